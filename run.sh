@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and starts the game. Arguments go to the game.
+set -euo pipefail
+cd "$(dirname "$0")"
+bash cmake/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$(nproc)" --target kestrelvox
+exec ./build/kestrelvox "$@"
