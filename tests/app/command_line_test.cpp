@@ -1,0 +1,90 @@
+#include "app/command_line.h"
+#include "app/run_kind.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CommandLine, JoinsArgumentsWithBlanks) {
+    const char* argv[] = {"kestrelvox", "--mode", "3", "--rain"};
+    setCommandLine(4, const_cast<char**>(argv));
+    EXPECT_EQ(commandLine(), "--mode 3 --rain");
+    EXPECT_EQ(argInt("--mode ", -1), 3);
+}
+
+TEST(CommandLine, ArgIntReadsTheNumberBehindTheOption) {
+    struct Case {
+        const char* line;
+        const char* option;
+        int def;
+        int expected;
+    } cases[] = {
+        {"--mode 9", "--mode ", 1, 9},           // the caller clamps
+        {"--mode", "--mode ", 1, 1},             // no blank: not found
+        {"--trailer ", "--trailer ", -1, 0},     // no number: 0
+        {"--trailer", "--trailer ", -1, -1},     // text without its blank at the end
+        {"--bike -3x", "--bike ", -1, -3},       // sign, digits up to the first other char
+        {"--bike    +7", "--bike ", -1, 7},      // leading white space skipped
+        {"--career 99999999999", "--career ", -1, 2147483647},
+        {"--career -99999999999", "--career ", -1, -2147483647 - 1},
+        {"x--mode 2y", "--mode ", 0, 2},         // found inside other words
+    };
+    for (const Case& c : cases) {
+        setCommandLineText(c.line);
+        EXPECT_EQ(argInt(c.option, c.def), c.expected) << c.line;
+    }
+}
+
+TEST(CommandLine, EnvFloat) {
+    ::unsetenv("KV_TEST_ENVFLOAT");
+    EXPECT_EQ(envFloat("KV_TEST_ENVFLOAT", 2.5f), 2.5f);
+    struct Case {
+        const char* text;
+        float expected;
+    } cases[] = {{"  1.5", 1.5f}, {"abc", 0.0f}, {"4x", 4.0f}, {"nan", 7.0f}, {"1e999", 7.0f}, {"-inf", 7.0f}};
+    for (const Case& c : cases) {
+        ::setenv("KV_TEST_ENVFLOAT", c.text, 1);
+        EXPECT_EQ(envFloat("KV_TEST_ENVFLOAT", 7.0f), c.expected) << c.text;
+    }
+    ::unsetenv("KV_TEST_ENVFLOAT");
+}
+
+TEST(RunKind, TrailerShots) {
+    EXPECT_EQ(trailerShotFor(25), 25);  // gameplay shot 5
+    EXPECT_EQ(trailerShotFor(70), 60);  // gameplay shot 40
+    EXPECT_EQ(trailerShotFor(15), 10);
+    EXPECT_EQ(trailerShotFor(-3), 0);
+}
+
+TEST(RunKind, FlagsFromTheCommandLine) {
+    setCommandLineText("");
+    RunKind plain = readRunKind();
+    EXPECT_TRUE(plain.interactive && plain.visible);
+    EXPECT_FALSE(plain.automatic || plain.autoStart || plain.checkRun);
+    EXPECT_EQ(plain.trailerShot, -1);
+
+    setCommandLineText("--loopfilm");
+    RunKind film = readRunKind();
+    EXPECT_TRUE(film.checkRun && film.loopCheck && film.filmRun && film.autoStart && film.automatic);
+    EXPECT_FALSE(film.interactive || film.visible);
+
+    setCommandLineText("--autopilot");
+    RunKind ap = readRunKind();
+    EXPECT_TRUE(ap.autoStart && ap.automatic && ap.visible);
+    EXPECT_FALSE(ap.interactive);
+
+    setCommandLineText("--mptest --loadshots");
+    RunKind mp = readRunKind();
+    EXPECT_TRUE(mp.interactive && mp.mpTest && mp.loadShots);
+    EXPECT_FALSE(mp.visible || mp.automatic);
+
+    setCommandLineText("--trailer 3");
+    RunKind tr = readRunKind();
+    EXPECT_EQ(tr.trailerShot, 3);
+    EXPECT_TRUE(tr.automatic);
+    EXPECT_FALSE(tr.interactive || tr.visible || tr.autoStart);
+    setCommandLineText("");
+}
+
+}  // namespace
