@@ -1,0 +1,8 @@
+// The one routine that writes a string value into outgoing JSON.
+#pragma once
+#include <string>
+#include <string_view>
+
+// Surrounding quotes; quote and backslash escaped; bytes below 0x20 as \u00XX; all other
+// bytes (UTF-8 included) passed through.
+std::string jsonQuote(std::string_view text);

@@ -1,0 +1,7 @@
+#include "presence/presence.h"
+
+Presence presence;
+
+void startPresence() { presence.started = true; }
+
+void updatePresence() {}
