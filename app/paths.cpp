@@ -1,0 +1,32 @@
+#include "app/paths.h"
+
+#include "platform/files.h"
+#include "platform/folders.h"
+
+std::string Paths::programFolder;
+std::string Paths::profilesFolder;
+std::string Paths::legacySettingsFile;
+std::string Paths::trackFolder;
+std::string Paths::displayFile;
+std::string Paths::profileSettingsFile;
+std::string Paths::deviceSettingsFile;
+
+bool setProfilePaths(std::string& err) {
+    std::string roaming = plat::roamingDataFolder();
+    if (roaming.empty()) {
+        err = "no roaming data folder (neither XDG_CONFIG_HOME nor HOME is set)";
+        return false;
+    }
+    Paths::profilesFolder = roaming + "/Kestrelvox";
+    Paths::legacySettingsFile = roaming + "/GravelTumult/settings.txt";
+    // The config home itself may not exist yet on a fresh account.
+    std::string ignored;
+    plat::makeFolder(roaming, ignored);
+    return plat::makeFolder(Paths::profilesFolder, err);
+}
+
+std::string folderOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return {};
+    return path.substr(0, slash + 1);
+}
