@@ -95,6 +95,15 @@ double readNumber(JsonCursor& c) {
     return v;
 }
 
+// Steps past the opening bracket; true for an empty container, whose close is stepped past.
+bool openEmpty(JsonCursor& c, char close) {
+    advance(c, 1);
+    skipWhite(c);
+    if (peek(c) != close) return false;
+    advance(c, 1);
+    return true;
+}
+
 JVal parseValue(JsonCursor& c, int depth) {
     skipWhite(c);
     JVal v;
@@ -108,12 +117,7 @@ JVal parseValue(JsonCursor& c, int depth) {
             break;
         case '[':
             v.type = JArray;
-            advance(c, 1);
-            skipWhite(c);
-            if (peek(c) == ']') {
-                advance(c, 1);
-                break;
-            }
+            if (openEmpty(c, ']')) break;
             while (!atEnd(c)) {
                 v.items.push_back(parseValue(c, depth + 1));
                 skipWhite(c);
@@ -122,12 +126,7 @@ JVal parseValue(JsonCursor& c, int depth) {
             break;
         case '{':
             v.type = JObject;
-            advance(c, 1);
-            skipWhite(c);
-            if (peek(c) == '}') {
-                advance(c, 1);
-                break;
-            }
+            if (openEmpty(c, '}')) break;
             for (;;) {
                 skipWhite(c);
                 JMember m;

@@ -30,7 +30,15 @@ __attribute__((noinline)) void crashByWritingGuardPage() {
     _exit(91);
 }
 
-enum class How { GuardPage, GuardPageOnThread, Abort, Trap };
+// The report must run on its own stack when the thread's stack is the thing that ran out.
+__attribute__((noinline)) int recurseUntilTheStackRunsOut(int n) {
+    volatile char pad[1024];
+    pad[0] = static_cast<char>(n);
+    if (n < 0) return 0;
+    return recurseUntilTheStackRunsOut(n + 1) + pad[0];
+}
+
+enum class How { GuardPage, GuardPageOnThread, Abort, Trap, StackOverflow };
 
 struct CrashCase {
     const char* name;
@@ -81,6 +89,7 @@ void runChild(const CrashCase& c, const std::string& logPath) {
         }
         case How::Abort: std::abort();
         case How::Trap: __builtin_trap();
+        case How::StackOverflow: recurseUntilTheStackRunsOut(0); break;
     }
     _exit(94);
 }
@@ -90,6 +99,7 @@ TEST(CrashReport, FaultsWriteTheCodeLineAndFramesThenTheProcessDiesBySignal) {
         {"guard page, log not open yet", How::GuardPage, false, SIGSEGV},
         {"guard page on a second thread, log open", How::GuardPageOnThread, true, SIGSEGV},
         {"abort", How::Abort, true, SIGABRT},
+        {"stack overflow", How::StackOverflow, false, SIGSEGV},
 #if defined(__x86_64__)
         {"trap instruction", How::Trap, false, SIGILL},
 #endif
