@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <locale.h>
 
 namespace {
 
@@ -72,6 +73,12 @@ bool numberChar(char ch) {
            ch == '-' || ch == '.' || ch == '(' || ch == ')' || ch == '_' || ch == ' ' || (ch >= '\t' && ch <= '\r');
 }
 
+// Numbers never depend on the process locale.
+locale_t cLocale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
+    return c;
+}
+
 // strtod needs a terminated text and the input has none, so the candidate characters are
 // copied first. When nothing converts the number is 0 and the cursor stays.
 double readNumber(JsonCursor& c) {
@@ -89,7 +96,7 @@ double readNumber(JsonCursor& c) {
         small[n] = '\0';
     }
     char* stop = buf;
-    double v = std::strtod(buf, &stop);
+    double v = cLocale() ? strtod_l(buf, &stop, cLocale()) : std::strtod(buf, &stop);
     if (stop == buf) return 0.0;
     c.p += stop - buf;
     return v;

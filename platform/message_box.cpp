@@ -11,7 +11,6 @@ bool gAutomatic = false;
 
 void setMessageBoxHook(MessageBoxHook hook) { gHook = hook; }
 void setAutomaticRun(bool automatic) { gAutomatic = automatic; }
-bool automaticRun() { return gAutomatic; }
 
 void showMessageBox(const char* caption, const char* text, bool isError) {
     if (gHook && !gAutomatic && gHook(caption, text, isError)) return;

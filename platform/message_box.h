@@ -9,6 +9,5 @@ using MessageBoxHook = bool (*)(const char* caption, const char* text, bool erro
 
 void setMessageBoxHook(MessageBoxHook hook);  // the window layer registers its real box here
 void setAutomaticRun(bool automatic);         // true: never show a box, always stderr
-bool automaticRun();
 void showMessageBox(const char* caption, const char* text, bool isError);
 }  // namespace plat
