@@ -23,12 +23,13 @@ void walk(const JVal& v, int depth) {
     (void)v.num(0);
     require(v.at(-1).type == JNull && v.at(static_cast<int64_t>(v.items.size())).type == JNull);
     for (const JVal& item : v.items) walk(item, depth + 1);
-    for (const JMember& m : v.members) {
-        const JVal* found = v.find(m.key.c_str());
+    // Lookups of the first few keys only: asking for every key is quadratic in the members.
+    for (size_t i = 0; i < v.members.size() && i < 16; ++i) {
+        const std::string& key = v.members[i].key;
         // A key with a zero byte in it cannot be asked for by its zero-terminated form.
-        require(found || m.key.find('\0') != std::string::npos);
-        walk(m.value, depth + 1);
+        require(v.find(key.c_str()) || key.find('\0') != std::string::npos);
     }
+    for (const JMember& m : v.members) walk(m.value, depth + 1);
     require(v.get("").type >= JNull);
 }
 
