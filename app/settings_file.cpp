@@ -1,0 +1,453 @@
+#include "app/settings_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <locale.h>
+#include <system_error>
+
+#include "app/math.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr int kFileVersion = 4;
+
+// ---- writing ----------------------------------------------------------------------------
+
+// Builds key-and-value lines. Numbers go through to_chars, so no locale ever changes them.
+struct LineWriter {
+    std::string out;
+    std::string_view eol;
+
+    void begin(std::string_view key) {
+        out += key;
+        out += ' ';
+    }
+    void putInt(std::string_view key, int64_t v) {
+        begin(key);
+        char buf[24];
+        out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+        out += eol;
+    }
+    void putBool(std::string_view key, bool v) { putInt(key, v ? 1 : 0); }
+    // printf's "%g": at most six significant digits, trailing zeros dropped (0.8, 62, 1e-05).
+    void putFloat(std::string_view key, float v) {
+        begin(key);
+        char buf[32];
+        out.append(buf, std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::general, 6).ptr);
+        out += eol;
+    }
+    // printf's "%06x": lower-case hex, at least six digits, no prefix.
+    void putColour(std::string_view key, uint32_t v) {
+        begin(key);
+        char buf[16];
+        char* end = std::to_chars(buf, buf + sizeof buf, v, 16).ptr;
+        for (auto n = end - buf; n < 6; ++n) out += '0';
+        out.append(buf, end);
+        out += eol;
+    }
+    // A key made of a stem and up to two digits: "upg" 4 2 -> "upg42", "key" 14 -> "key14".
+    static std::string indexed(std::string_view stem, int a, int b = -1) {
+        std::string key(stem);
+        key += std::to_string(a);
+        if (b >= 0) key += std::to_string(b);
+        return key;
+    }
+};
+
+void putKit(LineWriter& w, const Settings& s) {
+    w.putInt("bike", s.bike);
+    w.putColour("paint", s.paint);
+    w.putColour("accent", s.accent);
+    w.putColour("wheel", s.wheel);
+    w.putColour("suit", s.suit);
+    w.putColour("helmet", s.helmet);
+    w.putInt("finish", s.finish);
+}
+
+void putProgress(LineWriter& w, const Settings& s) {
+    w.putInt("money", s.money);
+    w.putInt("owned", s.owned);
+    w.putInt("finOwned", s.finOwned);
+    for (int b = 0; b < 5; ++b)
+        for (int k = 0; k < 3; ++k) w.putInt(LineWriter::indexed("upg", b, k), s.upg[b][k]);
+    for (int e = 0; e < 8; ++e) w.putInt(LineWriter::indexed("ev", e), s.ev[e]);
+    for (int t = 0; t < 3; ++t) {
+        w.putInt(LineWriter::indexed("stunt", t), s.stunt[t]);
+        w.putFloat(LineWriter::indexed("lap", t), s.lap[t]);
+    }
+}
+
+// ---- reading ----------------------------------------------------------------------------
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// The next white-space separated token from pos; false at the end of the text.
+bool nextToken(std::string_view text, size_t& pos, std::string_view& token) {
+    while (pos < text.size() && isBlank(text[pos])) ++pos;
+    if (pos == text.size()) return false;
+    size_t start = pos;
+    while (pos < text.size() && !isBlank(text[pos])) ++pos;
+    token = text.substr(start, pos - start);
+    return true;
+}
+
+// A decimal number read as atof reads it: optional sign, digits, fraction, exponent (and
+// atof's hex, inf and nan forms); reading stops at the first character that does not fit, no
+// number gives 0, overflow gives an infinity. Always in the C locale.
+double parseDecimal(std::string_view token) {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    std::string s(token);  // strtod wants a terminated string; an embedded NUL ends the number
+    if (cLocale) return strtod_l(s.c_str(), nullptr, cLocale);
+    return std::strtod(s.c_str(), nullptr);  // the program never leaves the C locale
+}
+
+// Rounds to single precision as the hardware does, without stepping outside float's range.
+float toSingle(double d) {
+    if (std::isnan(d)) return std::numeric_limits<float>::quiet_NaN();
+    constexpr double kMax = std::numeric_limits<float>::max();
+    constexpr double kHalfwayToInf = 0x1.ffffffp127;  // from here on, the nearest float is infinity
+    if (d >= kHalfwayToInf) return std::numeric_limits<float>::infinity();
+    if (d <= -kHalfwayToInf) return -std::numeric_limits<float>::infinity();
+    if (d > kMax) return static_cast<float>(kMax);
+    if (d < -kMax) return static_cast<float>(-kMax);
+    return static_cast<float>(d);
+}
+
+// Truncates toward zero; NaN gives 0 and values beyond the 32-bit range the nearest end.
+int32_t truncToInt(float f) {
+    if (std::isnan(f)) return 0;
+    if (f >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+    if (f < -2147483648.0f) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(f);
+}
+
+// A leading decimal integer at pos as "%d" reads it (optional sign, at least one digit),
+// saturated to the 32-bit range. False when there are no digits; pos then stays.
+bool parseLeadingInt(std::string_view s, size_t& pos, int32_t& out) {
+    size_t p = pos;
+    bool negative = false;
+    if (p < s.size() && (s[p] == '+' || s[p] == '-')) negative = s[p++] == '-';
+    size_t digits = p;
+    int64_t v = 0;
+    for (; p < s.size() && s[p] >= '0' && s[p] <= '9'; ++p) {
+        if (v <= std::numeric_limits<int32_t>::max()) v = v * 10 + (s[p] - '0');
+    }
+    if (p == digits) return false;
+    if (negative) v = -v;
+    out = static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+    pos = p;
+    return true;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// An unsigned hex number with an optional 0x prefix, up to the first non-hex character; no
+// digits give 0, more than 32 bits give 0xFFFFFFFF.
+uint32_t parseHex(std::string_view s) {
+    size_t p = 0;
+    if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) p = 2;
+    uint64_t v = 0;
+    for (; p < s.size(); ++p) {
+        int d = hexDigit(s[p]);
+        if (d < 0) break;
+        v = std::min<uint64_t>(v * 16 + static_cast<uint64_t>(d), 0xFFFFFFFFu);
+    }
+    return static_cast<uint32_t>(v);
+}
+
+bool isDigitIn(char c, char hi) { return c >= '0' && c <= hi; }
+
+struct IntRule {
+    std::string_view key;
+    int32_t Settings::*field;
+    int32_t lo, hi;
+};
+constexpr IntRule kClampedInts[] = {
+    {"fpsLimit", &Settings::fpsLimit, 0, 8},  {"detail", &Settings::detail, 0, 2},
+    {"grade", &Settings::grade, 0, 3},        {"laps", &Settings::laps, 1, 9},
+    {"rivals", &Settings::rivals, 0, 7},      {"diff", &Settings::diff, 0, 2},
+    {"aggr", &Settings::aggr, 0, 2},          {"region", &Settings::region, 0, 9},
+    {"cloudSteps", &Settings::cloudSteps, 8, 128}, {"dynfps", &Settings::dynfps, 0, 240},
+    {"bike", &Settings::bike, 0, 4},          {"finish", &Settings::finish, 0, 4},
+};
+
+struct FloatRule {
+    std::string_view key;
+    float Settings::*field;
+    float lo, hi;  // NaN gives lo
+};
+constexpr FloatRule kClampedFloats[] = {
+    {"fov", &Settings::fov, 50, 90}, {"vol", &Settings::vol, 0, 1},         {"sfx", &Settings::sfx, 0, 1},
+    {"eng", &Settings::eng, 0, 1},   {"scale", &Settings::scale, 0.5f, 1.5f},
+};
+
+struct BoolRule {
+    std::string_view key;
+    bool Settings::*field;
+};
+constexpr BoolRule kBools[] = {
+    {"names", &Settings::names},   {"flames", &Settings::flames}, {"cinema", &Settings::cinema},
+    {"quack", &Settings::quack},   {"assist", &Settings::assist}, {"mph", &Settings::mph},
+    {"shake", &Settings::shake},   {"map", &Settings::map},       {"fps", &Settings::fps},
+    {"shadows", &Settings::shadows}, {"clouds", &Settings::clouds}, {"bloom", &Settings::bloom},
+    {"vsync", &Settings::vsync},   {"rt", &Settings::rt},         {"soft", &Settings::soft},
+    {"wet", &Settings::wet},       {"hwrt", &Settings::hwrt},     {"fxaa", &Settings::fxaa},
+    {"mblur", &Settings::mblur},   {"slowmo", &Settings::slowmo}, {"rumble", &Settings::rumble},
+    {"comms", &Settings::comms},
+};
+
+struct ColourRule {
+    std::string_view key;
+    uint32_t Settings::*field;
+};
+constexpr ColourRule kColours[] = {
+    {"paint", &Settings::paint}, {"accent", &Settings::accent}, {"wheel", &Settings::wheel},
+    {"suit", &Settings::suit},   {"helmet", &Settings::helmet},
+};
+
+// One key and value into the record. Returns nothing: a key without a rule is skipped.
+void applyPair(Settings& s, std::string_view key, std::string_view value, int& version) {
+    const float f = toSingle(parseDecimal(value));
+    const int32_t i = truncToInt(f);
+    const int32_t nonNegative = std::max(i, 0);
+
+    for (const IntRule& r : kClampedInts)
+        if (key == r.key) {
+            s.*r.field = std::clamp(i, r.lo, r.hi);
+            return;
+        }
+    for (const FloatRule& r : kClampedFloats)
+        if (key == r.key) {
+            s.*r.field = clamp(f, r.lo, r.hi);
+            return;
+        }
+    for (const BoolRule& r : kBools)
+        if (key == r.key) {
+            s.*r.field = i != 0;
+            return;
+        }
+    for (const ColourRule& r : kColours)
+        if (key == r.key) {
+            s.*r.field = parseHex(value);
+            return;
+        }
+
+    if (key == "gfxv") version = i;
+    else if (key == "cam") s.cam = i & 3;  // wraps: 5 reads as 1, -1 as 3
+    else if (key == "preset") s.preset = i;
+    else if (key == "msaa") s.msaa = (i == 1 || i == 2 || i == 4) ? i : 4;
+    else if (key == "shadowRes") s.shadowRes = (i == 1024 || i == 2048 || i == 4096) ? i : 2048;
+    else if (key == "qmode") s.quick.mode = std::clamp(i, 0, 4);
+    else if (key == "qtrack") s.quick.track = i == 2 ? 2 : 0;
+    else if (key == "qtod") s.quick.timeOfDay = std::clamp(i, 0, 2);
+    else if (key == "qrain") s.quick.weather = i != 0;
+    else if (key == "qitems") s.quick.items = i != 0;
+    else if (key == "money") s.money = nonNegative;
+    else if (key == "owned") s.owned = static_cast<uint32_t>(i) | 1u;
+    else if (key == "finOwned") s.finOwned = static_cast<uint32_t>(i) | 3u;
+    else if (key.size() == 5 && key.starts_with("upg")) {
+        if (isDigitIn(key[3], '4') && isDigitIn(key[4], '2')) s.upg[key[3] - '0'][key[4] - '0'] = std::clamp(i, 0, 3);
+    } else if (key.size() == 3 && key.starts_with("ev")) {
+        if (isDigitIn(key[2], '7')) s.ev[key[2] - '0'] = nonNegative;
+    } else if (key.size() == 6 && key.starts_with("stunt")) {
+        if (isDigitIn(key[5], '2')) s.stunt[key[5] - '0'] = nonNegative;
+    } else if (key.size() == 4 && key.starts_with("lap")) {
+        if (isDigitIn(key[3], '2')) s.lap[key[3] - '0'] = f > 0 ? f : 0;
+    } else if (key.starts_with("key")) {
+        size_t p = 3;
+        int32_t action = 0;  // "key" alone, or no digits behind it, is action 0
+        parseLeadingInt(key, p, action);
+        if (action < 0 || action >= kActionCount) return;
+        size_t q = 0;
+        int32_t first = 0, second = 0;
+        if (!parseLeadingInt(value, q, first)) return;
+        if (q < value.size() && value[q] == ',') {
+            ++q;
+            parseLeadingInt(value, q, second);
+        }
+        s.keys[action][0] = static_cast<uint8_t>(std::clamp(first, 0, 255));
+        s.keys[action][1] = static_cast<uint8_t>(std::clamp(second, 0, 255));
+    }
+}
+
+// What belongs to this computer rather than to a profile.
+void copyDeviceFields(const Settings& from, Settings& to) {
+    std::copy(&from.keys[0][0], &from.keys[0][0] + sizeof from.keys, &to.keys[0][0]);
+    to.fpsLimit = from.fpsLimit;
+    to.detail = from.detail;
+    to.grade = from.grade;
+    to.names = from.names;
+    to.flames = from.flames;
+    to.cinema = from.cinema;
+    to.quack = from.quack;
+    to.cam = from.cam;
+    to.assist = from.assist;
+    to.mph = from.mph;
+    to.shake = from.shake;
+    to.map = from.map;
+    to.fps = from.fps;
+    to.region = from.region;
+    to.fov = from.fov;
+    to.vol = from.vol;
+    to.sfx = from.sfx;
+    to.eng = from.eng;
+    to.preset = from.preset;
+    to.msaa = from.msaa;
+    to.scale = from.scale;
+    to.shadowRes = from.shadowRes;
+    to.shadows = from.shadows;
+    to.cloudSteps = from.cloudSteps;
+    to.clouds = from.clouds;
+    to.bloom = from.bloom;
+    to.vsync = from.vsync;
+    to.rt = from.rt;
+    to.soft = from.soft;
+    to.wet = from.wet;
+    to.hwrt = from.hwrt;
+    to.fxaa = from.fxaa;
+    to.mblur = from.mblur;
+    to.dynfps = from.dynfps;
+    to.slowmo = from.slowmo;
+    to.rumble = from.rumble;
+    to.comms = from.comms;
+}
+
+}  // namespace
+
+std::string Settings::fileText() const {
+    // Lines end with CR LF on every platform, so a file is the same bytes wherever it was saved.
+    LineWriter w{{}, "\r\n"};
+    w.out.reserve(1536);
+    w.putInt("gfxv", kFileVersion);
+    w.putInt("fpsLimit", fpsLimit);
+    w.putInt("detail", detail);
+    w.putInt("grade", grade);
+    w.putBool("names", names);
+    w.putBool("flames", flames);
+    w.putBool("cinema", cinema);
+    w.putBool("quack", quack);
+    w.putInt("laps", laps);
+    w.putInt("rivals", rivals);
+    w.putInt("diff", diff);
+    w.putInt("aggr", aggr);
+    w.putInt("cam", cam);
+    w.putBool("assist", assist);
+    w.putBool("mph", mph);
+    w.putInt("region", region);
+    w.putBool("shake", shake);
+    w.putBool("map", map);
+    w.putBool("fps", fps);
+    w.putFloat("fov", fov);
+    w.putFloat("vol", vol);
+    w.putFloat("sfx", sfx);
+    w.putFloat("eng", eng);
+    w.putInt("preset", preset);
+    w.putInt("msaa", msaa);
+    w.putFloat("scale", scale);
+    w.putInt("shadowRes", shadowRes);
+    w.putBool("shadows", shadows);
+    w.putBool("clouds", clouds);
+    w.putInt("cloudSteps", cloudSteps);
+    w.putBool("bloom", bloom);
+    w.putBool("vsync", vsync);
+    w.putBool("fxaa", fxaa);
+    w.putBool("mblur", mblur);
+    w.putInt("dynfps", dynfps);
+    w.putBool("rt", rt);
+    w.putBool("soft", soft);
+    w.putBool("wet", wet);
+    w.putBool("hwrt", hwrt);
+    putKit(w, *this);
+    w.putInt("qmode", quick.mode);
+    w.putInt("qtrack", quick.track);
+    w.putInt("qtod", quick.timeOfDay);
+    w.putBool("qrain", quick.weather);
+    w.putBool("qitems", quick.items);
+    w.putBool("slowmo", slowmo);
+    w.putBool("rumble", rumble);
+    w.putBool("comms", comms);
+    putProgress(w, *this);
+    for (int a = 0; a < kActionCount; ++a) {
+        w.begin(LineWriter::indexed("key", a));
+        w.out += std::to_string(keys[a][0]);
+        w.out += ',';
+        w.out += std::to_string(keys[a][1]);
+        w.out += w.eol;
+    }
+    return std::move(w.out);
+}
+
+std::string Settings::progressText() const {
+    LineWriter w{{}, "\n"};
+    putKit(w, *this);
+    putProgress(w, *this);
+    return std::move(w.out);
+}
+
+bool Settings::write(const std::string& path, std::string& err) const {
+    if (path.empty()) {
+        err = "no settings file to write";
+        return false;
+    }
+    return plat::writeFileAtomic(path, fileText(), err);
+}
+
+bool Settings::read(std::string_view text) {
+    int version = 0;  // no "gfxv" line: the oldest files, and the progress text
+    size_t pos = 0;
+    std::string_view key, value;
+    while (nextToken(text, pos, key) && nextToken(text, pos, value)) applyPair(*this, key, value, version);
+
+    finOwned |= 1u << (static_cast<uint32_t>(finish) & 31u);  // the finish in use is always owned
+
+    if (version < 4 && preset == 4) {
+        mblur = true;
+        cloudSteps = 80;
+    }
+    if (version < 3) dynfps = 0;
+    if (version < 2 && preset >= 0 && preset <= 4) applyPreset(preset);
+    return true;
+}
+
+bool Settings::load(const std::string& path) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxSettingsFileBytes) return false;
+    std::string text;
+    if (!plat::readFile(path, text) || text.size() > kMaxSettingsFileBytes) return false;
+    return read(text);
+}
+
+bool loadDeviceSettings(Settings& live, const std::string& devicePath) {
+    if (devicePath.empty()) return false;
+    Settings fromFile;
+    fromFile.applyPreset(2);  // what a device file without graphics lines leaves in place
+    if (!fromFile.load(devicePath)) return false;
+    copyDeviceFields(fromFile, live);
+    return true;
+}
+
+bool saveSettings(const Settings& record, const std::string& profilePath, const std::string& devicePath,
+                  std::string& err) {
+    if (profilePath.empty()) return true;  // nobody signed in: nothing is kept
+    bool ok = record.write(profilePath, err);
+    if (!devicePath.empty() && devicePath != profilePath) {
+        std::string deviceErr;
+        if (!record.write(devicePath, deviceErr)) {
+            err = ok ? deviceErr : err + "; " + deviceErr;
+            ok = false;
+        }
+    }
+    return ok;
+}
