@@ -1,7 +1,10 @@
-// The small records that cross the race's borders: what a race start takes, the player's
-// controls of one frame, and the rows of the bike and career tables.
+// The small records that cross the race's borders: the phases and ids of a race, the
+// player's controls of one frame, and the rows of the bike and career tables. What a race
+// start takes (RaceSetup) lives with the settings record, which keeps one by value.
 #pragma once
 #include <cstdint>
+
+#include "app/settings.h"
 
 enum RacePhase : int32_t {
     kPhaseStartup = 0,    // before the first menu
@@ -26,17 +29,6 @@ enum TrackId : int32_t {
 };
 
 enum TimeOfDay : int32_t { kDay = 0, kGoldenHour = 1, kNight = 2 };
-
-struct RaceSetup {
-    int32_t mode = kModeRace;
-    // Left to the caller by the constructor; zero here so that no read is undefined.
-    int32_t track = kTrackFrostbite;
-    int32_t timeOfDay = kDay;
-    bool weather = false;  // true: blizzard
-    int32_t laps = 3;
-    int32_t rivals = 7;
-    bool items = true;
-};
 
 // The player's controls of one frame; each byte 0 or 1.
 struct RaceInput {
