@@ -7,8 +7,6 @@
 #include "race/race_tables.h"
 #include "race/track_query.h"
 
-Track track;
-
 namespace {
 
 constexpr int kArcSteps = 60000;

@@ -28,7 +28,7 @@ const TrackSample& trackAt(float s) {
     float u = c / track.spacing;
     float kf = std::floor(u);
     // A track not built yet (or a non-finite distance) has no sample to name: use sample 0.
-    if (!(kf >= 0 && kf <= static_cast<float>(kTrackSamples))) kf = 0, u = 0;
+    if (!(kf >= 0 && kf <= static_cast<float>(kTrackSamples))) u = kf = 0;
     int i0 = static_cast<int>(kf) % kTrackSamples;
     int i1 = (i0 + 1) % kTrackSamples;
     float f = u - kf;

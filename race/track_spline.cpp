@@ -48,10 +48,11 @@ void catmullRomAt(const std::vector<GroundPoint>& points, float t, float& x, flo
     const int n = static_cast<int>(points.size());
     float u = static_cast<float>(n) * t;
     float segF = std::floor(u);
-    // Only finite parameters within reach of an int name a segment; anything else is
-    // treated as the start of the loop rather than overflowing the conversion.
-    int seg = (segF >= -1e9f && segF <= 1e9f) ? static_cast<int>(segF) : 0;
-    float s = (segF >= -1e9f && segF <= 1e9f) ? u - segF : 0.0f;
+    // Only a finite parameter within reach of an int names a segment; anything else gives
+    // the start of the loop instead of an overflowing conversion.
+    if (!(segF >= -1e9f && segF <= 1e9f)) u = segF = 0;
+    int seg = static_cast<int>(segF);
+    float s = u - segF;
     int i1 = ((seg % n) + n) % n;
     int i0 = (i1 - 1 + n) % n;
     int i2 = (i1 + 1) % n;
