@@ -1,0 +1,3 @@
+#include "race/race.h"
+
+Race race;

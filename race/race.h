@@ -1,0 +1,165 @@
+// The one race record. It runs one race at a time and, between races, poses the player's
+// bike behind the menus; every race start reuses it in place. Holds no window, renderer or
+// audio device of its own: the handles are plain pointers filled at start-up, so the record
+// builds and runs in tests without any of them.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/math.h"
+#include "app/settings.h"
+#include "race/race_records.h"
+#include "race/race_types.h"
+#include "race/rider.h"
+#include "race/world_records.h"
+
+struct Gfx;
+struct AudioEngine;
+
+// The race camera as the camera code leaves it after each frame.
+struct RaceCamera {
+    float fov = 62;  // degrees
+    Vec3 eye;
+    Vec3 target{0, 0, -1};
+    Vec3 up{0, 1, 0};
+};
+
+// The free camera of photo mode.
+struct PhotoCamera {
+    Vec3 position;
+    float yaw = 0, pitch = 0;
+    float fov = 55;  // degrees
+};
+
+struct Race {
+    // Handles, riders and settings.
+    Gfx* gfx = nullptr;
+    AudioEngine* audio = nullptr;
+    RigTemplate rig;
+    Settings settings;
+    std::deque<Rider> riderStore;  // owns every rider; riders never move
+    std::vector<Rider*> riders;     // taking part, in grid order, the player in the middle
+    Rider* player = nullptr;
+
+    // Phase, clocks and player state.
+    int32_t phase = kPhaseStartup;
+    bool paused = false;
+    float raceClock = 0;
+    float countdown = 0;
+    float menuTime = 0;
+    float slowMoTimer = 0;
+    float timeScale = 1;
+    float cameraShake = 0;
+    int32_t cameraMode = 0;  // 0 chase, 1 close chase, 2 helmet, 3 shoulder
+    bool crashCamera = false;
+    float playerSteer = 0;
+    float nitro = 1;  // the player's tank, 0 to 1
+
+    // The player's shove.
+    float shoveCooldown = 0;
+    bool shoveActive = false;
+    float shoveSide = 0;
+    float shoveTime = 0;
+    Rider* shoveTarget = nullptr;
+    bool shoveResolved = false;
+
+    // Laps, nitro orbs and results.
+    int32_t lapsDone = -1;
+    float orbChainTime = -9;
+    int32_t orbChain = 0;
+    float lapStart = 0;
+    float bestLap = 1e9f;
+    float endTimer = -1;
+    float winTime = -1;
+    bool raceOver = false;
+
+    // Effects lists.
+    std::vector<Particle> particles;  // at most 3200
+    std::vector<Debris> debris;
+    std::vector<FeedEntry> feed;  // newest first, at most 4
+
+    // Texts shown by the HUD.
+    std::string bannerTitle;
+    std::string bannerText;
+    float bannerTime = -10;
+    uint8_t bannerKind = 0;  // 0 normal, 1 warning
+    std::string scoreLine;
+    int32_t scorePoints = 0;
+    float scoreTime = -10;
+    float flash = 0;
+    Vec3 flashColor;  // linear
+
+    // Input, camera and HUD values.
+    RaceInput input;
+    RaceCamera camera;
+    float hudRevs = 0;
+    int32_t hudGear = 1;
+    float now = 0;  // real seconds since start-up
+    bool autopilot = false;
+    float showcaseLift = 0;
+
+    // The race being run.
+    RaceSetup setup;
+    int32_t careerEvent = -1;
+    BikeSpec playerBike;
+    int32_t careerPrize = 0;
+    bool careerSuccess = false;
+    float stuntTimer = 0;
+    float eliminationTimer = 0;
+    int32_t eliminatedCount = 0;
+
+    // Items, hazards and track objects.
+    std::vector<Slick> slicks;
+    std::deque<TyreMark> tyreMarks;
+    int32_t tyreMarkCount = 0;  // ruts started since the program began
+    std::vector<MeshVertex> tyreMeshVertices;
+    std::vector<uint32_t> tyreMeshIndices;
+    std::vector<GoldenDuck> ducks;
+    std::vector<DuckBlock> duckBlocks;
+    std::vector<DecoyBox> decoys;
+    std::vector<PoleStand> poleStands;
+
+    // Stunts, commentary, rumble and engine sound.
+    int32_t combo = 0;
+    float comboTimer = 0;
+    float dramaTimer = 0;
+    std::string popupText;
+    float popupTime = -10;
+    float popupTimer = 0;
+    Rider* leader = nullptr;
+    bool finalLapShown = false;
+    float rumbleLow = 0;
+    float rumbleHigh = 0;
+    Vec3 listenerVel, listenerPrev;
+    Rider* engineVoiceRiders[2] = {nullptr, nullptr};
+
+    // Ghost.
+    Rider ghost;
+    std::vector<GhostSample> ghostLap;
+    std::vector<GhostSample> ghostBest;
+    float ghostBestTime = 0;  // 0: no ghost
+    float ghostAccumulator = 0;
+    bool ghostEnabled = false;
+    std::string ghostFolder;
+
+    // Replay, photo mode and flags.
+    std::deque<ReplayFrame> replay;  // at most 360 frames, oldest first
+    float replayAccumulator = 0;
+    bool replayPlaying = false;
+    float replayTime = 0;
+    float replayStart = 0;
+    int32_t replayShot = -1;
+    Vec3 replayCamPos;
+    bool photoMode = false;
+    PhotoCamera photoCamera;
+    std::vector<ParticleDraw> replayParticles;
+    bool settingsDirty = false;  // set by the career payout; the frame loop saves and clears it
+    bool onlineRace = false;
+    std::function<void(Rider*, int)> onShove;  // installed by the online race
+    float kerbBuzzTimer = 0;
+};
+
+extern Race race;

@@ -1,0 +1,3 @@
+#include "race/track.h"
+
+Track track;
