@@ -50,6 +50,7 @@ bool openFont(Font& font, const char* family, const char* fallback, std::string&
     int index = 0;
     bool found = matchBold(family, file, matched, index) && strcasecmp(matched.c_str(), family) == 0;
     if (!found) found = matchBold(fallback, file, matched, index);
+    FcFini();  // the match is all we need of fontconfig; its cache goes with it
     if (!found) {
         err = std::string("no font for ") + family + " or " + fallback;
         return false;

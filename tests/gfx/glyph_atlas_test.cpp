@@ -41,7 +41,7 @@ TEST(GlyphAtlas, KeepsTheWhiteBlockAndStartsSlotZeroBesideIt) {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) EXPECT_EQ(p.atlas[size_t(y) * kAtlasW + size_t(x)], 255);
     // The space's cell begins at column 16, row 0; the trimmed quad starts one pad further.
-    const Glyph& space = p.glyphs[0][' '];
+    const Glyph& space = p.glyphs[0][int(' ')];
     EXPECT_FLOAT_EQ(space.uMin, float(16 + pad(0)) / kAtlasW);
     EXPECT_FLOAT_EQ(space.vMin, 0);
     EXPECT_FLOAT_EQ(space.width, space.advance + float(pad(0)));
@@ -72,8 +72,8 @@ TEST(GlyphAtlas, EverySlotFitsAndStacksBelowThePreviousOne) {
         }
     }
     // Bigger slots have taller lines and wider letters.
-    EXPECT_GT(p.glyphs[0]['M'].advance, p.glyphs[1]['M'].advance);
-    EXPECT_GT(p.glyphs[2]['M'].height, p.glyphs[3]['M'].height);
+    EXPECT_GT(p.glyphs[0][int('M')].advance, p.glyphs[1][int('M')].advance);
+    EXPECT_GT(p.glyphs[2][int('M')].height, p.glyphs[3][int('M')].height);
 }
 
 TEST(GlyphAtlas, GlyphRectanglesHoldTheirCoverage) {
@@ -88,8 +88,8 @@ TEST(GlyphAtlas, GlyphRectanglesHoldTheirCoverage) {
         return sum;
     };
     for (int s = 0; s < 4; ++s) {
-        EXPECT_GT(coverage(p.glyphs[s]['A']), 0) << s;
+        EXPECT_GT(coverage(p.glyphs[s][int('A')]), 0) << s;
         EXPECT_GT(coverage(p.glyphs[s][127]), 0) << s;  // the middle dot
-        EXPECT_EQ(coverage(p.glyphs[s][' ']), 0) << s;
+        EXPECT_EQ(coverage(p.glyphs[s][int(' ')]), 0) << s;
     }
 }

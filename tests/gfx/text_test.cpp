@@ -42,7 +42,7 @@ TEST(Text, SlotIsTheSmallestAtLeast92PercentOfTheSize) {
 
 TEST(Text, WidthSumsScaledAdvancesAndHighBytesMeasureAsQuestionMarks) {
     Gfx g = withFakeGlyphs();
-    g.glyphs[3]['?'].advance = 7;
+    g.glyphs[3][int('?')].advance = 7;
     EXPECT_FLOAT_EQ(g.textWidth(28, ""), 0);
     EXPECT_FLOAT_EQ(g.textWidth(28, "ab"), 80);   // slot 3 advances 40
     EXPECT_FLOAT_EQ(g.textWidth(14, "ab"), 40);   // at half scale
@@ -62,8 +62,8 @@ TEST(Text, DrawTextLaysOutQuadsAndSkipsSpaces) {
     EXPECT_FLOAT_EQ(tl.y, 50);
     EXPECT_FLOAT_EQ(br.x, 100 + 42);
     EXPECT_FLOAT_EQ(br.y, 70);
-    EXPECT_FLOAT_EQ(tl.u, g.glyphs[3]['A'].uMin);
-    EXPECT_FLOAT_EQ(br.v, g.glyphs[3]['A'].vMax);
+    EXPECT_FLOAT_EQ(tl.u, g.glyphs[3][int('A')].uMin);
+    EXPECT_FLOAT_EQ(br.v, g.glyphs[3][int('A')].vMax);
     EXPECT_FLOAT_EQ(tl.g, 0.4f);
     EXPECT_FLOAT_EQ(tl.a, 0.8f);
     EXPECT_FLOAT_EQ(g.uiVerts[6].x, 180);  // B after A and the space
