@@ -30,10 +30,9 @@ void drawUiLayer(Gfx& g) {
     g.setPost(1.0f / float(g.clientW), 1.0f / float(g.clientH), 0, 0, 0, 0, 0, 0);
     glBindBufferBase(GL_UNIFORM_BUFFER, 3, g.Post);
 
+    // GL samplers belong to texture units: the UI reads only unit 0, with sClamp.
     glBindTextureUnit(0, g.atlasView);
     glBindSampler(0, g.sClamp);
-    glBindSampler(1, g.sShadow);
-    glBindSampler(2, g.sClamp);
 
     size_t count = std::min(g.uiVerts.size(), size_t(uiVertexCapacity));
     glNamedBufferSubData(g.uiVertexBuffer, 0, GLsizeiptr(count * sizeof(UiVertex)), g.uiVerts.data());

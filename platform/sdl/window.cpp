@@ -150,7 +150,7 @@ bool pollEvent(Event& e) {
             if (e.key == 0) continue;
             e.kind = ev.type == SDL_KEYDOWN ? EventKind::KeyDown : EventKind::KeyUp;
             e.repeat = ev.key.repeat != 0;
-            e.alt = (SDL_GetModState() & KMOD_ALT) != 0;
+            e.alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
             return true;
         case SDL_TEXTINPUT: {
             size_t n = 0;
