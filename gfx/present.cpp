@@ -35,6 +35,7 @@ void drawUiLayer(Gfx& g) {
     glBindSampler(0, g.sClamp);
 
     size_t count = std::min(g.uiVerts.size(), size_t(uiVertexCapacity));
+    glInvalidateBufferData(g.uiVertexBuffer);  // last frame's vertices are not needed again
     glNamedBufferSubData(g.uiVertexBuffer, 0, GLsizeiptr(count * sizeof(UiVertex)), g.uiVerts.data());
 
     size_t drawn = 0;

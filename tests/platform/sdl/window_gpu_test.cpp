@@ -39,3 +39,12 @@ TEST(Window, OpensHiddenAtFourFifthsOfTheScreenAndRecordsFullscreen) {
     plat::removeFile(path);
     plat::destroyWindow(w);
 }
+
+TEST(Window, NoMessageBoxWithoutAScreen) {
+    // The tests run on the offscreen driver: the box must refuse rather than wait for a click.
+    std::string err;
+    plat::Window* w = plat::createWindow("Kestrelvox", err);
+    ASSERT_NE(w, nullptr) << err;
+    EXPECT_FALSE(plat::sdlMessageBox("Kestrelvox", "test", true));
+    plat::destroyWindow(w);
+}
