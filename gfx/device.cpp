@@ -165,7 +165,7 @@ const char* Gfx::startLogLine() const {
 }
 
 bool Gfx::init(plat::Window* window, std::string& error) {
-    // 1. Device: the window's GL 4.5 core context.
+    // Device: the window's GL 4.5 core context.
     hwnd = window;
     std::string why;
     context = plat::createGlContext(window, why);
@@ -180,12 +180,12 @@ bool Gfx::init(plat::Window* window, std::string& error) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
-    // 2. Client size, at least 1 x 1.
+    // Client size, at least 1 x 1.
     plat::clientSize(window, clientW, clientH);
     if (clientW < 1) clientW = 1;
     if (clientH < 1) clientH = 1;
 
-    // 3-4. The swap chain's offscreen image. No frame-latency object exists here.
+    // The swap chain's offscreen image. No frame-latency object exists here.
     while (glGetError() != GL_NO_ERROR) {
     }
     if (!createSwapChainImage(swapChain, clientW, clientH) || glGetError() != GL_NO_ERROR) {
@@ -194,13 +194,13 @@ bool Gfx::init(plat::Window* window, std::string& error) {
     }
     latencyWait = nullptr;
 
-    // 5-6. Shaders; every failing entry point is reported.
+    // Shaders; every failing entry point is reported.
     compileShaders(kShaderSource, error);
     if (!error.empty()) return false;
     glCreateProgramPipelines(1, &pipeline);
     glCreateVertexArrays(1, &emptyLayout);
 
-    // 7. Buffers, samplers, states.
+    // Buffers, samplers, states.
     Frame = makeBuffer(sizeof(FrameConstants));
     Draw = makeBuffer(sizeof(DrawConstants));
     PassCB = makeBuffer(sizeof(PassConstants));
@@ -256,7 +256,7 @@ bool Gfx::init(plat::Window* window, std::string& error) {
     glTextureStorage2D(noTexture, 1, GL_RGBA8, 1, 1);
     glTextureSubImage2D(noTexture, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, zero);
 
-    // 8. Glyph atlas, then the size-dependent targets.
+    // Glyph atlas, then the size-dependent targets.
     buildFontAtlas();
     resize();
     return true;

@@ -92,22 +92,21 @@ std::vector<std::pair<int, int>> bloomSizes(int allocW, int allocH);
 int pickSampleCount(int want, const std::vector<int>& supported);
 
 struct Gfx {
-    // 1. Per-frame switches of world building.
+    // Per-frame switches of world building.
     uint8_t showcase = 0;
     float vegDistance = 1.0f;
     float exposureGrade = 1.0f;
     uint8_t winter = 0, daySky = 0;
-    // 2. Ravine cut-aways and the depth-only pixel-shader choice.
+    // Ravine cut-aways and the depth-only pixel-shader choice.
     Vec4 gapA[8], gapB[8];
     int gapCount = 0;
     uint8_t pickShadowPS = 0;
     uint32_t boundPS = 0;
-    // 3. Resolution.
+    // Dynamic resolution: the part of the targets drawn this frame.
     float dynScale = 1.0f;
     int renderW = 1, renderH = 1;
-    // 4.
     std::vector<Lamp> frameLamps;
-    // 5. Graphics settings mirror.
+    // Graphics settings mirror; msaa always holds a count the device supports.
     int msaa = 4;
     float scale = 1.0f;
     int shadowRes = 2048;
@@ -115,41 +114,40 @@ struct Gfx {
     int cloudSteps = 48;
     uint8_t clouds = 1, bloom = 1, vsync = 1, rt = 0, soft = 0, wet = 0, hwrt = 1, fxaa = 1, mblur = 0;
     int dynfps = 0;
-    // 6. Client size in pixels.
+    // Client size in pixels.
     int clientW = 0, clientH = 0;
-    // 7. Scene.
+    // Scene built with the track.
     std::vector<DrawItem> staticItems;
     std::vector<InstanceBatch> batches;
-    // 8. Camera.
+    // Camera.
     Vec3 eye;
     Mat4 view, proj;
     float fov = 1.0f, aspect = 1.0f, nearZ = 0.05f;
-    // 9. This frame's lists.
+    // This frame's lists.
     std::vector<DrawItem> frameItems;
     std::vector<Mat4> bones;
     std::vector<Part> particles;
-    // 10. Sky lighting.
+    // Sky lighting.
     Vec3 sunDir{0, 1, 0};
     Vec3 sunColor{1, 1, 1};
     float sunIntensity = 3, time = 0, exposure = 1, envIntensity = 1, hdriYaw = 0;
     float cloudCoverage = 0.62f, fogDensity = 1.0f / 9000.0f;
     Vec3 sh[9];
-    // 11.
+    // Lamps built with the track, wet look, lamp level, scene version.
     std::vector<Lamp> staticLamps;
     uint8_t wetOverride = 0;
     float lampScale = 0;
     uint32_t sceneVersion = 0;
-    // 12. 2-D.
+    // 2-D.
     std::vector<UiImage> uiImages;
     std::vector<UiBatch> uiBatches;
     uint32_t PSUIImg = 0;
-    // 13.
+    // Frame extras.
     uint32_t extraFlags = 0;
     float cpuFrameMs = 0;
     float motionBlur = 0;
-    // 14.
     std::string cloudStats;
-    // 15. Timing.
+    // Timing.
     uint32_t disjointQueries[8] = {};
     uint32_t timestampQueries[8][12] = {};
     uint32_t frameCounter = 0;
@@ -157,17 +155,16 @@ struct Gfx {
     float gpuSectionMs[11] = {};
     std::string gpuText, cpuText, trisText;
     uint64_t trisMain = 0, trisShadow = 0, trisLeaf = 0, trisSway = 0, trisTree = 0, trisFan = 0, trisOther = 0;
-    // 16.
     uint8_t occluded = 0;
     void* latencyWait = nullptr;  // no frame-latency object on this platform
-    // 17. CPU copies for the ray tracer.
+    // CPU copies of the scene resources for the ray tracer.
     std::vector<std::vector<Vertex>> cpuVertices;
     std::vector<std::vector<uint32_t>> cpuIndices;
     std::vector<CpuTexture> cpuTextures;
-    // 18.
+    // Ray tracing status.
     uint8_t hwRtActive = 0, dxrDebug = 0;
     std::string rtStatus;
-    // 19. Device: the OpenGL context is device and immediate context in one.
+    // Device: the OpenGL context is device and immediate context in one.
     void* context = nullptr;
     std::vector<DynamicMeshSlot> dynamicSlots;
     std::vector<GpuMesh> meshes;
@@ -177,7 +174,7 @@ struct Gfx {
     SwapChain swapChain;
     uint32_t backBufferView = 0;  // framebuffer drawing into swapChain.srgb, encoding on write
     plat::Window* hwnd = nullptr;
-    // 20. Targets.
+    // Size-dependent targets.
     int allocW = 0, allocH = 0;
     uint32_t msaaColor = 0, sceneDepth = 0, hdrColor = 0;
     uint32_t msaaView = 0, hdrView = 0, depthView = 0, hdrSrv = 0;
@@ -189,15 +186,15 @@ struct Gfx {
     uint32_t shadowSlices[4] = {};
     int shadowSize = 0;
     uint32_t PSCloud = 0, PSFxaa = 0;
-    // 21. Shadow cascades.
+    // Shadow cascades.
     ShadowCascade cascades[4];
     uint32_t cascadeFrame = 0;
     float splits[4] = {14, 52, 200, 800};
-    // 22. Sky and clouds.
+    // Sky and clouds.
     uint32_t skyTexture = 0, skyView = 0;
     int skyMips = 1;
     uint32_t cloudVolume = 0, cloudView = 0;
-    // 23. Shaders (separable programs), layouts, buffers, samplers, states, text.
+    // Shaders (separable programs), layouts, buffers, samplers, states, text.
     uint32_t VSMain = 0, VSFull = 0, VSPart = 0, VSUI = 0, PSMain = 0, PSShadow = 0, PSSky = 0, PSPart = 0,
              PSDown = 0, PSUp = 0, PSTone = 0, PSUI = 0, PSPre = 0, PSRT = 0, PSRTBlur = 0, PSSSR = 0;
     uint32_t pipeline = 0;     // program pipeline the passes load their two stages into
@@ -219,7 +216,7 @@ struct Gfx {
     float whiteUv[2] = {0, 0};
     std::string fontFamily;  // the face the atlas was painted with
     int swapInterval = -1;   // last interval handed to the window; -1 before the first present
-    // 24. Ray tracer bridge.
+    // Ray tracer bridge.
     void* dxr = nullptr;
     uint8_t rtGaveUp = 0;
     uint32_t sharedFence = 0;
