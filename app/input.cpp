@@ -8,16 +8,18 @@ constexpr int kEnter = 0x0D, kEscape = 0x1B, kBackspace = 0x08, kF11 = 0x7A;
 bool bound(const uint8_t* table, uint8_t key) { return key != 0 && table[key] != 0; }
 }  // namespace
 
-void typeIntoTarget(char c) {
-    std::string* t = input.textTarget;
-    if (!t) return;
+void typeChar(std::string& text, char c, size_t max) {
     if (c == 8) {
-        if (!t->empty()) t->pop_back();
-    } else if (c == 27) {
-        input.textTarget = nullptr;
-    } else if (c >= 32 && c <= 126 && t->size() < input.textMax) {
-        t->push_back(c);
+        if (!text.empty()) text.pop_back();
+    } else if (c >= 32 && c <= 126 && text.size() < max) {
+        text.push_back(c);
     }
+}
+
+void typeIntoTarget(char c) {
+    if (!input.textTarget) return;
+    if (c == 27) input.textTarget = nullptr;
+    else typeChar(*input.textTarget, c, input.textMax);
 }
 
 EventAction handleInputEvent(const plat::Event& e) {

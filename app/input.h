@@ -34,7 +34,10 @@ enum class EventAction : uint8_t {
 // and says what else it asks for.
 EventAction handleInputEvent(const plat::Event& e);
 
-// Typed character c (8 Backspace, 27 Escape, 32..126 printable) into the text target.
+// One typed character into a text: Backspace (8) removes the last character, a printable
+// one (32..126) is appended while the text is shorter than max, anything else is ignored.
+void typeChar(std::string& text, char c, size_t max);
+// Typed character c into the text target; Escape (27) drops the target.
 void typeIntoTarget(char c);
 
 // Key bindings: two virtual-key codes per action, 0 = unbound.

@@ -134,3 +134,13 @@ TEST_F(InputTest, ActionsReadEitherBoundKeyAndIgnoreUnboundOnes) {
     EXPECT_FALSE(actionHeld(keys, 15));
     EXPECT_FALSE(actionHeld(keys, -1));
 }
+
+TEST_F(InputTest, TypeCharKeepsOnlyPrintableAsciiBelowTheLimit) {
+    std::string s;
+    for (char c : std::string("ab\x01\x7f\x1b" "cd")) typeChar(s, c, 3);
+    EXPECT_EQ(s, "abc");
+    typeChar(s, 8, 3);
+    EXPECT_EQ(s, "ab");
+    typeChar(s, char(0xC3), 16);
+    EXPECT_EQ(s, "ab");
+}

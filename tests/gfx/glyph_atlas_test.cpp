@@ -93,3 +93,14 @@ TEST(GlyphAtlas, GlyphRectanglesHoldTheirCoverage) {
         EXPECT_EQ(coverage(p.glyphs[s][int(' ')]), 0) << s;
     }
 }
+
+TEST(GlyphAtlas, SizesThatOverflowTheAtlasAreClippedNotWrittenPastIt) {
+    std::vector<uint8_t> atlas;
+    Glyph glyphs[4][128];
+    const float huge[4] = {1200, 900, 700, 500};
+    std::string family, err;
+    ASSERT_TRUE(paintGlyphAtlas(atlas, glyphs, huge, family, err)) << err;
+    EXPECT_EQ(atlas.size(), size_t(kAtlasW) * kAtlasH);
+    EXPECT_GT(glyphs[3][127].vMax, 1.0f);  // the last slot runs past the bottom
+    EXPECT_EQ(atlas[0], 255);              // and the white block is still there
+}
