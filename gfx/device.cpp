@@ -195,8 +195,7 @@ bool Gfx::init(plat::Window* window, std::string& error) {
     latencyWait = nullptr;
 
     // Shaders; every failing entry point is reported.
-    compileShaders(kShaderSource, error);
-    if (!error.empty()) return false;
+    if (!compileShaders(kShaderSource, error)) return false;
     glCreateProgramPipelines(1, &pipeline);
     glCreateVertexArrays(1, &emptyLayout);
 

@@ -32,12 +32,7 @@ Window* createWindow(const char* title, std::string& err) {
         return nullptr;
     }
     SDL_Rect screen{0, 0, 1280, 720};
-    SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-        screen.w = mode.w;
-        screen.h = mode.h;
-    }
-    SDL_GetDisplayBounds(0, &screen);
+    if (SDL_GetDisplayBounds(0, &screen) != 0) screen = SDL_Rect{0, 0, 1280, 720};
     int w = 4 * screen.w / 5, h = 4 * screen.h / 5;
     int x = screen.x + (screen.w - w) / 2, y = screen.y + (screen.h - h) / 2;
 
