@@ -1,0 +1,262 @@
+// Renderer start-up: the OpenGL context, the offscreen back buffer, the shaders and the fixed
+// pipeline objects every pass uses.
+#include <cfloat>
+
+#include "gfx/gfx.h"
+#include "platform/sdl/gl.h"
+#include "platform/sdl/window.h"
+
+namespace {
+
+struct EntryPoint {
+    const char* name;
+    bool vertex;
+    uint32_t Gfx::*slot;
+};
+
+// Compile order; the vertex layouts are made right after VSMain and VSUI.
+const EntryPoint kEntries[20] = {
+    {"VSMain", true, &Gfx::VSMain},     {"VSFull", true, &Gfx::VSFull},     {"VSPart", true, &Gfx::VSPart},
+    {"VSUI", true, &Gfx::VSUI},         {"PSMain", false, &Gfx::PSMain},    {"PSShadow", false, &Gfx::PSShadow},
+    {"PSSky", false, &Gfx::PSSky},      {"PSCloud", false, &Gfx::PSCloud},  {"PSFxaa", false, &Gfx::PSFxaa},
+    {"PSPart", false, &Gfx::PSPart},    {"PSDown", false, &Gfx::PSDown},    {"PSUp", false, &Gfx::PSUp},
+    {"PSTone", false, &Gfx::PSTone},    {"PSUI", false, &Gfx::PSUI},        {"PSUIImg", false, &Gfx::PSUIImg},
+    {"PSPre", false, &Gfx::PSPre},      {"PSRT", false, &Gfx::PSRT},        {"PSRTBlur", false, &Gfx::PSRTBlur},
+    {"PSSSR", false, &Gfx::PSSSR},      {"PSCopyZ", false, &Gfx::PSCopyZ},
+};
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    return s;
+}
+
+// The info log of a shader or a program, without its trailing line ends.
+std::string infoLog(GLuint obj, bool program) {
+    GLint n = 0;
+    if (program) glGetProgramiv(obj, GL_INFO_LOG_LENGTH, &n);
+    else glGetShaderiv(obj, GL_INFO_LOG_LENGTH, &n);
+    std::string log(n > 0 ? size_t(n) : 0, '\0');
+    if (n > 0 && program) glGetProgramInfoLog(obj, n, nullptr, log.data());
+    else if (n > 0) glGetShaderInfoLog(obj, n, nullptr, log.data());
+    return trimmed(log);
+}
+
+void makeMeshLayout(GLuint& vao) {
+    glCreateVertexArrays(1, &vao);
+    glVertexArrayAttribFormat(vao, 0, 3, GL_FLOAT, GL_FALSE, 0);
+    glVertexArrayAttribFormat(vao, 1, 3, GL_FLOAT, GL_FALSE, 12);
+    glVertexArrayAttribFormat(vao, 2, 2, GL_FLOAT, GL_FALSE, 24);
+    glVertexArrayAttribIFormat(vao, 3, 4, GL_UNSIGNED_BYTE, 32);
+    glVertexArrayAttribFormat(vao, 4, 4, GL_FLOAT, GL_FALSE, 36);
+    for (GLuint a = 0; a < 5; ++a) {
+        glEnableVertexArrayAttrib(vao, a);
+        glVertexArrayAttribBinding(vao, a, 0);
+    }
+}
+
+void makeUiLayout(GLuint& vao) {
+    glCreateVertexArrays(1, &vao);
+    glVertexArrayAttribFormat(vao, 0, 2, GL_FLOAT, GL_FALSE, 0);
+    glVertexArrayAttribFormat(vao, 1, 2, GL_FLOAT, GL_FALSE, 8);
+    glVertexArrayAttribFormat(vao, 2, 4, GL_FLOAT, GL_FALSE, 16);
+    for (GLuint a = 0; a < 3; ++a) {
+        glEnableVertexArrayAttrib(vao, a);
+        glVertexArrayAttribBinding(vao, a, 0);
+    }
+}
+
+void setWrap(GLuint sampler, GLint mode) {
+    for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R}) glSamplerParameteri(sampler, wrap, mode);
+}
+
+GLuint makeBuffer(GLsizeiptr bytes) {
+    GLuint b = 0;
+    glCreateBuffers(1, &b);
+    glNamedBufferStorage(b, bytes, nullptr, GL_DYNAMIC_STORAGE_BIT);
+    return b;
+}
+
+// The offscreen swap-chain image: sRGB storage with a plain RGBA8 view of the same bytes.
+bool createSwapChainImage(SwapChain& sc, int w, int h) {
+    sc.width = w;
+    sc.height = h;
+    glCreateTextures(GL_TEXTURE_2D, 1, &sc.srgb);
+    glTextureStorage2D(sc.srgb, 1, GL_SRGB8_ALPHA8, w, h);
+    glGenTextures(1, &sc.rgbaView);
+    glTextureView(sc.rgbaView, GL_TEXTURE_2D, sc.srgb, GL_RGBA8, 0, 1, 0, 1);
+    glCreateFramebuffers(1, &sc.readFbo);
+    glNamedFramebufferTexture(sc.readFbo, GL_COLOR_ATTACHMENT0, sc.rgbaView, 0);
+    glNamedFramebufferReadBuffer(sc.readFbo, GL_COLOR_ATTACHMENT0);
+    return glCheckNamedFramebufferStatus(sc.readFbo, GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+}  // namespace
+
+void releaseSwapChainImage(SwapChain& sc) {
+    glDeleteFramebuffers(1, &sc.readFbo);
+    glDeleteTextures(1, &sc.rgbaView);
+    glDeleteTextures(1, &sc.srgb);
+    sc = SwapChain{};
+}
+
+bool resizeSwapChainImage(SwapChain& sc, int w, int h) {
+    releaseSwapChainImage(sc);
+    return createSwapChainImage(sc, w, h);
+}
+
+uint32_t compileShader(const std::string& source, const char* entry, bool vertex, std::string& error) {
+    std::string prelude = std::string("#version 450 core\n#define ENTRY_") + entry + " 1\n#define " +
+                          (vertex ? "STAGE_VERTEX" : "STAGE_FRAGMENT") + " 1\n#line 1\n";
+    std::string tail = std::string("\nvoid main() { ") + entry + "(); }\n";
+    const char* parts[3] = {prelude.c_str(), source.c_str(), tail.c_str()};
+    GLuint sh = glCreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+    glShaderSource(sh, 3, parts, nullptr);
+    glCompileShader(sh);
+    GLint ok = 0;
+    glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        std::string log = infoLog(sh, false);
+        glDeleteShader(sh);
+        error += std::string(entry) + ": " + (log.empty() ? "compile failed" : log) + "\n";
+        return 0;
+    }
+    GLuint prog = glCreateProgram();
+    glProgramParameteri(prog, GL_PROGRAM_SEPARABLE, GL_TRUE);
+    glAttachShader(prog, sh);
+    glLinkProgram(prog);
+    glDetachShader(prog, sh);
+    glDeleteShader(sh);
+    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        std::string log = infoLog(prog, true);
+        glDeleteProgram(prog);
+        error += std::string(entry) + ": " + (log.empty() ? "compile failed" : log) + "\n";
+        return 0;
+    }
+    return prog;
+}
+
+bool Gfx::compileShaders(const std::string& source, std::string& error) {
+    size_t before = error.size();
+    for (const EntryPoint& e : kEntries) {
+        this->*e.slot = compileShader(source, e.name, e.vertex, error);
+        if (this->*e.slot == 0) continue;
+        if (e.slot == &Gfx::VSMain && !meshLayout) makeMeshLayout(meshLayout);
+        if (e.slot == &Gfx::VSUI && !uiLayout) makeUiLayout(uiLayout);
+    }
+    return error.size() == before;
+}
+
+void Gfx::bindStages(uint32_t vs, uint32_t ps) {
+    glBindProgramPipeline(pipeline);
+    glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, vs);
+    glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, ps);
+}
+
+void Gfx::setPost(float a0, float a1, float a2, float a3, float b0, float b1, float b2, float b3) {
+    PostConstants p;
+    p.postA = {a0, a1, a2, a3};
+    p.postB = {b0, b1, b2, b3};
+    glNamedBufferSubData(Post, 0, sizeof p, &p);
+}
+
+const char* Gfx::startLogLine() const {
+    return latencyWait ? "gfx ok (paced swap chain)" : "gfx ok (no frame latency object)";
+}
+
+bool Gfx::init(plat::Window* window, std::string& error) {
+    // Device: the window's GL 4.5 core context.
+    hwnd = window;
+    std::string why;
+    context = plat::createGlContext(window, why);
+    if (!context || epoxy_gl_version() < 45) {
+        context = nullptr;
+        error = "Direct3D 11 device could not be created";
+        return false;
+    }
+    // Clip space, window origin, texture rows and depth as the passes are written for.
+    glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    glFrontFace(GL_CCW);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+
+    // Client size, at least 1 x 1.
+    plat::clientSize(window, clientW, clientH);
+    if (clientW < 1) clientW = 1;
+    if (clientH < 1) clientH = 1;
+
+    // The swap chain's offscreen image. No frame-latency object exists here.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (!createSwapChainImage(swapChain, clientW, clientH) || glGetError() != GL_NO_ERROR) {
+        error = "swap chain failed";
+        return false;
+    }
+    latencyWait = nullptr;
+
+    // Shaders; every failing entry point is reported.
+    if (!compileShaders(kShaderSource, error)) return false;
+    glCreateProgramPipelines(1, &pipeline);
+    glCreateVertexArrays(1, &emptyLayout);
+
+    // Buffers, samplers, states.
+    Frame = makeBuffer(sizeof(FrameConstants));
+    Draw = makeBuffer(sizeof(DrawConstants));
+    PassCB = makeBuffer(sizeof(PassConstants));
+    Post = makeBuffer(sizeof(PostConstants));
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, Frame);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 1, Draw);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 2, PassCB);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 3, Post);
+    uiVertexBuffer = makeBuffer(GLsizeiptr(uiVertexCapacity) * GLsizeiptr(sizeof(UiVertex)));
+    glVertexArrayVertexBuffer(uiLayout, 0, uiVertexBuffer, 0, sizeof(UiVertex));
+
+    glCreateSamplers(1, &sLin);
+    glSamplerParameteri(sLin, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glSamplerParameteri(sLin, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic"))
+        glSamplerParameterf(sLin, GL_TEXTURE_MAX_ANISOTROPY_EXT, 8.0f);
+    setWrap(sLin, GL_REPEAT);
+    glSamplerParameterf(sLin, GL_TEXTURE_MIN_LOD, 0.0f);
+    glSamplerParameterf(sLin, GL_TEXTURE_MAX_LOD, FLT_MAX);
+
+    glCreateSamplers(1, &sShadow);
+    glSamplerParameteri(sShadow, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glSamplerParameteri(sShadow, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    setWrap(sShadow, GL_CLAMP_TO_BORDER);
+    const float border[4] = {1, 0, 0, 0};
+    glSamplerParameterfv(sShadow, GL_TEXTURE_BORDER_COLOR, border);
+    glSamplerParameteri(sShadow, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glSamplerParameteri(sShadow, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+
+    glCreateSamplers(1, &sClamp);
+    glSamplerParameteri(sClamp, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glSamplerParameteri(sClamp, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    setWrap(sClamp, GL_CLAMP_TO_EDGE);
+
+    rsSolid = {1, 1, 1, 0, 0, 0};
+    rsTwoSided = {0, 1, 1, 0, 0, 0};
+    rsShadow = {0, 0, 0, 600.0f, 0.01f, 2.2f};
+    rsFullscreen = {0, 1, 0, 0, 0, 0};
+    dsWrite = {1, GL_GEQUAL, 1};
+    dsRead = {1, GL_GEQUAL, 0};
+    dsReadBlend = {1, GL_GEQUAL, 0};
+    dsShadow = {1, GL_LEQUAL, 1};
+    dsOff = {0, GL_ALWAYS, 0};
+    dsEqual = {1, GL_EQUAL, 0};
+    bsOpaque = {0, GL_ONE, GL_ZERO, GL_ONE, GL_ZERO};
+    bsAlpha = {1, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
+    bsPremul = {1, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
+    bsAdd = {1, GL_ONE, GL_ONE, GL_ONE, GL_ONE};
+
+    // GL reads alpha 1 from a missing texture; passes that bind "none" bind this instead.
+    const uint8_t zero[4] = {0, 0, 0, 0};
+    glCreateTextures(GL_TEXTURE_2D, 1, &noTexture);
+    glTextureStorage2D(noTexture, 1, GL_RGBA8, 1, 1);
+    glTextureSubImage2D(noTexture, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, zero);
+
+    // Glyph atlas, then the size-dependent targets.
+    buildFontAtlas();
+    resize();
+    return true;
+}

@@ -1,0 +1,273 @@
+// The renderer: one record holding the OpenGL device state, the scene lists, the targets,
+// the shaders and the 2-D layer. The program has one global instance.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/math.h"
+#include "gfx/gl_states.h"
+#include "gfx/shader_interface.h"
+#include "gfx/scene_types.h"
+
+namespace plat {
+struct Window;
+}
+
+// The graphics block of the settings, in the settings record's order.
+struct GraphicsSettings {
+    int msaa = 4;
+    float scale = 1.0f;
+    int shadowRes = 2048;
+    uint8_t shadows = 1;
+    int cloudSteps = 48;
+    uint8_t clouds = 1, bloom = 1, vsync = 1, rt = 0, soft = 0, wet = 0, hwrt = 1, fxaa = 1, mblur = 0;
+    int dynfps = 0;
+};
+
+// A colour target: the texture (also its shader view) and a framebuffer drawing into its
+// mip 0.
+struct Target {
+    uint32_t texture = 0;
+    uint32_t view = 0;  // framebuffer
+    int width = 0, height = 0;
+    int mips = 1;
+};
+
+// The swap chain's stand-in: an offscreen sRGB image that present copies to the window,
+// and an RGBA8 view of the same storage that screenshots read byte for byte.
+struct SwapChain {
+    uint32_t srgb = 0;      // GL_SRGB8_ALPHA8
+    uint32_t rgbaView = 0;  // GL_RGBA8 view of srgb
+    uint32_t readFbo = 0;   // reads rgbaView for the copy to the window
+    int width = 0, height = 0;
+};
+
+// (Re)allocates the swap chain's image at a new size; false when the driver refuses it.
+bool resizeSwapChainImage(SwapChain& sc, int w, int h);
+void releaseSwapChainImage(SwapChain& sc);
+
+struct UiVertex {
+    float x, y, u, v, r, g, b, a;
+};
+static_assert(sizeof(UiVertex) == 32);
+
+struct UiImage {
+    uint32_t view = 0;  // texture
+    int width = 0, height = 0;
+};
+
+struct UiBatch {
+    uint64_t start = 0;
+    int image = -1;
+};
+
+struct Glyph {
+    float uMin = 0, vMin = 0, uMax = 0, vMax = 0;
+    float width = 0, height = 0;
+    float advance = 0;
+};
+
+struct ShadowCascade {
+    Mat4 fitted;     // light matrix fitted to this frame's view
+    Mat4 drawn;      // light matrix of the last redraw
+    Vec3 sphereCentre;
+    float sphereRadius = 0;
+    float texelSize = 0;
+    uint8_t redraw = 1;
+    uint8_t forceRedraw = 1;
+};
+
+inline constexpr int uiVertexCapacity = 120000;
+inline constexpr int kAtlasW = 2048, kAtlasH = 4096;
+
+// Client size times the render scale, truncated, at least 1.
+int allocatedSize(int client, float scale);
+// Half-resolution targets: odd sizes halve upwards.
+inline int halfSize(int n) { return (n + 1) / 2; }
+// Bloom pyramid sizes, largest first: halving downwards from half the allocated size while
+// both sides are at least 4, at most 6 levels.
+std::vector<std::pair<int, int>> bloomSizes(int allocW, int allocH);
+// Halves want while it is above 1 and not among the supported sample counts.
+int pickSampleCount(int want, const std::vector<int>& supported);
+
+struct Gfx {
+    // Per-frame switches of world building.
+    uint8_t showcase = 0;
+    float vegDistance = 1.0f;
+    float exposureGrade = 1.0f;
+    uint8_t winter = 0, daySky = 0;
+    // Ravine cut-aways and the depth-only pixel-shader choice.
+    Vec4 gapA[8], gapB[8];
+    int gapCount = 0;
+    uint8_t pickShadowPS = 0;
+    uint32_t boundPS = 0;
+    // Dynamic resolution: the part of the targets drawn this frame.
+    float dynScale = 1.0f;
+    int renderW = 1, renderH = 1;
+    std::vector<Lamp> frameLamps;
+    // Graphics settings mirror; msaa always holds a count the device supports.
+    int msaa = 4;
+    float scale = 1.0f;
+    int shadowRes = 2048;
+    uint8_t shadows = 1;
+    int cloudSteps = 48;
+    uint8_t clouds = 1, bloom = 1, vsync = 1, rt = 0, soft = 0, wet = 0, hwrt = 1, fxaa = 1, mblur = 0;
+    int dynfps = 0;
+    // Client size in pixels.
+    int clientW = 0, clientH = 0;
+    // Scene built with the track.
+    std::vector<DrawItem> staticItems;
+    std::vector<InstanceBatch> batches;
+    // Camera.
+    Vec3 eye;
+    Mat4 view, proj;
+    float fov = 1.0f, aspect = 1.0f, nearZ = 0.05f;
+    // This frame's lists.
+    std::vector<DrawItem> frameItems;
+    std::vector<Mat4> bones;
+    std::vector<Part> particles;
+    // Sky lighting.
+    Vec3 sunDir{0, 1, 0};
+    Vec3 sunColor{1, 1, 1};
+    float sunIntensity = 3, time = 0, exposure = 1, envIntensity = 1, hdriYaw = 0;
+    float cloudCoverage = 0.62f, fogDensity = 1.0f / 9000.0f;
+    Vec3 sh[9];
+    // Lamps built with the track, wet look, lamp level, scene version.
+    std::vector<Lamp> staticLamps;
+    uint8_t wetOverride = 0;
+    float lampScale = 0;
+    uint32_t sceneVersion = 0;
+    // 2-D.
+    std::vector<UiImage> uiImages;
+    std::vector<UiBatch> uiBatches;
+    uint32_t PSUIImg = 0;
+    // Frame extras.
+    uint32_t extraFlags = 0;
+    float cpuFrameMs = 0;
+    float motionBlur = 0;
+    std::string cloudStats;
+    // Timing.
+    uint32_t disjointQueries[8] = {};
+    uint32_t timestampQueries[8][12] = {};
+    uint32_t frameCounter = 0;
+    uint32_t sectionMasks[8] = {};
+    float gpuSectionMs[11] = {};
+    std::string gpuText, cpuText, trisText;
+    uint64_t trisMain = 0, trisShadow = 0, trisLeaf = 0, trisSway = 0, trisTree = 0, trisFan = 0, trisOther = 0;
+    uint8_t occluded = 0;
+    void* latencyWait = nullptr;  // no frame-latency object on this platform
+    // CPU copies of the scene resources for the ray tracer.
+    std::vector<std::vector<Vertex>> cpuVertices;
+    std::vector<std::vector<uint32_t>> cpuIndices;
+    std::vector<CpuTexture> cpuTextures;
+    // Ray tracing status.
+    uint8_t hwRtActive = 0, dxrDebug = 0;
+    std::string rtStatus;
+    // Device: the OpenGL context is device and immediate context in one.
+    void* context = nullptr;
+    std::vector<DynamicMeshSlot> dynamicSlots;
+    std::vector<GpuMesh> meshes;
+    std::vector<SceneTexture> textures;
+    uint64_t baseMeshCount = 0, baseTextureCount = 0;
+    uint8_t tearingAllowed = 1;
+    SwapChain swapChain;
+    uint32_t backBufferView = 0;  // framebuffer drawing into swapChain.srgb, encoding on write
+    plat::Window* hwnd = nullptr;
+    // Size-dependent targets.
+    int allocW = 0, allocH = 0;
+    uint32_t msaaColor = 0, sceneDepth = 0, hdrColor = 0;
+    uint32_t msaaView = 0, hdrView = 0, depthView = 0, hdrSrv = 0;
+    std::vector<Target> bloomChain;
+    Target gDepth;
+    Target gNorm, gSpec, rtHalf, rtFull, ssrTarget, cloudTarget, fxaaTarget;
+    Target sceneMip;
+    uint32_t shadowMap = 0;
+    uint32_t shadowSlices[4] = {};
+    int shadowSize = 0;
+    uint32_t PSCloud = 0, PSFxaa = 0;
+    // Shadow cascades.
+    ShadowCascade cascades[4];
+    uint32_t cascadeFrame = 0;
+    float splits[4] = {14, 52, 200, 800};
+    // Sky and clouds.
+    uint32_t skyTexture = 0, skyView = 0;
+    int skyMips = 1;
+    uint32_t cloudVolume = 0, cloudView = 0;
+    // Shaders (separable programs), layouts, buffers, samplers, states, text.
+    uint32_t VSMain = 0, VSFull = 0, VSPart = 0, VSUI = 0, PSMain = 0, PSShadow = 0, PSSky = 0, PSPart = 0,
+             PSDown = 0, PSUp = 0, PSTone = 0, PSUI = 0, PSPre = 0, PSRT = 0, PSRTBlur = 0, PSSSR = 0;
+    uint32_t pipeline = 0;     // program pipeline the passes load their two stages into
+    uint32_t meshLayout = 0, uiLayout = 0, emptyLayout = 0;  // vertex arrays
+    uint32_t Frame = 0, Draw = 0, PassCB = 0, Post = 0;     // uniform buffers 0..3
+    uint32_t boneBuffer = 0, instBuffer = 0, partBuffer = 0;
+    size_t boneCapacity = 0, instCapacity = 0, partCapacity = 0;
+    uint32_t uiVertexBuffer = 0;
+    std::vector<Inst> instRows;
+    uint32_t sLin = 0, sShadow = 0, sClamp = 0;
+    RasterState rsSolid, rsTwoSided, rsShadow, rsFullscreen;
+    DepthState dsWrite, dsRead, dsReadBlend, dsShadow, dsOff, dsEqual;
+    BlendState bsOpaque, bsAlpha, bsPremul, bsAdd;
+    uint32_t noTexture = 0;  // 1 x 1, all zero: what "no texture" samples
+    uint32_t atlasView = 0;
+    std::vector<UiVertex> uiVerts;
+    Glyph glyphs[4][128];
+    float fontPx[4] = {230, 120, 56, 28};
+    float whiteUv[2] = {0, 0};
+    std::string fontFamily;  // the face the atlas was painted with
+    int swapInterval = -1;   // last interval handed to the window; -1 before the first present
+    // Ray tracer bridge.
+    void* dxr = nullptr;
+    uint8_t rtGaveUp = 0;
+    uint32_t sharedFence = 0;
+    uint64_t fenceValue = 0;
+    uint32_t rtShared[4] = {};
+    uint32_t rtDepthTarget = 0, rtAoView = 0;
+    int rtSharedSize[2] = {0, 0};
+    Target reflMip;
+    uint32_t PSCopyZ = 0;
+
+    // Device start-up: context, back buffer, shaders, buffers, samplers, states, atlas and
+    // targets. False with error set ("Direct3D 11 device could not be created", "swap chain
+    // failed", or one line per shader entry point that failed).
+    bool init(plat::Window* window, std::string& error);
+    // The start-up log line for a started renderer.
+    const char* startLogLine() const;
+    // Compiles the 20 entry points of `source`; every failure appends "entry: message\n".
+    bool compileShaders(const std::string& source, std::string& error);
+
+    // Targets.
+    void applySettings(const GraphicsSettings& s);
+    GraphicsSettings graphicsSettings() const;
+    void releaseTargets();
+    void resize();
+    // A new client size from the window: ignored when zero or unchanged.
+    void onClientResize(int w, int h);
+
+    // Loads a vertex and a pixel entry point into the pipeline.
+    void bindStages(uint32_t vs, uint32_t ps);
+    // Post block (uniform buffer 3).
+    void setPost(float a0, float a1, float a2, float a3, float b0, float b1, float b2, float b3);
+
+    // 2-D.
+    void drawQuad(float ax, float ay, float bx, float by, float cx, float cy, float dx, float dy, const Vec4& col);
+    void drawTriangle(float ax, float ay, float bx, float by, float cx, float cy, const Vec4& col);
+    void drawRect(float x, float y, float w, float h, const Vec4& col);
+    int addUiImage(const uint8_t* rgba, int width, int height);
+    void drawImage(int image, float x, float y, float w, float h, float alpha, bool fill);
+
+    // Text.
+    void buildFontAtlas();
+    float textWidth(float px, const std::string& text) const;
+    float drawText(float x, float y, float px, const Vec4& col, const std::string& text, int align, float shear);
+
+    // Ends the frame: the 2-D layer, an optional screenshot, then the present.
+    void present(const std::string& path = std::string());
+};
+
+// The shader source embedded at build time.
+extern const char* const kShaderSource;
+
+// Compiles one entry point of `source` as a separable program (vertex stage when `vertex`,
+// else pixel stage). On failure appends "entry: message\n" to error and returns 0.
+uint32_t compileShader(const std::string& source, const char* entry, bool vertex, std::string& error);

@@ -1,0 +1,86 @@
+// What world building hands the renderer: meshes, textures, materials, draw items, instance
+// batches and lamps. The GPU objects are GL names (0 = none).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "app/math.h"
+
+// The one mesh vertex of the renderer, the model loader and the mesh kit.
+struct Vertex {
+    float position[3] = {0, 0, 0};
+    float normal[3] = {0, 0, 0};
+    float uv[2] = {0, 0};
+    uint8_t joints[4] = {0, 0, 0, 0};
+    float weights[4] = {0, 0, 0, 0};
+};
+static_assert(sizeof(Vertex) == 52);
+
+struct GpuMesh {
+    uint32_t vertexBuffer = 0;
+    uint32_t indexBuffer = 0;
+    uint32_t indexCount = 0;
+    Vec3 centre;
+    float radius = 0;
+};
+
+struct DynamicMeshSlot {
+    int mesh = -1;
+    int vertexCapacity = 0;
+    int indexCapacity = 0;
+};
+
+struct SceneTexture {
+    uint32_t texture = 0;  // sampled directly: the texture is its own shader view
+};
+
+struct CpuTexture {
+    std::vector<uint8_t> pixels;  // RGBA8, rows top to bottom
+    int width = 0, height = 0;
+};
+
+struct Material {
+    Vec4 base{1, 1, 1, 1};
+    float metalness = 0;
+    float roughness = 0.8f;
+    float clearcoat = 0;
+    float clearcoatRoughness = 0;
+    Vec3 emissive;
+    float uvScale = 0;  // 0 means 1
+    int texture = -1;
+    uint32_t flags = 0;
+    uint8_t translucent = 0;
+    uint8_t twoSided = 1;
+};
+
+struct DrawItem {
+    int mesh = -1;
+    Mat4 world;
+    Material material;
+    int boneOffset = -1;
+    int batch = -1;
+    uint8_t castsShadow = 1;
+    Vec3 centre;
+    float radius = 1e9f;
+};
+
+struct InstanceBatch {
+    int mesh = -1;
+    Material material;
+    int firstRow = 0;
+    int rowCount = 0;
+    Vec3 centre;
+    float radius = 0;
+    uint8_t castsShadow = 1;
+    float nearDistance = 0;
+    float farDistance = 0;
+    Vec3 reference;
+    uint8_t tracedBeyondBand = 0;
+};
+
+struct Lamp {
+    Vec3 position;
+    float reach = 0;
+    Vec3 color;
+    uint8_t alwaysOn = 0;
+};

@@ -1,0 +1,75 @@
+// The game's one window, its OpenGL context and its events. Callers see plain records; the
+// SDL types stay in window.cpp.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+struct Window;  // the SDL window behind an opaque handle
+
+enum class EventKind : uint8_t {
+    None,
+    Quit,        // the window was closed
+    KeyDown,     // key = virtual-key code (1..255), repeat = auto-repeat, alt = Alt held
+    KeyUp,       // key = virtual-key code
+    Text,        // text = typed printable ASCII, NUL-terminated
+    MouseMove,   // x, y in client pixels
+    MouseDown,   // button 1 left, 2 right, 3 middle; x, y
+    MouseUp,     // button, x, y
+    Wheel,       // wheel = notches, positive away from the user
+    Resized,     // width, height = new client size in pixels
+    FocusLost,
+    Minimised,
+    Restored,
+};
+
+struct Event {
+    EventKind kind = EventKind::None;
+    int key = 0;
+    bool repeat = false;
+    bool alt = false;
+    int button = 0;
+    float x = 0, y = 0;
+    float wheel = 0;
+    int width = 0, height = 0;
+    char text[32] = {};
+};
+
+// Creates the window hidden, resizable and ready for OpenGL: client size 4/5 of the primary
+// screen in each direction, centred on it. Null with err set when SDL or the window cannot
+// start.
+Window* createWindow(const char* title, std::string& err);
+// The window's OpenGL 4.5 core context, made current; null with err set on failure.
+void* createGlContext(Window* w, std::string& err);
+void destroyWindow(Window* w);
+void showWindow(Window* w);  // shows it and brings it to the front
+// A borderless, never activated window at 0,0 of the given size (capture runs).
+void makePopupWindow(Window* w, int width, int height);
+
+// Client size in drawable pixels, at least 1 x 1.
+void clientSize(Window* w, int& width, int& height);
+bool windowMinimised(Window* w);
+
+// Borderless fullscreen over the window's monitor, or back to the windowed placement.
+bool isFullscreen(Window* w);
+bool setFullscreen(Window* w, bool on);
+// Flips fullscreen and, when displayFile is not empty, records the new state there
+// ("fullscreen" or "windowed", CR LF). A switch the system refuses changes nothing.
+void toggleFullscreen(Window* w, const std::string& displayFile);
+// display.txt: the run stays windowed exactly when its first bytes are "windowed".
+bool displayTextSaysWindowed(const std::string& bytes);
+bool displayFileSaysWindowed(const std::string& path);  // a missing file means fullscreen
+
+// Next pending event; false when there is none. Keys the game has no code for are skipped.
+bool pollEvent(Event& e);
+
+// Buffer swap of the window's context; interval 1 waits for vertical sync, 0 does not.
+void swapWindow(Window* w);
+void setSwapInterval(int interval);
+
+// A simple message box; false when none could be shown (no display), so the caller can
+// write the message elsewhere.
+bool sdlMessageBox(const char* caption, const char* text, bool error);
+
+}  // namespace plat

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "platform/sdl/keymap.h"
+
+TEST(KeyMap, GivesTheWindowsVirtualKeyCodes) {
+    struct Case {
+        int keycode, scancode, vk;
+    };
+    const Case cases[] = {
+        {SDLK_a, SDL_SCANCODE_A, 0x41},
+        {SDLK_z, SDL_SCANCODE_Z, 0x5A},
+        {SDLK_a, SDL_SCANCODE_Q, 0x41},  // AZERTY: the layout's letter decides
+        {SDLK_0, SDL_SCANCODE_0, 0x30},
+        {SDLK_9, SDL_SCANCODE_9, 0x39},
+        {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, 0x10},
+        {SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, 0x10},
+        {SDLK_LCTRL, SDL_SCANCODE_LCTRL, 0x11},
+        {SDLK_RCTRL, SDL_SCANCODE_RCTRL, 0x11},
+        {SDLK_LALT, SDL_SCANCODE_LALT, 0x12},
+        {SDLK_RALT, SDL_SCANCODE_RALT, 0x12},
+        {SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, 0x08},
+        {SDLK_TAB, SDL_SCANCODE_TAB, 0x09},
+        {SDLK_RETURN, SDL_SCANCODE_RETURN, 0x0D},
+        {SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, 0x0D},
+        {SDLK_CAPSLOCK, SDL_SCANCODE_CAPSLOCK, 0x14},
+        {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0x1B},
+        {SDLK_SPACE, SDL_SCANCODE_SPACE, 0x20},
+        {SDLK_PAGEUP, SDL_SCANCODE_PAGEUP, 0x21},
+        {SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, 0x22},
+        {SDLK_END, SDL_SCANCODE_END, 0x23},
+        {SDLK_HOME, SDL_SCANCODE_HOME, 0x24},
+        {SDLK_LEFT, SDL_SCANCODE_LEFT, 0x25},
+        {SDLK_UP, SDL_SCANCODE_UP, 0x26},
+        {SDLK_RIGHT, SDL_SCANCODE_RIGHT, 0x27},
+        {SDLK_DOWN, SDL_SCANCODE_DOWN, 0x28},
+        {SDLK_INSERT, SDL_SCANCODE_INSERT, 0x2D},
+        {SDLK_DELETE, SDL_SCANCODE_DELETE, 0x2E},
+        {SDLK_F1, SDL_SCANCODE_F1, 0x70},
+        {SDLK_F10, SDL_SCANCODE_F10, 0x79},
+        {SDLK_F11, SDL_SCANCODE_F11, 0x7A},
+        {SDLK_F12, SDL_SCANCODE_F12, 0x7B},
+        {SDLK_F13, SDL_SCANCODE_F13, 0x7C},
+        {SDLK_F24, SDL_SCANCODE_F24, 0x87},
+        {SDLK_KP_0, SDL_SCANCODE_KP_0, 0x60},
+        {SDLK_KP_1, SDL_SCANCODE_KP_1, 0x61},
+        {SDLK_KP_9, SDL_SCANCODE_KP_9, 0x69},
+        {SDLK_KP_MULTIPLY, SDL_SCANCODE_KP_MULTIPLY, 0x6A},
+        {SDLK_KP_PLUS, SDL_SCANCODE_KP_PLUS, 0x6B},
+        {SDLK_KP_MINUS, SDL_SCANCODE_KP_MINUS, 0x6D},
+        {SDLK_KP_PERIOD, SDL_SCANCODE_KP_PERIOD, 0x6E},
+        {SDLK_KP_DIVIDE, SDL_SCANCODE_KP_DIVIDE, 0x6F},
+        {SDLK_SEMICOLON, SDL_SCANCODE_SEMICOLON, 0xBA},
+        {SDLK_EQUALS, SDL_SCANCODE_EQUALS, 0xBB},
+        {SDLK_COMMA, SDL_SCANCODE_COMMA, 0xBC},
+        {SDLK_MINUS, SDL_SCANCODE_MINUS, 0xBD},
+        {SDLK_PERIOD, SDL_SCANCODE_PERIOD, 0xBE},
+        {SDLK_SLASH, SDL_SCANCODE_SLASH, 0xBF},
+        {SDLK_BACKQUOTE, SDL_SCANCODE_GRAVE, 0xC0},
+        {SDLK_LEFTBRACKET, SDL_SCANCODE_LEFTBRACKET, 0xDB},
+        {SDLK_BACKSLASH, SDL_SCANCODE_BACKSLASH, 0xDC},
+        {SDLK_RIGHTBRACKET, SDL_SCANCODE_RIGHTBRACKET, 0xDD},
+        {SDLK_QUOTE, SDL_SCANCODE_APOSTROPHE, 0xDE},
+        {'^', SDL_SCANCODE_LEFTBRACKET, 0xDB},  // a layout's other symbol at the same position
+        {SDLK_PRINTSCREEN, SDL_SCANCODE_PRINTSCREEN, 0},
+        {SDLK_UNKNOWN, SDL_SCANCODE_UNKNOWN, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::virtualKeyFromSdl(c.keycode, c.scancode), c.vk)
+            << "keycode " << c.keycode << " scancode " << c.scancode;
+}

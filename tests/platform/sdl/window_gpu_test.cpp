@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+
+#include "platform/files.h"
+#include "platform/sdl/window.h"
+
+TEST(Window, OpensHiddenAtFourFifthsOfTheScreenAndRecordsFullscreen) {
+    std::string err;
+    plat::Window* w = plat::createWindow("Kestrelvox", err);
+    ASSERT_NE(w, nullptr) << err;
+    SDL_Rect screen;
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &screen), 0);
+    int cw = 0, ch = 0;
+    plat::clientSize(w, cw, ch);
+    EXPECT_EQ(cw, 4 * screen.w / 5);
+    EXPECT_EQ(ch, 4 * screen.h / 5);
+    EXPECT_FALSE(plat::isFullscreen(w));
+    EXPECT_FALSE(plat::windowMinimised(w));
+
+    std::string path = testing::TempDir() + "/display_window_test.txt";
+    plat::removeFile(path);
+    plat::toggleFullscreen(w, path);
+    std::string text;
+    if (plat::isFullscreen(w)) {
+        ASSERT_TRUE(plat::readFile(path, text));
+        EXPECT_EQ(text, "fullscreen\r\n");
+        plat::toggleFullscreen(w, path);
+        EXPECT_FALSE(plat::isFullscreen(w));
+        ASSERT_TRUE(plat::readFile(path, text));
+        EXPECT_EQ(text, "windowed\r\n");
+    } else {
+        // A refused switch changes nothing and records nothing.
+        EXPECT_FALSE(plat::fileExists(path));
+    }
+    plat::toggleFullscreen(w, "");  // no file: only the switch
+    plat::removeFile(path);
+    plat::destroyWindow(w);
+}
+
+TEST(Window, NoMessageBoxWithoutAScreen) {
+    // The tests run on the offscreen driver: the box must refuse rather than wait for a click.
+    std::string err;
+    plat::Window* w = plat::createWindow("Kestrelvox", err);
+    ASSERT_NE(w, nullptr) << err;
+    EXPECT_FALSE(plat::sdlMessageBox("Kestrelvox", "test", true));
+    plat::destroyWindow(w);
+}
