@@ -1,0 +1,21 @@
+#include "platform/message_box.h"
+
+#include <cstdio>
+
+namespace plat {
+
+namespace {
+MessageBoxHook gHook = nullptr;
+bool gAutomatic = false;
+}  // namespace
+
+void setMessageBoxHook(MessageBoxHook hook) { gHook = hook; }
+void setAutomaticRun(bool automatic) { gAutomatic = automatic; }
+
+void showMessageBox(const char* caption, const char* text, bool isError) {
+    if (gHook && !gAutomatic && gHook(caption, text, isError)) return;
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+    std::fflush(stderr);
+}
+
+}  // namespace plat

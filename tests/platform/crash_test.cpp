@@ -1,0 +1,162 @@
+#include "platform/crash.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <regex>
+#include <string>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace {
+
+int gOpenLogFd = -1;
+int openLogFd() { return gOpenLogFd; }
+
+// A real fault the sanitizers let through: the page is mapped, so ASan's shadow says
+// addressable, and the pointer is neither null nor misaligned for UBSan.
+__attribute__((noinline)) void crashByWritingGuardPage() {
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) _exit(90);
+    *static_cast<volatile int*>(page) = 1;
+    _exit(91);
+}
+
+// The report must run on its own stack when the thread's stack is the thing that ran out.
+__attribute__((noinline)) int recurseUntilTheStackRunsOut(int n) {
+    volatile char pad[1024];
+    pad[0] = static_cast<char>(n);
+    if (n < 0) return 0;
+    return recurseUntilTheStackRunsOut(n + 1) + pad[0];
+}
+
+enum class How { GuardPage, GuardPageOnThread, Abort, Trap, StackOverflow };
+
+struct CrashCase {
+    const char* name;
+    How how;
+    bool logAlreadyOpen;  // the run had logged a line before it crashed
+    int signal;
+};
+
+std::string makeTempFolder() {
+    char tmpl[] = "/tmp/kv_crash_XXXXXX";
+    const char* dir = mkdtemp(tmpl);
+    return dir ? std::string(dir) : std::string();
+}
+
+std::vector<std::string> splitCrLfLines(const std::string& text, bool& allCrLf) {
+    std::vector<std::string> lines;
+    allCrLf = true;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t nl = text.find('\n', start);
+        if (nl == std::string::npos) {
+            allCrLf = false;
+            lines.push_back(text.substr(start));
+            break;
+        }
+        if (nl == start || text[nl - 1] != '\r') allCrLf = false;
+        lines.push_back(text.substr(start, nl - start - (nl > start && text[nl - 1] == '\r' ? 1 : 0)));
+        start = nl + 1;
+    }
+    return lines;
+}
+
+void runChild(const CrashCase& c, const std::string& logPath) {
+    int devnull = open("/dev/null", O_WRONLY);
+    if (devnull >= 0) dup2(devnull, 2);
+    if (c.logAlreadyOpen) {
+        gOpenLogFd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (gOpenLogFd < 0 || write(gOpenLogFd, "first line\r\n", 12) != 12) _exit(92);
+    }
+    std::string err;
+    if (!plat::installCrashHandler(logPath, openLogFd, err)) _exit(93);
+    switch (c.how) {
+        case How::GuardPage: crashByWritingGuardPage(); break;
+        case How::GuardPageOnThread: {
+            std::thread t(crashByWritingGuardPage);
+            t.join();
+            break;
+        }
+        case How::Abort: std::abort();
+        case How::Trap: __builtin_trap();
+        case How::StackOverflow: recurseUntilTheStackRunsOut(0); break;
+    }
+    _exit(94);
+}
+
+TEST(CrashReport, FaultsWriteTheCodeLineAndFramesThenTheProcessDiesBySignal) {
+    const CrashCase cases[] = {
+        {"guard page, log not open yet", How::GuardPage, false, SIGSEGV},
+        {"guard page on a second thread, log open", How::GuardPageOnThread, true, SIGSEGV},
+        {"abort", How::Abort, true, SIGABRT},
+        {"stack overflow", How::StackOverflow, false, SIGSEGV},
+#if defined(__x86_64__)
+        {"trap instruction", How::Trap, false, SIGILL},
+#endif
+    };
+    const bool canResolveLines = access("/usr/bin/addr2line", X_OK) == 0;
+    const std::regex frameLine(R"(  \S.*  .*:[0-9]+)");
+    for (const CrashCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dir = makeTempFolder();
+        ASSERT_FALSE(dir.empty());
+        std::string logPath = dir + "/startup.log";
+        // A stale log from an earlier run: the report must not append to it.
+        std::string err;
+        ASSERT_TRUE(plat::writeFileAtomic(logPath, "stale\r\n", err)) << err;
+
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) runChild(c, logPath);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        EXPECT_EQ(WTERMSIG(status), c.signal);
+
+        std::string text;
+        ASSERT_TRUE(plat::readFile(logPath, text));
+        bool allCrLf = false;
+        std::vector<std::string> lines = splitCrLfLines(text, allCrLf);
+        EXPECT_TRUE(allCrLf) << text;
+        size_t at = 0;
+        if (c.logAlreadyOpen) {
+            ASSERT_GE(lines.size(), 1u);
+            EXPECT_EQ(lines[0], "first line");
+            at = 1;
+        }
+        ASSERT_GT(lines.size(), at + 1) << text;
+        char code[64];
+        std::snprintf(code, sizeof code, "CRASH code %08lx at 0x", static_cast<unsigned long>(c.signal));
+        EXPECT_EQ(lines[at].rfind(code, 0), 0u) << lines[at];
+        size_t frames = lines.size() - at - 1;
+        EXPECT_GE(frames, 1u);
+        EXPECT_LE(frames, 24u);
+        bool namedTheFault = false;
+        for (size_t i = at + 1; i < lines.size(); ++i) {
+            EXPECT_TRUE(std::regex_match(lines[i], frameLine)) << lines[i];
+            EXPECT_LE(lines[i].size(), 255u);
+            if (lines[i].find("crashByWritingGuardPage") != std::string::npos &&
+                lines[i].find("crash_test.cpp:") != std::string::npos)
+                namedTheFault = true;
+        }
+        // The first frame is the faulting function itself, with its source line.
+        if (canResolveLines && (c.how == How::GuardPage || c.how == How::GuardPageOnThread)) {
+            EXPECT_TRUE(namedTheFault) << text;
+            EXPECT_NE(lines[at + 1].find("crashByWritingGuardPage"), std::string::npos) << text;
+        }
+        std::remove(logPath.c_str());
+        rmdir(dir.c_str());
+    }
+}
+
+}  // namespace
