@@ -41,6 +41,6 @@ int cloudThreadCount(unsigned hardwareThreads);
 // The thread count for this machine.
 int cloudThreadCount();
 
-// Grows, stretches and measures the volume on threadCount workers (at least 1). A worker
-// that cannot be started has its slab filled on the calling thread instead.
+// Grows, stretches and measures the volume on threadCount workers (at least 1, at most one
+// per z-slice). A worker that cannot be started has its slab filled on the calling thread.
 CloudVolume growCloudVolume(int threadCount);

@@ -18,8 +18,8 @@ inline uint32_t le32(const uint8_t* p) {
 }
 inline uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-// A document number as a byte offset or count: false when it is negative, not whole-number
-// sized or too large to be one.
+// A document number as a byte offset or count (fractions dropped): false when it is negative,
+// NaN or beyond 2^53, where no file could reach.
 bool asSize(double v, uint64_t& out) {
     if (!(v >= 0 && v <= 9007199254740992.0)) return false;  // NaN fails too
     out = static_cast<uint64_t>(v);
@@ -31,7 +31,7 @@ int32_t toIndex(double v) {
     if (!(v > -2147483649.0 && v < 2147483648.0)) return -1;
     return static_cast<int32_t>(v);
 }
-int32_t indexOf(const JVal& v, int32_t def) { return v.type == 2 ? toIndex(v.number) : def; }
+int32_t indexOf(const JVal& v, int32_t def) { return v.type == JNumber ? toIndex(v.number) : def; }
 
 inline float num(const JVal& v, double def) { return static_cast<float>(v.num(def)); }
 
@@ -199,7 +199,7 @@ void readMaterials(const GlbDocument& doc, GModel& model) {
         m.clearcoatRoughness = num(coat.get("clearcoatRoughnessFactor"), 0);
         m.transmission = num(ext.get("KHR_materials_transmission").get("transmissionFactor"), 0);
         const JVal& mode = mj.get("alphaMode");
-        m.blend = mode.type == 3 && mode.text == "BLEND";
+        m.blend = mode.type == JString && mode.text == "BLEND";
         model.materials.push_back(std::move(m));
     }
     // Material 0 always exists.
