@@ -5,16 +5,7 @@
 #include <vector>
 
 #include "app/math.h"
-
-// The one mesh vertex of the renderer, the model loader and the mesh kit.
-struct Vertex {
-    float position[3] = {0, 0, 0};
-    float normal[3] = {0, 0, 0};
-    float uv[2] = {0, 0};
-    uint8_t joints[4] = {0, 0, 0, 0};
-    float weights[4] = {0, 0, 0, 0};
-};
-static_assert(sizeof(Vertex) == 52);
+#include "gfx/vertex.h"
 
 struct GpuMesh {
     uint32_t vertexBuffer = 0;
