@@ -115,7 +115,7 @@ struct Race {
     std::vector<Slick> slicks;
     std::deque<TyreMark> tyreMarks;
     int32_t tyreMarkCount = 0;  // ruts started since the program began
-    std::vector<MeshVertex> tyreMeshVertices;
+    std::vector<Vertex> tyreMeshVertices;
     std::vector<uint32_t> tyreMeshIndices;
     std::vector<GoldenDuck> ducks;
     std::vector<DuckBlock> duckBlocks;
@@ -155,7 +155,7 @@ struct Race {
     Vec3 replayCamPos;
     bool photoMode = false;
     PhotoCamera photoCamera;
-    std::vector<ParticleDraw> replayParticles;
+    std::vector<Part> replayParticles;
     bool settingsDirty = false;  // set by the career payout; the frame loop saves and clears it
     bool onlineRace = false;
     std::function<void(Rider*, int)> onShove;  // installed by the online race

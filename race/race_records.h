@@ -77,7 +77,7 @@ struct RiderSnapshot {
 struct ReplayFrame {
     float time = 0;  // `now` when taken
     std::vector<RiderSnapshot> snapshots;
-    std::vector<ParticleDraw> particles;
+    std::vector<Part> particles;
     Vec3 anchor, facing;
     float speed = 0;
 };

@@ -1,12 +1,13 @@
-// Stand-ins for the records that world building owns (rigs, particles, debris, tyre tracks)
-// and for the renderer's particle draw record, so that the race record can hold them before
-// those folders exist. Each keeps only what the race record itself needs; replace them with
-// the real records (and delete this file) when world/ and gfx/ supply them.
+// Stand-ins for the records that world building owns (rigs, particles, debris, tyre tracks),
+// so that the race record can hold them before world/ exists. Each keeps only what the race
+// record itself needs; replace them with the real records (and delete this file) then.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "app/math.h"
+#include "gfx/shader_interface.h"  // Part: header-only, no GL
+#include "gfx/vertex.h"
 
 // The bike-and-rider rig template built once at start-up; the race reads its pivot indices.
 struct RigTemplate {
@@ -46,17 +47,3 @@ struct TyreMark {
     int32_t strip = 0;
 };
 
-// The mesh vertex of the renderer (position, normal, uv, four joint bytes, four weights).
-struct MeshVertex {
-    float position[3] = {0, 0, 0};
-    float normal[3] = {0, 0, 0};
-    float uv[2] = {0, 0};
-    uint8_t joints[4] = {0, 0, 0, 0};
-    float weights[4] = {0, 0, 0, 0};
-};
-static_assert(sizeof(MeshVertex) == 52);
-
-// A particle as the renderer draws it (three float4: position and size, colour, extras).
-struct ParticleDraw {
-    Vec4 posSize, col, extra;
-};
