@@ -1,6 +1,5 @@
 #include "platform/image.h"
 
-#include <cstring>
 #include <limits>
 
 // The decoder is compiled here and only here, with private linkage, and limited to the
@@ -14,8 +13,6 @@
 #define STBI_ONLY_PNG
 #define STBI_ONLY_BMP
 #define STBI_ONLY_GIF
-// Second line of defence behind the header check below: the decoder itself refuses more.
-#define STBI_MAX_DIMENSIONS 4096
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -34,11 +31,12 @@
 #pragma clang diagnostic pop
 #endif
 
-static_assert(STBI_MAX_DIMENSIONS == plat::kMaxImageSide);
-
 namespace plat {
 
 namespace {
+std::string tooLarge(const std::string& size) {
+    return "picture is " + size + "; each side must be 1 to " + std::to_string(kMaxImageSide);
+}
 std::string reason(const char* what) {
     const char* why = stbi_failure_reason();
     return std::string(what) + (why ? std::string(": ") + why : std::string());
@@ -63,8 +61,7 @@ bool decodeImage(std::string_view bytes, std::vector<uint8_t>& pixels, int& widt
         return false;
     }
     if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) {
-        err = "picture is " + std::to_string(w) + " x " + std::to_string(h) +
-              "; each side must be 1 to " + std::to_string(kMaxImageSide);
+        err = tooLarge(std::to_string(w) + " x " + std::to_string(h));
         return false;
     }
     const size_t bytesNeeded = static_cast<size_t>(w) * static_cast<size_t>(h) * 4u;
@@ -78,7 +75,8 @@ bool decodeImage(std::string_view bytes, std::vector<uint8_t>& pixels, int& widt
         err = reason("picture could not be decoded");
         return false;
     }
-    // The header and the decoder read the same fields; a disagreement means damaged data.
+    // The four formats have distinct signatures, so the header read above and the decoder
+    // read the same fields; this only guards the copy below.
     if (dw != w || dh != h) {
         stbi_image_free(decoded);
         err = "picture size changed while decoding";

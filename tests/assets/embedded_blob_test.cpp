@@ -2,11 +2,12 @@
 // files (assets/CMakeLists.txt), so the layout the self-update relies on and the look-up
 // are checked on real embedded bytes.
 #include "app/assets.h"
+#include "app/hdr.h"
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cmath>
 
 namespace {
 std::string fixture(std::string_view name) {
@@ -88,4 +89,18 @@ TEST(EmbeddedBlob, ReadAssetCopiesTheBytesOrGivesEmpty) {
     EXPECT_EQ(readAsset("assets/winter.glb"), "");         // not built in
     EXPECT_EQ(readAsset("assets/keyart_night.jpg"), "");   // built in, but empty
     EXPECT_EQ(readAsset("assets/nothing.png"), "");
+}
+
+TEST(EmbeddedBlob, LoadHdrDecodesTheEmbeddedSky) {
+    // The fixture sky: two flat pixels "ABCD" and "EFGH" (R, G, B, exponent).
+    int w = 0, h = 0;
+    std::vector<float> rgb;
+    ASSERT_TRUE(loadHdr("C:\\Kestrelvox\\assets\\alps_field_4k.hdr", w, h, rgb));
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(h, 1);
+    const float a = std::ldexp(1.0f, 'D' - 136), b = std::ldexp(1.0f, 'H' - 136);
+    EXPECT_EQ(rgb, (std::vector<float>{'A' * a, 'B' * a, 'C' * a, 'E' * b, 'F' * b, 'G' * b}));
+    EXPECT_FALSE(loadHdr("assets/winter.glb", w, h, rgb));       // not built in
+    EXPECT_FALSE(loadHdr("assets/logo.png", w, h, rgb));         // not an HDR
+    EXPECT_FALSE(loadHdr("assets/Alps_field_4k.hdr", w, h, rgb));
 }

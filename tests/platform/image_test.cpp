@@ -1,0 +1,156 @@
+#include "platform/image.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+namespace {
+// A minimal PNG writer (stored deflate blocks, no compression), so each fixture is made in
+// the test with exactly the header fields it needs.
+uint32_t crc32(std::string_view s, uint32_t crc = 0) {
+    crc = ~crc;
+    for (unsigned char c : s) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+void be32(std::string& out, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out += static_cast<char>((v >> s) & 0xFF);
+}
+void chunk(std::string& png, const char* type, const std::string& body) {
+    be32(png, static_cast<uint32_t>(body.size()));
+    const std::string typed = std::string(type, 4) + body;
+    png += typed;
+    be32(png, crc32(typed));
+}
+std::string zlibStored(const std::string& raw) {
+    std::string z = "\x78\x01";
+    size_t at = 0;
+    do {
+        const size_t n = std::min<size_t>(raw.size() - at, 65535);
+        z += static_cast<char>(at + n == raw.size() ? 1 : 0);
+        z += static_cast<char>(n & 0xFF);
+        z += static_cast<char>(n >> 8);
+        z += static_cast<char>(~n & 0xFF);
+        z += static_cast<char>((~n >> 8) & 0xFF);
+        z.append(raw, at, n);
+        at += n;
+    } while (at < raw.size());
+    uint32_t a = 1, b = 0;
+    for (unsigned char c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    be32(z, (b << 16) | a);
+    return z;
+}
+struct PngSpec {
+    uint32_t width = 1, height = 1;
+    int depth = 8, colorType = 6;
+    std::string rows;  // filter byte 0 plus the packed row, for each row; empty: no IDAT
+    std::string plte, trns;
+};
+std::string makePng(const PngSpec& p) {
+    std::string png = "\x89PNG\r\n\x1a\n";
+    std::string ihdr;
+    be32(ihdr, p.width);
+    be32(ihdr, p.height);
+    ihdr += static_cast<char>(p.depth);
+    ihdr += static_cast<char>(p.colorType);
+    ihdr += std::string(3, '\0');  // deflate, adaptive filtering, no interlace
+    chunk(png, "IHDR", ihdr);
+    if (!p.plte.empty()) chunk(png, "PLTE", p.plte);
+    if (!p.trns.empty()) chunk(png, "tRNS", p.trns);
+    if (!p.rows.empty()) chunk(png, "IDAT", zlibStored(p.rows));
+    chunk(png, "IEND", "");
+    return png;
+}
+// 1-bit grey, all black but the given pixels, which are white.
+std::string greyPng(uint32_t w, uint32_t h, std::initializer_list<std::pair<uint32_t, uint32_t>> white) {
+    const size_t stride = (w + 7) / 8 + 1;
+    std::string rows(stride * h, '\0');
+    for (auto [x, y] : white) rows[y * stride + 1 + x / 8] |= static_cast<char>(0x80 >> (x % 8));
+    return makePng({w, h, 1, 0, rows, "", ""});
+}
+}  // namespace
+
+TEST(Image, LargestAcceptedSizeDecodesTopRowFirst) {
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    std::string err;
+    ASSERT_TRUE(plat::decodeImage(greyPng(4096, 4096, {{0, 0}, {4095, 4095}}), px, w, h, err)) << err;
+    EXPECT_EQ(w, 4096);
+    EXPECT_EQ(h, 4096);
+    ASSERT_EQ(px.size(), 4096u * 4096u * 4u);
+    auto at = [&](size_t x, size_t y) { return &px[(y * 4096 + x) * 4]; };
+    EXPECT_EQ(at(0, 0)[0], 255);
+    EXPECT_EQ(at(0, 0)[3], 255);
+    EXPECT_EQ(at(1, 0)[0], 0);
+    EXPECT_EQ(at(1, 0)[3], 255);
+    EXPECT_EQ(at(4095, 4095)[2], 255);
+    EXPECT_EQ(at(0, 4095)[2], 0);
+}
+
+TEST(Image, SidesAboveTheLimitAreRefusedFromTheHeader) {
+    struct Case {
+        uint32_t w, h;
+        bool complete;
+    };
+    for (Case c : {Case{4097, 1, true}, Case{1, 4097, true}, Case{5000, 5000, false}, Case{100000, 100000, false},
+                   Case{0x7FFFFFFF, 2, false}}) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        std::vector<uint8_t> px;
+        int w = 0, h = 0;
+        std::string err;
+        // A complete picture for the small case; for the others only the header, which must
+        // be enough to refuse them before any pixel memory is asked for.
+        const std::string png = c.complete ? greyPng(c.w, c.h, {}) : makePng({c.w, c.h, 8, 6, "", "", ""});
+        EXPECT_FALSE(plat::decodeImage(png, px, w, h, err));
+        EXPECT_FALSE(err.empty());
+        EXPECT_TRUE(px.empty());
+        // Absurd sizes the decoder's header reader already refuses, in its own words.
+        if (std::max(c.w, c.h) <= 5000) {
+            EXPECT_NE(err.find("4096"), std::string::npos) << err;
+        }
+    }
+}
+
+TEST(Image, PalettePngBecomesRgbaWithItsColoursAndAlpha) {
+    // 3 x 2, 8-bit indices into a palette of three colours; tRNS gives the first two alpha.
+    const std::string plte("\xFF\x00\x00" "\x00\x80\x00" "\x10\x20\x30", 9);
+    const std::string trns("\x40\xFF", 2);
+    const std::string rows("\x00\x00\x01\x02" "\x00\x02\x02\x00", 8);
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    std::string err;
+    ASSERT_TRUE(plat::decodeImage(makePng({3, 2, 8, 3, rows, plte, trns}), px, w, h, err)) << err;
+    ASSERT_EQ(w, 3);
+    ASSERT_EQ(h, 2);
+    const std::vector<uint8_t> want = {
+        0xFF, 0x00, 0x00, 0x40, 0x00, 0x80, 0x00, 0xFF, 0x10, 0x20, 0x30, 0xFF,
+        0x10, 0x20, 0x30, 0xFF, 0x10, 0x20, 0x30, 0xFF, 0xFF, 0x00, 0x00, 0x40,
+    };
+    EXPECT_EQ(px, want);
+}
+
+TEST(Image, DamagedOrForeignDataFails) {
+    const std::string good = greyPng(8, 8, {{3, 3}});
+    const std::string cases[] = {
+        "",
+        "not a picture at all",
+        good.substr(0, 8),                  // signature only
+        good.substr(0, good.size() / 2),    // cut inside the pixel data
+        makePng({0, 5, 8, 6, std::string(1, '\0'), "", ""}),  // zero width
+        "#?RADIANCE\n\n-Y 1 +X 1\n\x80\x80\x80\x80",  // a format the game decodes elsewhere
+    };
+    for (const std::string& bytes : cases) {
+        std::vector<uint8_t> px;
+        int w = 0, h = 0;
+        std::string err;
+        EXPECT_FALSE(plat::decodeImage(bytes, px, w, h, err)) << bytes.size() << " bytes";
+        EXPECT_FALSE(err.empty());
+    }
+}
