@@ -1,4 +1,5 @@
 #include "platform/image.h"
+#include "platform/files.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,7 @@ struct PngSpec {
     int depth = 8, colorType = 6;
     std::string rows;  // filter byte 0 plus the packed row, for each row; empty: no IDAT
     std::string plte, trns;
+    bool emptyFirstIdat = false;  // legal, and once undefined behaviour in the decoder
 };
 std::string makePng(const PngSpec& p) {
     std::string png = "\x89PNG\r\n\x1a\n";
@@ -64,6 +66,7 @@ std::string makePng(const PngSpec& p) {
     chunk(png, "IHDR", ihdr);
     if (!p.plte.empty()) chunk(png, "PLTE", p.plte);
     if (!p.trns.empty()) chunk(png, "tRNS", p.trns);
+    if (p.emptyFirstIdat) chunk(png, "IDAT", "");
     if (!p.rows.empty()) chunk(png, "IDAT", zlibStored(p.rows));
     chunk(png, "IEND", "");
     return png;
@@ -134,6 +137,12 @@ TEST(Image, PalettePngBecomesRgbaWithItsColoursAndAlpha) {
         0x10, 0x20, 0x30, 0xFF, 0x10, 0x20, 0x30, 0xFF, 0xFF, 0x00, 0x00, 0x40,
     };
     EXPECT_EQ(px, want);
+
+    PngSpec split{3, 2, 8, 3, rows, plte, trns};
+    split.emptyFirstIdat = true;
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(plat::decodeImage(makePng(split), again, w, h, err)) << err;
+    EXPECT_EQ(again, want);
 }
 
 TEST(Image, DamagedOrForeignDataFails) {
@@ -153,4 +162,43 @@ TEST(Image, DamagedOrForeignDataFails) {
         EXPECT_FALSE(plat::decodeImage(bytes, px, w, h, err)) << bytes.size() << " bytes";
         EXPECT_FALSE(err.empty());
     }
+}
+
+TEST(Image, TheFormatsReadAndAHuffmanTableWithTooManyCodesIsRefused) {
+    // The fuzz seeds: one small file per format read, and a JPEG whose Huffman table claims
+    // more than 256 codes (it used to corrupt the decoder's memory).
+    struct Case {
+        const char* file;
+        bool ok;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"tiny.jpg", true, 8, 8},   {"tiny.bmp", true, 4, 4},    {"tiny.gif", true, 1, 1},
+        {"rgba.png", true, 4, 3},   {"palette.png", true, 3, 2}, {"jpeg-huffman-overflow.jpg", false, 0, 0},
+        {"jpeg-fill-then-huffman-overflow.jpg", false, 0, 0},  // fill bytes before the start marker
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string bytes;
+        ASSERT_TRUE(plat::readFile(std::string(KV_SOURCE_DIR) + "/tests/fuzz/corpus/image/" + c.file, bytes));
+        std::vector<uint8_t> px;
+        int w = 0, h = 0;
+        std::string err;
+        EXPECT_EQ(plat::decodeImage(bytes, px, w, h, err), c.ok) << err;
+        if (c.ok) {
+            EXPECT_EQ(w, c.width);
+            EXPECT_EQ(h, c.height);
+            EXPECT_EQ(px.size(), static_cast<size_t>(w * h * 4));
+        } else {
+            EXPECT_NE(err.find("Huffman"), std::string::npos) << err;
+        }
+    }
+    // The smallest form of the fault: one table of 16 x 255 codes right after the start.
+    std::string jpeg("\xFF\xD8\xFF\xC4\x00\x13\x00", 7);
+    jpeg += std::string(16, '\xFF');
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    std::string err;
+    EXPECT_FALSE(plat::decodeImage(jpeg, px, w, h, err));
+    EXPECT_NE(err.find("Huffman"), std::string::npos) << err;
 }
