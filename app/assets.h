@@ -35,8 +35,8 @@ std::string readAsset(std::string_view path);
 // laid out contiguously in the program file; null view when nothing is built in.
 AssetView embeddedAssetBlock();
 
-// A JPEG or PNG (BMP and GIF also read) as width * height * 4 bytes of RGBA, rows top to
-// bottom; either side above 4096 fails. On false the outputs are not to be relied on.
+// A JPEG or PNG as width * height * 4 bytes of RGBA, rows top to bottom; either side above
+// 4096 fails. On false the outputs are not to be relied on.
 bool decodeImage(std::string_view bytes, std::vector<uint8_t>& pixels, int& width, int& height);
 
 // Index of the first byte of name outside [0-9A-Za-z_-], or -1 when there is none (also

@@ -1,18 +1,21 @@
 #include "platform/image.h"
 
+#include <csetjmp>
+#include <cstdio>
 #include <limits>
 
-// The decoder is compiled here and only here, with private linkage, and limited to the
-// formats the program has a use for.
+#include <jpeglib.h>
+
+// PNG: stb_image, compiled here and only here, with private linkage and its PNG reader
+// alone. JPEG goes to libjpeg-turbo instead: the JPEG reader of the stb_image release we
+// build against corrupts memory on crafted Huffman tables (found by fuzzing), and downloaded
+// art reaches this code.
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
-#define STBI_ONLY_JPEG
 #define STBI_ONLY_PNG
-#define STBI_ONLY_BMP
-#define STBI_ONLY_GIF
 // Everything the decoder includes, first, so that the memcpy shim below reaches only its code.
 #include <assert.h>
 #include <limits.h>
@@ -38,59 +41,112 @@ static inline void* kvStbiMemcpy(void* to, const void* from, size_t n) { return 
 #pragma clang diagnostic ignored "-Wsign-compare"
 #endif
 #include <stb/stb_image.h>
-#undef memcpy
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #elif defined(__clang__)
 #pragma clang diagnostic pop
 #endif
+#undef memcpy
 
 namespace plat {
 
 namespace {
-std::string tooLarge(const std::string& size) {
-    return "picture is " + size + "; each side must be 1 to " + std::to_string(kMaxImageSide);
+
+// Checked from the header, before any pixel memory is asked for.
+bool sizeAllowed(long long w, long long h, std::string& err) {
+    if (w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide) return true;
+    err = "picture is " + std::to_string(w) + " x " + std::to_string(h) + "; each side must be 1 to " +
+          std::to_string(kMaxImageSide);
+    return false;
 }
-std::string reason(const char* what) {
-    const char* why = stbi_failure_reason();
-    return std::string(what) + (why ? std::string(": ") + why : std::string());
+
+// libjpeg reports errors by calling error_exit, which must not return: it jumps back here.
+// Only libjpeg's own C frames lie between the setjmp and the jump.
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+[[noreturn]] void jpegFail(j_common_ptr info) {
+    auto* e = reinterpret_cast<JpegError*>(info->err);
+    info->err->format_message(info, e->message);
+    std::longjmp(e->jump, 1);
 }
-// The JPEG reader of this stb_image release builds each Huffman table without checking
-// that its 16 code counts add up to at most 256, and then writes past the table (heap
-// corruption from a crafted file). Walk the markers the way it does and refuse such a table
-// before it gets there. The walk visits every place the reader can take a marker from:
-// segment lengths are followed, and any other byte is skipped until the next 0xFF.
-bool jpegHuffmanTablesFit(std::string_view bytes) {
-    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-    const size_t n = bytes.size();
-    // The reader takes a file for a JPEG when it starts with 0xFF, any fill 0xFFs, then SOI.
-    size_t i = 0;
-    while (i < n && p[i] == 0xFF) ++i;
-    if (i == 0 || i >= n || p[i] != 0xD8) return true;
-    ++i;
-    auto at = [&](size_t k) -> unsigned { return k < n ? p[k] : 0u; };  // past the end reads 0, as in the reader
-    while (i < n) {
-        if (p[i++] != 0xFF) continue;
-        while (i < n && p[i] == 0xFF) ++i;  // fill bytes
-        if (i >= n) break;
-        const unsigned m = p[i++];
-        // Stuffed zero, restart, TEM and SOI markers carry no length; EOI ends the reading.
-        if (m == 0x00 || m == 0x01 || m == 0xD8 || (m >= 0xD0 && m <= 0xD7)) continue;
-        if (m == 0xD9) break;
-        const size_t length = (at(i) << 8) | at(i + 1);
-        if (m == 0xC4) {
-            long left = static_cast<long>(length) - 2;
-            size_t t = i + 2;
-            while (left > 0) {
-                unsigned count = 0;
-                for (size_t k = 0; k < 16; ++k) count += at(t + 1 + k);
-                if (count > 256) return false;
-                t += 17 + count;
-                left -= 17 + static_cast<long>(count);
-            }
-        }
-        i += length;
+void jpegQuiet(j_common_ptr, int) {}  // warnings (such as a short last scan) are not printed
+
+bool decodeJpeg(std::string_view bytes, std::vector<uint8_t>& pixels, int& width, int& height, std::string& err) {
+    jpeg_decompress_struct info{};
+    JpegError e{};
+    info.err = jpeg_std_error(&e.mgr);
+    e.mgr.error_exit = jpegFail;
+    e.mgr.emit_message = jpegQuiet;
+    if (setjmp(e.jump)) {
+        jpeg_destroy_decompress(&info);
+        err = std::string("JPEG could not be decoded: ") + e.message;
+        return false;
     }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    if (!sizeAllowed(info.image_width, info.image_height, err)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    jpeg_start_decompress(&info);
+    const size_t w = info.output_width, h = info.output_height;
+    pixels.assign(w * h * 4, 0);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = &pixels[static_cast<size_t>(info.output_scanline) * w * 4];
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    if (cmyk) {
+        // Adobe writes CMYK inverted, which is what libjpeg hands back: each channel times K.
+        for (size_t i = 0; i < w * h * 4; i += 4) {
+            const unsigned k = pixels[i + 3];
+            for (int c = 0; c < 3; ++c) pixels[i + c] = static_cast<uint8_t>((pixels[i + c] * k + 127) / 255);
+            pixels[i + 3] = 255;
+        }
+    }
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+bool decodeStb(std::string_view bytes, std::vector<uint8_t>& pixels, int& width, int& height, std::string& err) {
+    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        err = "picture data is too large";
+        return false;
+    }
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int len = static_cast<int>(bytes.size());
+    int w = 0, h = 0, comp = 0;
+    if (!stbi_info_from_memory(data, len, &w, &h, &comp)) {
+        const char* why = stbi_failure_reason();
+        err = std::string("not a picture this program reads") + (why ? std::string(": ") + why : std::string());
+        return false;
+    }
+    if (!sizeAllowed(w, h, err)) return false;
+    int dw = 0, dh = 0, dcomp = 0;
+    stbi_uc* decoded = stbi_load_from_memory(data, len, &dw, &dh, &dcomp, 4);
+    if (!decoded) {
+        const char* why = stbi_failure_reason();
+        err = std::string("picture could not be decoded") + (why ? std::string(": ") + why : std::string());
+        return false;
+    }
+    // The header read above and the decoder read the same fields; this only guards the copy.
+    if (dw != w || dh != h) {
+        stbi_image_free(decoded);
+        err = "picture size changed while decoding";
+        return false;
+    }
+    pixels.assign(decoded, decoded + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    stbi_image_free(decoded);
+    width = w;
+    height = h;
     return true;
 }
 
@@ -102,48 +158,8 @@ bool decodeImage(std::string_view bytes, std::vector<uint8_t>& pixels, int& widt
         err = "picture is empty";
         return false;
     }
-    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
-        err = "picture data is too large";
-        return false;
-    }
-    if (!jpegHuffmanTablesFit(bytes)) {
-        err = "picture is damaged: a JPEG Huffman table holds more than 256 codes";
-        return false;
-    }
-    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-    const int len = static_cast<int>(bytes.size());
-    int w = 0, h = 0, comp = 0;
-    if (!stbi_info_from_memory(data, len, &w, &h, &comp)) {
-        err = reason("not a picture this program reads");
-        return false;
-    }
-    if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) {
-        err = tooLarge(std::to_string(w) + " x " + std::to_string(h));
-        return false;
-    }
-    const size_t bytesNeeded = static_cast<size_t>(w) * static_cast<size_t>(h) * 4u;
-    if (bytesNeeded / 4u / static_cast<size_t>(w) != static_cast<size_t>(h)) {
-        err = "picture size overflows";
-        return false;
-    }
-    int dw = 0, dh = 0, dcomp = 0;
-    stbi_uc* decoded = stbi_load_from_memory(data, len, &dw, &dh, &dcomp, 4);
-    if (!decoded) {
-        err = reason("picture could not be decoded");
-        return false;
-    }
-    // The four formats have distinct signatures, so the header read above and the decoder
-    // read the same fields; this only guards the copy below.
-    if (dw != w || dh != h) {
-        stbi_image_free(decoded);
-        err = "picture size changed while decoding";
-        return false;
-    }
-    pixels.assign(decoded, decoded + bytesNeeded);
-    stbi_image_free(decoded);
-    width = w;
-    height = h;
-    return true;
+    const bool jpeg = bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xD8;
+    return jpeg ? decodeJpeg(bytes, pixels, width, height, err) : decodeStb(bytes, pixels, width, height, err);
 }
 
 }  // namespace plat

@@ -1,5 +1,5 @@
-// Picture decoding (JPEG, PNG, BMP, GIF first frame) into 8-bit RGBA. The bytes may come
-// from the network, so the size is checked from the header before anything is allocated.
+// Picture decoding (JPEG and PNG, the formats the game uses) into 8-bit RGBA. The bytes may
+// come from the network, so the size is checked from the header before anything is allocated.
 #pragma once
 #include <cstdint>
 #include <string>

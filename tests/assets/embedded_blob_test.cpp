@@ -4,6 +4,7 @@
 #include "app/assets.h"
 #include "app/hdr.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,10 @@ TEST(EmbeddedBlob, FilesAreContiguousInIdOrderAndTheBlockSpansThemAll) {
     EXPECT_EQ(block.size, total);
     EXPECT_EQ(block.data + block.size, next);
     EXPECT_EQ(block.data, loadRcdata(101).data);
+    // The same stretch, byte for byte, is one piece of the program file.
+    std::string program;
+    ASSERT_TRUE(plat::readFile(plat::executablePath(), program));
+    EXPECT_NE(program.find(std::string_view(reinterpret_cast<const char*>(block.data), block.size)), std::string::npos);
 }
 
 TEST(EmbeddedBlob, LookUpUsesOnlyTheExactFileName) {

@@ -154,6 +154,9 @@ TEST(Image, DamagedOrForeignDataFails) {
         good.substr(0, good.size() / 2),    // cut inside the pixel data
         makePng({0, 5, 8, 6, std::string(1, '\0'), "", ""}),  // zero width
         "#?RADIANCE\n\n-Y 1 +X 1\n\x80\x80\x80\x80",  // a format the game decodes elsewhere
+        std::string("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\1\0\0\0\1\0\0\0\1\0\x18\0", 30) +
+            std::string(28, '\0'),  // a 1 x 1 BMP: not a format the game uses
+        std::string("GIF89a\1\0\1\0\x80\0\0\0\0\0\xff\xff\xff,\0\0\0\0\1\0\1\0\0\2\2D\1\0;", 35),
     };
     for (const std::string& bytes : cases) {
         std::vector<uint8_t> px;
@@ -164,17 +167,17 @@ TEST(Image, DamagedOrForeignDataFails) {
     }
 }
 
-TEST(Image, TheFormatsReadAndAHuffmanTableWithTooManyCodesIsRefused) {
-    // The fuzz seeds: one small file per format read, and a JPEG whose Huffman table claims
-    // more than 256 codes (it used to corrupt the decoder's memory).
+TEST(Image, JpegDecodesAndCraftedJpegTablesAreRefused) {
+    // Fuzz seeds: a small JPEG, and two JPEGs whose Huffman table claims more than 256 codes
+    // (they corrupted the memory of the JPEG reader first used here).
     struct Case {
         const char* file;
         bool ok;
         int width, height;
     };
     const Case cases[] = {
-        {"tiny.jpg", true, 8, 8},   {"tiny.bmp", true, 4, 4},    {"tiny.gif", true, 1, 1},
-        {"rgba.png", true, 4, 3},   {"palette.png", true, 3, 2}, {"jpeg-huffman-overflow.jpg", false, 0, 0},
+        {"tiny.jpg", true, 8, 8},
+        {"jpeg-huffman-overflow.jpg", false, 0, 0},
         {"jpeg-fill-then-huffman-overflow.jpg", false, 0, 0},  // fill bytes before the start marker
     };
     for (const Case& c : cases) {
@@ -188,10 +191,40 @@ TEST(Image, TheFormatsReadAndAHuffmanTableWithTooManyCodesIsRefused) {
         if (c.ok) {
             EXPECT_EQ(w, c.width);
             EXPECT_EQ(h, c.height);
-            EXPECT_EQ(px.size(), static_cast<size_t>(w * h * 4));
+            ASSERT_EQ(px.size(), static_cast<size_t>(w * h * 4));
+            EXPECT_EQ(px[3], 255);  // opaque
         } else {
-            EXPECT_NE(err.find("Huffman"), std::string::npos) << err;
+            EXPECT_FALSE(err.empty());
         }
+    }
+    // An Adobe CMYK JPEG (stored inverted: C, M, Y, K = 255, 128, 0, 128) comes out as RGB.
+    {
+        std::string cmyk;
+        ASSERT_TRUE(plat::readFile(std::string(KV_SOURCE_DIR) + "/tests/fuzz/corpus/image/tiny-cmyk.jpg", cmyk));
+        std::vector<uint8_t> px;
+        int w = 0, h = 0;
+        std::string err;
+        ASSERT_TRUE(plat::decodeImage(cmyk, px, w, h, err)) << err;
+        ASSERT_EQ(px.size(), 8u * 8u * 4u);
+        EXPECT_NEAR(px[0], 128, 3);
+        EXPECT_NEAR(px[1], 64, 3);
+        EXPECT_NEAR(px[2], 0, 3);
+        EXPECT_EQ(px[3], 255);
+    }
+    // The same small JPEG with its frame header claiming 4097 columns: refused from the header.
+    std::string wide;
+    ASSERT_TRUE(plat::readFile(std::string(KV_SOURCE_DIR) + "/tests/fuzz/corpus/image/tiny.jpg", wide));
+    const size_t sof = wide.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    wide[sof + 7] = '\x10';  // width, big-endian: 0x1001
+    wide[sof + 8] = '\x01';
+    {
+        std::vector<uint8_t> px;
+        int w = 0, h = 0;
+        std::string err;
+        EXPECT_FALSE(plat::decodeImage(wide, px, w, h, err));
+        EXPECT_NE(err.find("4097 x 8"), std::string::npos) << err;
+        EXPECT_TRUE(px.empty());
     }
     // The smallest form of the fault: one table of 16 x 255 codes right after the start.
     std::string jpeg("\xFF\xD8\xFF\xC4\x00\x13\x00", 7);
@@ -200,5 +233,5 @@ TEST(Image, TheFormatsReadAndAHuffmanTableWithTooManyCodesIsRefused) {
     int w = 0, h = 0;
     std::string err;
     EXPECT_FALSE(plat::decodeImage(jpeg, px, w, h, err));
-    EXPECT_NE(err.find("Huffman"), std::string::npos) << err;
+    EXPECT_FALSE(err.empty());
 }
