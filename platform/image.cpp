@@ -116,9 +116,30 @@ bool decodeJpeg(std::string_view bytes, std::vector<uint8_t>& pixels, int& width
     return true;
 }
 
+// The PNG reader sizes its buffer from a data chunk's stated length before it reads the
+// chunk, so a few bytes claiming 2 GB ask for 2 GB. Refuse any chunk that runs past the end
+// of the data first; chunks are walked as the reader walks them, up to IEND.
+bool pngChunksFit(std::string_view bytes) {
+    static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+    if (bytes.substr(0, 8) != std::string_view(kSignature, 8)) return true;  // not a PNG
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    size_t at = 8;
+    while (bytes.size() - at >= 8) {
+        const uint64_t length = (uint64_t{p[at]} << 24) | (p[at + 1] << 16) | (p[at + 2] << 8) | p[at + 3];
+        if (length + 12 > bytes.size() - at) return false;  // length, type, data, CRC
+        if (bytes.substr(at + 4, 4) == "IEND") return true;
+        at += 12 + length;
+    }
+    return true;
+}
+
 bool decodeStb(std::string_view bytes, std::vector<uint8_t>& pixels, int& width, int& height, std::string& err) {
     if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
         err = "picture data is too large";
+        return false;
+    }
+    if (!pngChunksFit(bytes)) {
+        err = "PNG is damaged: a chunk runs past the end of the data";
         return false;
     }
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());

@@ -153,6 +153,7 @@ TEST(Image, DamagedOrForeignDataFails) {
         good.substr(0, 8),                  // signature only
         good.substr(0, good.size() / 2),    // cut inside the pixel data
         makePng({0, 5, 8, 6, std::string(1, '\0'), "", ""}),  // zero width
+        good.substr(0, good.size() - 13),   // the last data chunk cut short
         "#?RADIANCE\n\n-Y 1 +X 1\n\x80\x80\x80\x80",  // a format the game decodes elsewhere
         std::string("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\1\0\0\0\1\0\0\0\1\0\x18\0", 30) +
             std::string(28, '\0'),  // a 1 x 1 BMP: not a format the game uses
@@ -234,4 +235,22 @@ TEST(Image, JpegDecodesAndCraftedJpegTablesAreRefused) {
     std::string err;
     EXPECT_FALSE(plat::decodeImage(jpeg, px, w, h, err));
     EXPECT_FALSE(err.empty());
+}
+
+TEST(Image, PngChunkClaimingMoreThanTheDataIsRefusedBeforeAnyBufferIsSized) {
+    // A data chunk stating 2 GB in a file of a hundred bytes (the decoder would ask for the
+    // 2 GB first), and the fuzz seed that found it.
+    std::string png = greyPng(8, 8, {{1, 1}});
+    const size_t idat = png.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    png.replace(idat - 4, 4, "\x7F\xFF\xFF\xF0", 4);
+    std::string seed;
+    ASSERT_TRUE(plat::readFile(std::string(KV_SOURCE_DIR) + "/tests/fuzz/corpus/image/png-chunk-longer-than-file.png", seed));
+    for (const std::string& bytes : {png, seed}) {
+        std::vector<uint8_t> px;
+        int w = 0, h = 0;
+        std::string err;
+        EXPECT_FALSE(plat::decodeImage(bytes, px, w, h, err));
+        EXPECT_NE(err.find("chunk runs past"), std::string::npos) << err;
+    }
 }
