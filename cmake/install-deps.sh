@@ -6,7 +6,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   libsdl2-dev libepoxy-dev libgl-dev libegl-dev libgl1-mesa-dri
   libfreetype-dev libfontconfig1-dev fonts-dejavu-core fonts-dejavu-extra
-  libssl-dev libboost-dev libstb-dev
+  libssl-dev libboost-dev libstb-dev libjpeg62-turbo-dev
 )
 missing=()
 for p in "${packages[@]}"; do
