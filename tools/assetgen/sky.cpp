@@ -171,12 +171,13 @@ Vec3 city(const Vec3& d, float e, const Vec3& skyBehind) {
     uint32_t id = 0;
     float roof = cityRoof(u, &id);
     (void)skyBehind;
-    // Window grid: columns every 0.11 degrees, floors every 0.14 degrees.
-    float cu = u * 360.0f / 0.11f, fv = e / kDeg / 0.14f;
+    // Window grid: columns every 0.3 degrees, floors every 0.26 degrees; a dark parapet of half
+    // a degree under each roof keeps the skyline's edge solid.
+    float cu = u * 360.0f / 0.3f, fv = e / kDeg / 0.26f;
     int col = int(std::floor(cu)), row = int(std::floor(fv));
     float fx = cu - float(col), fy = fv - float(row);
     Vec3 wall{0.0016f, 0.0016f, 0.0019f};
-    bool window = fx > 0.25f && fx < 0.75f && fy > 0.3f && fy < 0.75f && e < roof - 0.12f * kDeg;
+    bool window = fx > 0.25f && fx < 0.75f && fy > 0.35f && fy < 0.8f && e < roof - 0.5f * kDeg;
     float lit = hashUnit(uint32_t(col), uint32_t(row), id * 7 + 3);
     float style = hashUnit(id, 21);
     if (window && lit < 0.32f + 0.25f * style) {
