@@ -16,7 +16,7 @@ Vec3 ground(bool night, const Vec3& hit, const Vec3& sunDir) {
     float lateral = hit.x, along = -hit.z;
     float n = fbm(hit.x * 0.7f, hit.z * 0.7f, 4, 1201);
     float road = 1 - smoothstep(5.0f, 5.6f, std::fabs(lateral + 0.02f * along * 0.0f));
-    Vec3 asphalt = Vec3{0.035f, 0.037f, 0.042f}.scale(0.8f + 0.3f * n);
+    Vec3 asphalt = Vec3{0.07f, 0.072f, 0.08f}.scale(0.8f + 0.3f * n);
     Vec3 snow = Vec3{0.8f, 0.82f, 0.86f}.scale(0.85f + 0.15f * n);
     Vec3 c = Vec3::lerp(snow, asphalt, road);
     // Lane marks and the lime kerb stripes of the race.
@@ -37,10 +37,10 @@ Vec3 ground(bool night, const Vec3& hit, const Vec3& sunDir) {
 }
 
 struct Shot {
-    Vec3 eye{0.6f, 1.1f, 0.0f};
+    Vec3 eye{-2.6f, 1.45f, 0.0f};
     float yaw;  // azimuth the camera looks along (panorama u of its centre)
-    float pitch = -0.05f;
-    float fovY = 0.62f;
+    float pitch = 0.03f;
+    float fovY = 0.8f;
 };
 
 }  // namespace
@@ -49,7 +49,7 @@ Canvas paintKeyArt(bool night, int W, int H, int threads) {
     SkyKind kind = night ? SkyKind::Night : SkyKind::Day;
     Canvas c(W, H, {0, 0, 0, 1});
     Shot shot;
-    shot.yaw = night ? 0.55f : 0.47f;  // the city's towers / a sunny flank of the range
+    shot.yaw = night ? 0.55f : 0.86f;  // the city's towers / the highest peaks of the range
     float su, sv;
     skyLightPosition(kind, su, sv);
     Vec3 sunDir = panoramaDirection(su, sv);
@@ -60,7 +60,8 @@ Canvas paintKeyArt(bool night, int W, int H, int threads) {
     // Road frame: the road runs along the camera's forward direction projected to the ground.
     Vec3 roadFwd = normalize({fwd.x, 0, fwd.z});
     Vec3 roadRight{-roadFwd.z, 0, roadFwd.x};
-    float exposure = night ? 9.0f : 1.0f;
+    Vec3 eye = roadRight.scale(shot.eye.x) + Vec3{0, shot.eye.y, 0};
+    float exposure = night ? 9.0f : 1.5f;
     auto rows = [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
             for (int x = 0; x < W; ++x) {
@@ -69,8 +70,8 @@ Canvas paintKeyArt(bool night, int W, int H, int threads) {
                 Vec3 d = normalize(fwd + right.scale(sx) + up.scale(sy));
                 Vec3 col;
                 if (d.y < -0.004f) {
-                    float t = shot.eye.y / -d.y;
-                    Vec3 hit = shot.eye + d.scale(t);
+                    float t = eye.y / -d.y;
+                    Vec3 hit = eye + d.scale(t);
                     Vec3 local{dot(hit, roadRight), 0, -dot(hit, roadFwd)};
                     col = ground(night, local, sunDir);
                     float fog = 1 - std::exp(-t / (night ? 400.0f : 900.0f));
@@ -90,59 +91,92 @@ Canvas paintKeyArt(bool night, int W, int H, int threads) {
     for (int t = 0; t < threads; ++t) pool.emplace_back(rows, H * t / threads, H * (t + 1) / threads);
     for (std::thread& th : pool) th.join();
 
-    // The rider, side-on at speed, centre-right: wheels, frame, fairing, rider tucked in.
-    const float s = float(H) / 1080.0f;
-    const float bx = 0.64f * float(W), by = 0.74f * float(H);  // ground contact between the wheels
-    auto P = [&](float ux, float uy) { return Pt{bx + ux * s, by - uy * s}; };
-    Vec4 body = night ? Vec4{0.01f, 0.012f, 0.016f, 1} : Vec4{0.02f, 0.022f, 0.028f, 1};
-    Vec4 rim = night ? hexColour(0x9FD8FF) : hexColour(0xFFF1D6);
-    Vec4 lime = hexColour(0xCDFF32);
-    Vec4 paint = night ? Vec4{0.25f, 0.02f, 0.02f, 1} : Vec4{0.55f, 0.03f, 0.02f, 1};
+    // The rider, side-on at speed, centre-right, drawn in metres of bike space (x forward to the
+    // left, y up) so the proportions match the model.
+    const float k = 240.0f * float(H) / 1080.0f;
+    const float bx = 0.66f * float(W), by = 0.8f * float(H);
+    auto P = [&](float x, float y) { return Pt{bx + x * k, by - y * k}; };
+    auto poly = [&](std::initializer_list<Pt> m) {
+        std::vector<Pt> out;
+        for (const Pt& q : m) out.push_back(P(q[0], q[1]));
+        return out;
+    };
+    Vec4 body = night ? Vec4{0.012f, 0.014f, 0.02f, 1} : Vec4{0.025f, 0.027f, 0.034f, 1};
+    Vec4 rim = night ? Vec4{0.45f, 0.7f, 1.0f, 1} : Vec4{1.0f, 0.88f, 0.66f, 1};
+    Vec4 paint = night ? Vec4{0.3f, 0.02f, 0.02f, 1} : Vec4{0.6f, 0.04f, 0.02f, 1};
+    Vec4 suit = night ? Vec4{0.05f, 0.05f, 0.06f, 1} : Vec4{0.12f, 0.12f, 0.14f, 1};
+    Vec4 lime = {0.6f, 1.0f, 0.03f, 1};
+    // Shadow on the road.
+    fillEllipse(c, P(0, 0)[0], P(0, 0)[1], 1.25f * k, 0.08f * k, {0, 0, 0, 0.55f});
     // Speed streaks trailing the bike.
-    for (int i = 0; i < 14; ++i) {
-        float yy = -40.0f + 230.0f * hashUnit(uint32_t(i), 3);
-        float len = 250.0f + 400.0f * hashUnit(uint32_t(i), 4);
+    for (int i = 0; i < 16; ++i) {
+        float y = 0.1f + 1.3f * hashUnit(uint32_t(i), 3);
+        float len = 1.0f + 2.0f * hashUnit(uint32_t(i), 4);
         Vec4 sc = rim;
-        sc.w = 0.18f + 0.2f * hashUnit(uint32_t(i), 5);
-        strokeLine(c, P(330, yy), P(330 + len, yy - 10), 3.0f * s, sc);
+        sc.w = 0.12f + 0.18f * hashUnit(uint32_t(i), 5);
+        float x0 = 0.9f + 0.4f * hashUnit(uint32_t(i), 6);
+        strokeLine(c, P(x0, y), P(x0 + len, y + 0.02f), 2.5f * k / 240, sc);
     }
-    // Nitro flame from the exhaust.
-    for (int k = 0; k < 6; ++k) {
-        Vec4 fc = k < 3 ? lime : Vec4{0.3f, 0.7f, 1.0f, 1};
-        fc.w = 0.25f + 0.1f * float(k);
-        float l = 330.0f - 45.0f * float(k);
-        fillPolygon(c, {P(225, 140), P(225 + l, 120 + 8 * k * 0.5f), P(225, 165 - 2.0f * float(k))}, fc);
+    // Nitro flame out of the exhaust tip.
+    for (int j = 0; j < 5; ++j) {
+        Vec4 fc = j < 2 ? Vec4{0.35f, 0.75f, 1.0f, 0.5f} : lime;
+        fc.w = 0.3f + 0.12f * float(j);
+        float l = 1.3f - 0.22f * float(j), w = 0.09f - 0.012f * float(j);
+        fillPolygon(c, poly({{0.72f, 0.56f + w}, {0.72f + l, 0.62f}, {0.72f, 0.56f - w}}), fc);
     }
-    for (float wx : {-230.0f, 230.0f}) {
-        fillEllipse(c, P(wx, 105)[0], P(wx, 105)[1], 108 * s, 108 * s, rim);
-        fillEllipse(c, P(wx, 105)[0], P(wx, 105)[1], 103 * s, 103 * s, body);
-        fillEllipse(c, P(wx, 105)[0], P(wx, 105)[1], 62 * s, 62 * s, {0.12f, 0.12f, 0.13f, 1});
-        fillEllipse(c, P(wx, 105)[0], P(wx, 105)[1], 20 * s, 20 * s, body);
+    // Each shape twice: once lifted towards the light in the rim colour, then in its own colour.
+    struct Shape {
+        std::vector<Pt> pts;
+        Vec4 col;
+    };
+    std::vector<Shape> shapes = {
+        {poly({{-0.45f, 0.98f}, {-0.12f, 1.05f}, {0.22f, 0.95f}, {0.62f, 0.98f}, {0.78f, 0.9f}, {0.3f, 0.74f}, {0.0f, 0.42f}, {-0.42f, 0.48f}}), paint},
+        {poly({{-0.45f, 0.98f}, {-0.74f, 0.86f}, {-0.66f, 0.56f}, {-0.38f, 0.5f}}), paint},
+        {poly({{-0.27f, 0.3f}, {0.16f, 0.3f}, {0.2f, 0.66f}, {-0.3f, 0.66f}}), {0.08f, 0.08f, 0.09f, 1}},
+        {poly({{0.05f, 1.0f}, {0.12f, 0.97f}, {0.55f, 1.02f}, {0.5f, 1.07f}}), body},
+    };
+    Pt o{-2.5f * k / 240, -2.5f * k / 240};
+    for (const Shape& sh : shapes) {
+        std::vector<Pt> lifted = sh.pts;
+        for (Pt& q : lifted) q = {q[0] + o[0], q[1] + o[1]};
+        fillPolygon(c, lifted, rim);
     }
-    // Frame, tank and fairing.
-    fillPolygon(c, {P(-250, 120), P(-170, 300), P(-40, 330), P(120, 300), P(240, 250), P(250, 200),
-                    P(120, 150), P(-60, 130)}, body);
-    fillPolygon(c, {P(-190, 300), P(-120, 380), P(-40, 395), P(-60, 330)}, paint);
-    fillPolygon(c, {P(-40, 330), P(60, 345), P(150, 320), P(120, 300)}, paint);
-    fillPolygon(c, {P(120, 300), P(270, 285), P(290, 255), P(240, 250)}, paint);
-    strokeLine(c, P(-190, 300), P(-120, 380), 4 * s, rim);
-    strokeLine(c, P(-40, 335), P(150, 322), 4 * s, rim);
-    // Rider: legs, torso over the tank, arms to the bars, helmet.
-    fillPolygon(c, {P(60, 330), P(-30, 250), P(10, 180), P(60, 190), P(40, 250), P(110, 320)}, body);
-    fillPolygon(c, {P(40, 345), P(-120, 430), P(-150, 400), P(-20, 330)}, body);
-    fillPolygon(c, {P(50, 350), P(150, 440), P(40, 470), P(-130, 440), P(-100, 400)}, body);
-    strokeLine(c, P(-60, 440), P(-150, 380), 34 * s, body);
-    fillEllipse(c, P(-120, 470)[0], P(-120, 470)[1], 58 * s, 50 * s, paint, -0.2f);
-    fillPolygon(c, {P(-175, 480), P(-150, 500), P(-95, 470), P(-150, 450)}, {0.02f, 0.04f, 0.06f, 1});
-    strokeLine(c, P(-120, 520), P(-80, 525), 5 * s, rim);
-    strokeLine(c, P(40, 470), P(150, 440), 5 * s, rim);
-    strokeLine(c, P(-250, 120), P(-170, 300), 4 * s, rim);
-    // Headlamp.
-    Vec4 lamp = {1.0f, 0.95f, 0.85f, 1};
-    fillEllipse(c, P(-255, 330)[0], P(-255, 330)[1], 14 * s, 10 * s, lamp);
+    for (const Shape& sh : shapes) fillPolygon(c, sh.pts, sh.col);
+    // Exhaust, fork and swingarm.
+    strokeLine(c, P(0.05f, 0.36f), P(0.74f, 0.56f), 0.09f * k, {0.5f, 0.5f, 0.52f, 1});
+    strokeLine(c, P(-0.72f, 0.31f), P(-0.47f, 0.95f), 0.06f * k, {0.55f, 0.56f, 0.6f, 1});
+    strokeLine(c, P(0.1f, 0.45f), P(0.72f, 0.32f), 0.07f * k, body);
+    // Wheels: tyre, rim ring, disc.
+    for (float wx : {-0.72f, 0.72f}) {
+        Pt w = P(wx, 0.31f);
+        fillEllipse(c, w[0] - 2, w[1] - 2, 0.315f * k, 0.315f * k, rim);
+        fillEllipse(c, w[0], w[1], 0.31f * k, 0.31f * k, body);
+        fillEllipse(c, w[0], w[1], 0.235f * k, 0.235f * k, {0.22f, 0.22f, 0.24f, 1});
+        fillEllipse(c, w[0], w[1], 0.215f * k, 0.215f * k, body);
+        fillEllipse(c, w[0], w[1], 0.15f * k, 0.15f * k, {0.3f, 0.3f, 0.32f, 1});
+        fillEllipse(c, w[0], w[1], 0.05f * k, 0.05f * k, body);
+    }
+    // Rider tucked in: thigh, shin, torso, arm, helmet with its visor.
+    auto limb = [&](Pt a, Pt b, float w, const Vec4& col) {
+        strokeLine(c, {P(a[0], a[1])[0] + o[0], P(a[0], a[1])[1] + o[1]}, {P(b[0], b[1])[0] + o[0], P(b[0], b[1])[1] + o[1]}, w * k, rim);
+        strokeLine(c, P(a[0], a[1]), P(b[0], b[1]), w * k, col);
+    };
+    limb({0.22f, 1.0f}, {-0.18f, 0.78f}, 0.19f, suit);
+    limb({-0.18f, 0.78f}, {0.08f, 0.42f}, 0.14f, suit);
+    limb({0.08f, 0.42f}, {-0.08f, 0.36f}, 0.1f, body);
+    limb({0.22f, 1.02f}, {-0.15f, 1.3f}, 0.3f, suit);
+    limb({-0.12f, 1.3f}, {-0.36f, 1.06f}, 0.11f, suit);
+    fillEllipse(c, P(-0.26f, 1.43f)[0] + o[0], P(-0.26f, 1.43f)[1] + o[1], 0.16f * k, 0.14f * k, rim, -0.25f);
+    fillEllipse(c, P(-0.26f, 1.43f)[0], P(-0.26f, 1.43f)[1], 0.16f * k, 0.14f * k, paint, -0.25f);
+    fillPolygon(c, poly({{-0.42f, 1.44f}, {-0.2f, 1.5f}, {-0.16f, 1.42f}, {-0.38f, 1.37f}}), {0.02f, 0.03f, 0.05f, 1});
+    strokeLine(c, P(-0.1f, 1.55f), P(0.04f, 1.47f), 0.03f * k, lime);
+    strokeLine(c, P(-0.3f, 0.92f), P(0.5f, 0.97f), 0.025f * k, lime);
+    // Headlamp and its beam.
+    Vec4 lamp = {1.0f, 0.96f, 0.88f, 1};
+    fillEllipse(c, P(-0.72f, 0.8f)[0], P(-0.72f, 0.8f)[1], 0.05f * k, 0.04f * k, lamp);
     Vec4 beam = lamp;
-    beam.w = night ? 0.18f : 0.06f;
-    fillPolygon(c, {P(-255, 335), P(-900, 420), P(-900, 80), P(-255, 322)}, beam);
+    beam.w = night ? 0.16f : 0.05f;
+    fillPolygon(c, poly({{-0.72f, 0.84f}, {-3.5f, 0.5f}, {-3.5f, -0.2f}, {-0.72f, 0.76f}}), beam);
 
     // Grade: a darker lower part under the status text, a gentle vignette.
     for (int y = 0; y < H; ++y)

@@ -100,7 +100,8 @@ float farRidge(SkyKind k, float u) {
     ridged /= norm;
     float mass = 0.5f + 0.5f * periodicNoise(u, 3, k == SkyKind::Sunrise ? 77u : 71u);
     float peaks = smoothstep(0.12f, 0.62f, ridged);
-    float e = std::min(2.5f + 17.0f * peaks * (0.55f + 0.45f * mass), 17.0f) * kDeg;
+    float raw = 2.5f + 19.0f * peaks * (0.55f + 0.45f * mass);
+    float e = 17.0f * std::tanh(raw / 17.0f) * kDeg;
     if (k == SkyKind::Sunrise) {
         // The sun rises over a saddle between the ranges.
         float su, sv;
@@ -197,27 +198,32 @@ Vec3 terrain(SkyKind k, float u, float e, float farTop, float nearTop, const Vec
     Vec3 sunTint = k == SkyKind::Day ? Vec3{1.0f, 0.97f, 0.9f} : Vec3{1.0f, 0.7f, 0.45f};
     Vec3 haze = Vec3{0.92f, 0.93f, 0.94f}.scale(luminance(horizonSky.x, horizonSky.y, horizonSky.z));
     if (e >= 0 && e < farTop && e >= nearTop) {
-        // Far range: rock with snow above a ragged snowline, lit by which way the slope faces.
+        // Far range: rock with snow above a ragged snowline. A ridged noise stands in for the
+        // faces and gullies; each is lit by how it turns towards the sun's side.
         float du = 0.0005f;
         float slope = (farRidge(k, u + du) - farRidge(k, u - du)) / (2 * du);
         float side = std::sin((u - sunU) * kTwoPi);
-        float facing = clamp(0.55f - 0.012f * slope * side * (k == SkyKind::Day ? 1.0f : 2.0f), 0.15f, 1.0f);
+        float broad = clamp(0.5f - 0.01f * slope * (side >= 0 ? 1.0f : -1.0f), 0.0f, 1.0f);
+        float su = u * 220.0f, se = e / kDeg * 0.7f;
+        auto ridged = [&](float a, float b) { return 1 - std::fabs(fbm(a, b, 4, 521)); };
+        float r0 = ridged(su, se), gx = (ridged(su + 0.04f, se) - r0) / 0.04f, gy = (ridged(su, se + 0.04f) - r0) / 0.04f;
+        Vec3 n = normalize({-gx * 0.5f, -gy * 0.5f, 1});
+        Vec3 l = normalize({side >= 0 ? -0.75f : 0.75f, 0.55f, 0.45f});
+        float facing = clamp(0.8f * dot(n, l) + 0.4f * (broad - 0.5f), 0.0f, 1.0f);
         float f = e / std::max(farTop, 1e-4f);
-        float streak = fbm(u * 900.0f, e * 300.0f, 4, 511);
-        float snowline = 0.35f + 0.25f * periodicNoise(u, 40, 512) + 0.15f * streak;
-        float snow = smoothstep(snowline - 0.05f, snowline + 0.05f, f + 0.3f * (facing - 0.5f));
-        Vec3 rock = Vec3{0.2f, 0.18f, 0.16f}.scale(0.6f + 0.5f * streak);
-        Vec3 snowC{0.9f, 0.9f, 0.89f};
-        Vec3 albedo = Vec3::lerp(rock, snowC, snow);
-        Vec3 lit = mul(albedo, sunTint).scale(sunLight * (0.25f + 0.75f * facing));
-        Vec3 sky = Vec3{0.8f, 0.82f, 0.85f}.scale(0.25f);
-        Vec3 c = lit + mul(albedo, sky);
-        float mist = 0.08f + 0.22f * (1 - f);
-        return Vec3::lerp(c.scale(0.8f), haze, mist);
+        float snowline = 0.5f + 0.2f * periodicNoise(u, 40, 512);
+        float steep = smoothstep(1.0f, 2.2f, std::sqrt(gx * gx + gy * gy));
+        float snow = smoothstep(snowline - 0.06f, snowline + 0.06f, f + 0.3f * (r0 - 0.5f)) * (1 - 0.7f * steep);
+        float level = k == SkyKind::Day ? 0.46f : 0.38f;  // near the reference brightness of each sky
+        Vec3 rock = Vec3{0.2f, 0.18f, 0.16f}.scale(0.7f + 0.5f * r0);
+        Vec3 albedo = Vec3::lerp(rock, {0.95f, 0.95f, 0.93f}, snow);
+        Vec3 c = mul(albedo, sunTint).scale(level * sunLight * (0.15f + 0.85f * facing)) + albedo.scale(0.2f * level);
+        float mist = 0.04f + 0.16f * (1 - f);
+        return Vec3::lerp(c, haze, mist);
     }
     if (e >= 0) {
         // Foothills: dark conifer forest with snowy clearings.
-        float n = fbm(u * 1400.0f, e * 900.0f, 4, 611);
+        float n = fbm(u * 500.0f, e / kDeg * 3.0f, 4, 611);
         Vec3 forest = k == SkyKind::Day ? Vec3{0.035f, 0.055f, 0.03f} : Vec3{0.06f, 0.045f, 0.03f};
         Vec3 clearing{0.45f, 0.45f, 0.44f};
         Vec3 c = Vec3::lerp(forest, clearing, smoothstep(0.25f, 0.45f, n) * 0.6f);
@@ -318,8 +324,8 @@ Vec3 skyRadiance(SkyKind kind, const Vec3& dir, float pixelAngle, bool* isTerrai
         // Warm scattering low around the rising sun.
         float low = std::exp(-std::max(e, 0.0f) / (12.0f * kDeg));
         float near = std::exp(-gamma / (40.0f * kDeg));
-        c = mul(c, Vec3{1.0f, 0.9f, 0.88f}) + Vec3{1.0f, 0.45f, 0.18f}.scale(0.8f * low * (0.3f + near));
-        c = c + Vec3{0.35f, 0.2f, 0.3f}.scale(0.25f * std::exp(-std::max(e, 0.0f) / (30.0f * kDeg)));
+        c = mul(c, Vec3{0.8f, 0.8f, 1.0f}) + Vec3{1.0f, 0.45f, 0.16f}.scale(1.3f * low * (0.6f + 1.5f * near));
+        c = c + Vec3{0.45f, 0.18f, 0.3f}.scale(0.22f * std::exp(-std::max(e, 0.0f) / (25.0f * kDeg)));
     }
     float cloud = cloudDensity(kind, dir);
     if (cloud > 0) {

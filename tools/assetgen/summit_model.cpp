@@ -14,8 +14,6 @@ Vec3 loopCentre(float t) {
 
 namespace {
 
-const Vec4 kWhite{1, 1, 1, 1};
-
 // Inward normal of the loop (towards its centre), perpendicular to the lateral axis.
 Vec3 loopNormal(float t) {
     const float h = 1e-3f;
