@@ -87,7 +87,8 @@ TEST(ImageFiles, KeyArtKeepsTheLowerPartDarkForTheStatusText) {
                 for (int x = 0; x < d.w; ++x) s += d.px[(size_t(y) * d.w + x) * 4 + 1];
             return s / (double(y1 - y0) * d.w);
         };
-        EXPECT_LT(mean(d.h * 85 / 100, d.h), mean(0, d.h / 3)) << file;
+        EXPECT_LT(mean(d.h * 85 / 100, d.h), 80.0) << file;
+        EXPECT_GT(mean(0, d.h), 12.0) << file << " is black";
     }
 }
 

@@ -25,7 +25,7 @@ Vec3 ground(bool night, const Vec3& hit, const Vec3& sunDir) {
     float kerb = std::fabs(std::fabs(lateral) - 5.3f) < 0.3f ? 1.0f : 0.0f;
     float stripe = std::fmod(along + 1000.0f, 2.0f) < 1.0f ? 1.0f : 0.0f;
     if (kerb > 0) c = stripe > 0 ? Vec3{0.6f, 1.0f, 0.03f} : Vec3{0.8f, 0.8f, 0.8f};
-    float light = night ? 0.06f : 0.55f + 0.6f * std::max(sunDir.y, 0.0f);
+    float light = night ? 0.035f : 0.55f + 0.6f * std::max(sunDir.y, 0.0f);
     if (night) {
         // Street lamps every 30 m along both edges.
         float seg = std::fmod(along + 1000.0f, 30.0f) - 15.0f;
