@@ -355,7 +355,7 @@ void steering(Builder& b) {
 
 Mesh exhaustAt(const Vec3& tip, float pitch, float yaw, float length) {
     // Pipe axis +z turned by pitch and yaw; the outlet sits at the tip.
-    Mat4 xf = translation(tip).mul(rotationY(yaw)).mul(rotationX(pitch)).mul(rotationX(-kPi / 2));
+    Mat4 xf = translation(tip).mul(rotationY(yaw)).mul(rotationX(pitch)).mul(rotationX(kPi / 2));
     Mesh m;
     addCylinder(m, xf.mul(translation({0, -length, 0})), 0.045f, 0.05f, length, 12, kWhite);
     return m;
@@ -443,6 +443,7 @@ void chassis(Builder& b) {
     Mesh proj;
     for (float x : {-0.05f, 0.05f}) addEllipsoid(proj, translation({x, 0.804f, -0.68f}), {0.04f, 0.04f, 0.03f}, 10, 6, kWhite);
     b.part("KitS_Lamp", bike, "Headlamp", proj);
+    b.part("KitS_Tail", bike, "Paint", box({0, 0.86f, 0.6f}, {0.08f, 0.035f, 0.22f}, -0.18f));
     b.part("KitS_TailLight", bike, "BrakeLight", box({0, 0.859f, 0.83f}, {0.05f, 0.018f, 0.012f}));
     b.part("KitS_SignalL", bike, "SignalL", box({-0.12f, 0.8f, 0.8f}, {0.02f, 0.015f, 0.015f}));
     b.part("KitS_SignalR", bike, "SignalR", box({0.12f, 0.8f, 0.8f}, {0.02f, 0.015f, 0.015f}));

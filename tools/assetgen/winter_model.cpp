@@ -59,7 +59,7 @@ Mesh fronds(const Species& s, const std::vector<Branch>& bs) {
         Vec3 dir = d.scale(1.0f / len);
         Vec3 side = normalize(cross(dir, {0, 1, 0}));
         Vec3 up = cross(side, dir);
-        float w = 0.25f + 0.12f * len;
+        float w = 0.55f + 0.3f * len;
         for (const Vec3& across : {side, normalize(side + up)}) {
             Vec3 a = b.root - across.scale(w * 0.4f), bb = b.root + across.scale(w * 0.4f);
             Vec3 c = b.tip + across.scale(w * 0.6f), dd = b.tip - across.scale(w * 0.6f);
@@ -138,8 +138,8 @@ Mesh birchCrown(const Species& s) {
 
 void species(GlbDoc& doc, const Species& s, int index) {
     std::string n = s.name;
-    std::vector<Branch> near = branches(s, 7, 7, uint32_t(index) * 31 + 1);
-    std::vector<Branch> mid = branches(s, 4, 5, uint32_t(index) * 31 + 2);
+    std::vector<Branch> near = branches(s, 11, 8, uint32_t(index) * 31 + 1);
+    std::vector<Branch> mid = branches(s, 6, 6, uint32_t(index) * 31 + 2);
     addSceneryNode(doc, n, "WinterBark", trunk(s, near, 8));
     if (s.fronds) addSceneryNode(doc, n + "Fronds", "WinterFrond", fronds(s, near));
     addSceneryNode(doc, n + "Snow", "WinterRime", snow(s, near));
