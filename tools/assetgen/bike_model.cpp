@@ -396,11 +396,25 @@ void chassis(Builder& b) {
     b.node("Headlight_pt", bike, {0, 0.8f, -0.67f});
 
     // 'G' hyperbike kit: full fairing, belly pan, twin lamps, winglets and under-tail exhausts.
-    Mesh fairing;
-    addEllipsoid(fairing, translation({0, 0.78f, -0.5f}).mul(rotationX(0.4f)), {0.2f, 0.25f, 0.3f}, 14, 8, kWhite);
-    addBox(fairing, translation({0.23f, 0.72f, -0.5f}).mul(rotationZ(0.2f)), {0.06f, 0.005f, 0.08f}, kWhite);
-    addBox(fairing, translation({-0.23f, 0.72f, -0.5f}).mul(rotationZ(-0.2f)), {0.06f, 0.005f, 0.08f}, kWhite);
+    // Nose, side panels down to the belly pan, and carbon winglets.
+    Mesh fairing, winglets, screen;
+    addEllipsoid(fairing, translation({0, 0.86f, -0.6f}).mul(rotationX(0.55f)), {0.17f, 0.2f, 0.16f}, 14, 8, kWhite);
+    for (int side = -1; side <= 1; side += 2) {
+        float x = 0.15f * float(side);
+        addBox(fairing, translation({x, 0.62f, -0.38f}).mul(rotationX(0.5f)).mul(rotationZ(0.12f * float(side))), {0.025f, 0.2f, 0.2f}, kWhite);
+        addBox(winglets, translation({0.2f * float(side), 0.74f, -0.56f}).mul(rotationZ(0.25f * float(side))), {0.06f, 0.006f, 0.07f}, kWhite);
+    }
+    addEllipsoid(screen, translation({0, 1.0f, -0.52f}).mul(rotationX(0.9f)), {0.13f, 0.16f, 0.03f}, 12, 6, kWhite);
     b.part("Fairing", bike, "Paint", fairing);
+    b.part("KitG_Winglets", bike, "PaintBlack", winglets);
+    b.part("KitG_Screen", bike, "Glass", screen);
+    for (int side = 1; side >= -1; side -= 2) {
+        std::string tag = side > 0 ? "+1" : "-1";
+        float x = float(side);
+        b.part("MirrorStalk" + tag, bike, "PaintBlack", tube({{0.14f * x, 0.95f, -0.55f}, {0.24f * x, 1.02f, -0.52f}}, 0.008f, 5));
+        b.part("Mirror" + tag, bike, "PaintBlack", box({0.27f * x, 1.03f, -0.52f}, {0.06f, 0.03f, 0.012f}));
+        b.part("MirrorGlass" + tag, bike, "Chrome", box({0.27f * x, 1.03f, -0.506f}, {0.052f, 0.024f, 0.003f}));
+    }
     b.part("BellyPan", bike, "PaintBlack", box({0, 0.3f, -0.1f}, {0.16f, 0.06f, 0.3f}, 0.1f));
     for (int side = 1; side >= -1; side -= 2) {
         Mesh lamp;
@@ -418,6 +432,7 @@ void chassis(Builder& b) {
     b.part("KitN_Exhaust", bike, "Metal", exhaustAt({0.192f, 0.592f, 0.672f}, -0.529f, 0.117f, 0.4f));
     // 'M' supermoto: high front plate and the same side exhaust.
     b.part("KitM_Plate", bike, "Paint", box({0, 0.98f, -0.58f}, {0.12f, 0.1f, 0.01f}, 0.4f));
+    b.steerPart("KitM_Fender", "Paint", box({0, 0.74f, -0.62f}, {0.07f, 0.015f, 0.22f}, -0.1f));
     b.part("KitM_Exhaust", bike, "Metal", exhaustAt({0.192f, 0.592f, 0.672f}, -0.529f, 0.117f, 0.4f));
     // 'C' cafe racer: chrome headlamp bucket and a seat cowl.
     Mesh bucket;
@@ -470,11 +485,13 @@ GlbDoc buildBikeModel() {
                      makeMaterial("Glove", {0.05f, 0.05f, 0.05f, 1}, 0, 0.57f),
                      makeMaterial("Boot", {0.04f, 0.04f, 0.04f, 1}, 0, 0.57f),
                      makeMaterial("Helmet", {0.9f, 0.9f, 0.9f, 1}, 0.1f, 0.25f),
+                     makeMaterial("Glass", {0.8f, 0.85f, 0.9f, 0.3f}, 0, 0.05f),
                      makeMaterial("Visor", {0.05f, 0.06f, 0.08f, 0.92f}, 0.5f, 0.05f)};
     for (GlbMaterial& m : doc.materials) {
         if (m.name == "Paint" || m.name == "Helmet") m.clearcoat = 0.8f, m.clearcoatRoughness = 0.1f;
         if (m.name == "Suit" || m.name == "Glove" || m.name == "Boot") m.clearcoat = 0.13f, m.clearcoatRoughness = 0.38f;
-        if (m.name == "Visor") m.blend = true;
+        if (m.name == "Visor" || m.name == "Glass") m.blend = true;
+        if (m.name == "Glass") m.transmission = 0.9f;
     }
     b.node("Bike", -1);
     steering(b);
