@@ -395,3 +395,34 @@ TEST(SceneryModels, ShapesKeepTheContractsOfTheirShaders) {
         }
     }
 }
+
+TEST(BikeModel, PosingAJointMovesOnlyTheBodyNearIt) {
+    // Turning a hand or a thigh must not drag the vertices of some other limb along.
+    const GlbDoc& base = bike();
+    const GlbSkin& s = base.skins[0];
+    const struct {
+        const char* joint;
+        float reach;  // how far from the joint a moved vertex may lie
+    } cases[] = {{"HandR", 0.2f}, {"ForearmL", 0.45f}, {"ThighL", 0.7f}, {"Neck", 0.35f}};
+    for (const auto& c : cases) {
+        GlbDoc d = base;
+        int j = findClean(d, c.joint);
+        ASSERT_GE(j, 0);
+        d.nodes[j].rotation = Quat::fromAxisAngle({1, 0, 0}, 0.8f).mul(d.nodes[j].rotation);
+        Vec3 centre = d.worldMatrix(j).transformPoint({0, 0, 0});
+        std::vector<Mat4> palette;
+        for (size_t k = 0; k < s.joints.size(); ++k) palette.push_back(d.worldMatrix(s.joints[k]).mul(s.inverseBinds[k]));
+        int moved = 0;
+        for (const GlbPrimitive& p : d.meshes[d.nodes[d.find("RiderBody")].mesh])
+            for (size_t v = 0; v < p.mesh.pos.size(); ++v) {
+                Vec3 q{0, 0, 0};
+                const float w[4] = {p.mesh.weights[v].x, p.mesh.weights[v].y, p.mesh.weights[v].z, p.mesh.weights[v].w};
+                for (int l = 0; l < 4; ++l) q = q + palette[p.mesh.joints[v][l]].transformPoint(p.mesh.pos[v]).scale(w[l]);
+                if ((q - p.mesh.pos[v]).length() > 0.001f) {
+                    ++moved;
+                    EXPECT_LT((p.mesh.pos[v] - centre).length(), c.reach) << c.joint << " moved vertex " << v;
+                }
+            }
+        EXPECT_GT(moved, 20) << c.joint << " moves nothing";
+    }
+}
