@@ -62,6 +62,14 @@ void helix(GlbDoc& doc) {
         addTube(frame, Mat4{}, {topL[i], railL[i]}, 0.05f, 5, steel);
         addTube(frame, Mat4{}, {topR[i], railR[i]}, 0.05f, 5, steel);
     }
+    // A gantry holds the crown of the loop: two towers clear of the ribbon on both sides and a
+    // beam over the top's outer face.
+    float topZ = loopCentre(kPi).z, topY = loopCentre(kPi).y + 1.2f;
+    for (float x : {-13.0f, 13.0f}) {
+        addBox(frame, translation({x, topY * 0.5f, topZ}), {0.35f, topY * 0.5f, 0.35f}, steel);
+        addTube(frame, Mat4{}, {{x, 0, topZ - 3}, {x, topY * 0.6f, topZ}, {x, 0, topZ + 3}}, 0.12f, 5, steel);
+    }
+    addBox(frame, translation({0, topY, topZ}), {13.3f, 0.3f, 0.4f}, steel);
     // Light strips along both edges; u runs along the strip for the travelling pulse.
     std::vector<Vec3> l0, l1, r0, r1;
     for (int i = 0; i <= n; ++i) {
