@@ -249,6 +249,10 @@ void bay(GlbDoc& doc) {
     addBox(structure, translation({0, 2.4f, 5.2f}), {6, 2.4f, 0.15f}, {0.2f, 0.21f, 0.24f, 1});
     addBox(structure, translation({-5.2f, 2.4f, 0}), {0.15f, 2.4f, 6}, {0.22f, 0.23f, 0.26f, 1});
     addBox(structure, translation({0, 0.002f, 0}), {1.6f, 0.002f, 1.6f}, {0.8f, 1.0f, 0.2f, 1});
+    // The team banner on the back wall, readable from the showcase camera in front of the bike.
+    addBox(structure, translation({0, 3.75f, 5.02f}), {3.4f, 0.45f, 0.03f}, {0.06f, 0.06f, 0.07f, 1});
+    addStrokeTextMesh(structure, translation({0, 3.75f, 4.98f}).mul(rotationY(kPi)), "KESTRELVOX", 0.5f, 0.09f, 0.03f,
+                      {0.8f, 1.0f, 0.2f, 1});
     for (int i = 0; i < 4; ++i) {
         float z = -3.0f + 2.0f * float(i);
         addBox(metal, translation({-4.6f, 1.2f, z}), {0.05f, 1.2f, 0.05f}, {0.7f, 0.72f, 0.75f, 1});
@@ -278,6 +282,11 @@ void bay(GlbDoc& doc) {
                      {0.05f, 0.05f, 0.055f, 1});
     addCylinder(props, translation({3.5f, 0, 3.5f}), 0.25f, 0.03f, 0.7f, 10, {1.0f, 0.4f, 0.05f, 1});
     addBox(props, translation({-4.0f, 0.2f, -2.0f}), {0.3f, 0.2f, 0.4f}, {0.2f, 0.3f, 0.7f, 1});
+    // Workbench with a vice and a toolbox along the back wall.
+    addBox(props, translation({0.8f, 0.9f, 4.6f}), {1.4f, 0.04f, 0.4f}, {0.45f, 0.32f, 0.2f, 1});
+    for (float x : {-0.5f, 2.1f}) addBox(props, translation({x, 0.45f, 4.6f}), {0.04f, 0.45f, 0.36f}, {0.3f, 0.3f, 0.32f, 1});
+    addBox(props, translation({1.6f, 1.02f, 4.5f}), {0.12f, 0.08f, 0.1f}, {0.2f, 0.25f, 0.6f, 1});
+    addBox(props, translation({0.2f, 1.05f, 4.55f}), {0.3f, 0.11f, 0.15f}, {0.85f, 0.12f, 0.08f, 1});
     addSceneryNode(doc, "BayStructure", "SummitWing", std::move(structure));
     addSceneryNode(doc, "BayMetal", "SummitTitanium", std::move(metal));
     addSceneryNode(doc, "BayLED", "SummitPulse", std::move(led));
