@@ -500,3 +500,25 @@ GlbDoc buildBikeModel() {
     rider(b, doc.worldMatrix(gr).transformPoint({0, 0, 0}), doc.worldMatrix(gl).transformPoint({0, 0, 0}));
     return doc;
 }
+
+bool bikeNodeShown(const std::string& n, char letter) {
+    std::string slot = "Base";
+    static const char* const kg[] = {"Fairing", "BellyPan", "RamAir", "Headlight+1", "Headlight-1", "Mirror+1", "Mirror-1",
+                                     "MirrorGlass+1", "MirrorGlass-1", "MirrorStalk+1", "MirrorStalk-1", "NumberL", "NumberR",
+                                     "VentL", "VentR", "StripeL", "StripeR"};
+    if (n.size() > 5 && n.compare(0, 3, "Kit") == 0 && n[4] == '_')
+        slot = std::string("K") + n[3];
+    else if (n == "Helmet" || n == "HelmetSpoiler" || n == "Visor" || n == "RiderBody")
+        slot = "";
+    else if (n == "Windscreen")
+        slot = "Hidden";
+    else if (n == "FenderF")
+        slot = "FF";
+    else
+        for (const char* k : kg)
+            if (n == k) slot = "KG";
+    if (slot.empty()) return true;
+    if (letter == 'S') return slot == "KS";
+    if (slot == "Base" || slot == std::string("K") + letter) return true;
+    return slot == "FF" && letter != 'M';
+}

@@ -1,5 +1,7 @@
 #include "tools/assetgen/keyart.h"
 
+#include "tools/assetgen/bike_model.h"
+#include "tools/assetgen/model_render.h"
 #include "tools/assetgen/noise.h"
 #include "tools/assetgen/sky.h"
 
@@ -37,7 +39,7 @@ Vec3 ground(bool night, const Vec3& hit, const Vec3& sunDir) {
 }
 
 struct Shot {
-    Vec3 eye{-2.6f, 1.45f, 0.0f};
+    Vec3 eye{-2.6f, 1.15f, 0.0f};
     float yaw;  // azimuth the camera looks along (panorama u of its centre)
     float pitch = 0.03f;
     float fovY = 0.8f;
@@ -91,92 +93,46 @@ Canvas paintKeyArt(bool night, int W, int H, int threads) {
     for (int t = 0; t < threads; ++t) pool.emplace_back(rows, H * t / threads, H * (t + 1) / threads);
     for (std::thread& th : pool) th.join();
 
-    // The rider, side-on at speed, centre-right, drawn in metres of bike space (x forward to the
-    // left, y up) so the proportions match the model.
-    const float k = 240.0f * float(H) / 1080.0f;
-    const float bx = 0.66f * float(W), by = 0.8f * float(H);
-    auto P = [&](float x, float y) { return Pt{bx + x * k, by - y * k}; };
-    auto poly = [&](std::initializer_list<Pt> m) {
-        std::vector<Pt> out;
-        for (const Pt& q : m) out.push_back(P(q[0], q[1]));
-        return out;
-    };
-    Vec4 body = night ? Vec4{0.012f, 0.014f, 0.02f, 1} : Vec4{0.025f, 0.027f, 0.034f, 1};
-    Vec4 rim = night ? Vec4{0.45f, 0.7f, 1.0f, 1} : Vec4{1.0f, 0.88f, 0.66f, 1};
-    Vec4 paint = night ? Vec4{0.3f, 0.02f, 0.02f, 1} : Vec4{0.6f, 0.04f, 0.02f, 1};
-    Vec4 suit = night ? Vec4{0.05f, 0.05f, 0.06f, 1} : Vec4{0.12f, 0.12f, 0.14f, 1};
-    Vec4 lime = {0.6f, 1.0f, 0.03f, 1};
-    // Shadow on the road.
-    fillEllipse(c, P(0, 0)[0], P(0, 0)[1], 1.25f * k, 0.08f * k, {0, 0, 0, 0.55f});
-    // Speed streaks trailing the bike.
-    for (int i = 0; i < 16; ++i) {
-        float y = 0.1f + 1.3f * hashUnit(uint32_t(i), 3);
-        float len = 1.0f + 2.0f * hashUnit(uint32_t(i), 4);
-        Vec4 sc = rim;
-        sc.w = 0.12f + 0.18f * hashUnit(uint32_t(i), 5);
-        float x0 = 0.9f + 0.4f * hashUnit(uint32_t(i), 6);
-        strokeLine(c, P(x0, y), P(x0 + len, y + 0.02f), 2.5f * k / 240, sc);
+    // The bike and rider, the game's own model, coming up the pass towards the camera and a
+    // little across it, centre-right, with the nitro's lime trail behind.
+    static const GlbDoc bike = buildBikeModel();
+    Vec3 pos = roadFwd.scale(4.6f) + roadRight.scale(-0.9f);
+    Vec3 heading = normalize(roadFwd.scale(-std::cos(0.95f)) - roadRight.scale(std::sin(0.95f)));
+    float yawB = std::atan2(-heading.x, -heading.z);
+    Mat4 place = translation(pos).mul(rotationY(yawB)).mul(rotationZ(0.1f));
+    ModelCamera cam{eye, right, up, fwd, tanX, tanY};
+    ModelLight light;
+    if (night) {
+        light = {normalize({0.2f, 1.0f, 0.3f}), {0.9f, 0.7f, 0.5f}, {0.05f, 0.06f, 0.1f}, normalize(fwd), {0.35f, 0.55f, 1.0f},
+                 {0, -1, 0}, 5.0f};
+    } else {
+        light = {sunDir, {2.0f, 1.9f, 1.75f}, {0.25f, 0.3f, 0.38f}, normalize(fwd + Vec3{0, 0.3f, 0}), {0.5f, 0.45f, 0.4f},
+                 -sunDir, 1.2f};
     }
-    // Nitro flame out of the exhaust tip.
+    auto recolour = [&](const GlbMaterial& m) {
+        if (m.name == "Paint") return Vec4{0.75f, 0.035f, 0.02f, 1};
+        if (m.name == "Suit") return Vec4{0.06f, 0.06f, 0.07f, 1};
+        if (m.name == "Helmet") return Vec4{0.55f, 0.9f, 0.03f, 1};
+        return m.baseColor;
+    };
+    // Nitro trail from the exhausts, drawn first so the bike covers its start.
+    float ex, ey, tx, ty;
+    auto screen = [&](const Vec3& w, float& sx, float& sy) {
+        Vec3 d = w - eye;
+        float z = dot(d, fwd);
+        sx = (dot(d, right) / z / tanX * 0.5f + 0.5f) * float(W);
+        sy = (0.5f - dot(d, up) / z / tanY * 0.5f) * float(H);
+    };
+    screen(place.transformPoint({0.0f, 0.86f, 0.9f}), ex, ey);
+    screen(place.transformPoint({0.0f, 0.95f, 6.0f}), tx, ty);
     for (int j = 0; j < 5; ++j) {
-        Vec4 fc = j < 2 ? Vec4{0.35f, 0.75f, 1.0f, 0.5f} : lime;
-        fc.w = 0.3f + 0.12f * float(j);
-        float l = 1.3f - 0.22f * float(j), w = 0.09f - 0.012f * float(j);
-        fillPolygon(c, poly({{0.72f, 0.56f + w}, {0.72f + l, 0.62f}, {0.72f, 0.56f - w}}), fc);
+        Vec4 fc = j < 2 ? Vec4{0.35f, 0.75f, 1.0f, 0.35f} : Vec4{0.6f, 1.0f, 0.03f, 0.25f + 0.1f * float(j)};
+        float wdt = (0.05f - 0.008f * float(j)) * float(H);
+        float f = 1.0f - 0.15f * float(j);
+        fillPolygon(c, {{ex, ey - wdt * 0.5f}, {ex + (tx - ex) * f, ey + (ty - ey) * f}, {ex, ey + wdt * 0.5f}}, fc);
     }
-    // Each shape twice: once lifted towards the light in the rim colour, then in its own colour.
-    struct Shape {
-        std::vector<Pt> pts;
-        Vec4 col;
-    };
-    std::vector<Shape> shapes = {
-        {poly({{-0.45f, 0.98f}, {-0.12f, 1.05f}, {0.22f, 0.95f}, {0.62f, 0.98f}, {0.78f, 0.9f}, {0.3f, 0.74f}, {0.0f, 0.42f}, {-0.42f, 0.48f}}), paint},
-        {poly({{-0.45f, 0.98f}, {-0.74f, 0.86f}, {-0.66f, 0.56f}, {-0.38f, 0.5f}}), paint},
-        {poly({{-0.27f, 0.3f}, {0.16f, 0.3f}, {0.2f, 0.66f}, {-0.3f, 0.66f}}), {0.08f, 0.08f, 0.09f, 1}},
-        {poly({{0.05f, 1.0f}, {0.12f, 0.97f}, {0.55f, 1.02f}, {0.5f, 1.07f}}), body},
-    };
-    Pt o{-2.5f * k / 240, -2.5f * k / 240};
-    for (const Shape& sh : shapes) {
-        std::vector<Pt> lifted = sh.pts;
-        for (Pt& q : lifted) q = {q[0] + o[0], q[1] + o[1]};
-        fillPolygon(c, lifted, rim);
-    }
-    for (const Shape& sh : shapes) fillPolygon(c, sh.pts, sh.col);
-    // Exhaust, fork and swingarm.
-    strokeLine(c, P(0.05f, 0.36f), P(0.74f, 0.56f), 0.09f * k, {0.5f, 0.5f, 0.52f, 1});
-    strokeLine(c, P(-0.72f, 0.31f), P(-0.47f, 0.95f), 0.06f * k, {0.55f, 0.56f, 0.6f, 1});
-    strokeLine(c, P(0.1f, 0.45f), P(0.72f, 0.32f), 0.07f * k, body);
-    // Wheels: tyre, rim ring, disc.
-    for (float wx : {-0.72f, 0.72f}) {
-        Pt w = P(wx, 0.31f);
-        fillEllipse(c, w[0] - 2, w[1] - 2, 0.315f * k, 0.315f * k, rim);
-        fillEllipse(c, w[0], w[1], 0.31f * k, 0.31f * k, body);
-        fillEllipse(c, w[0], w[1], 0.235f * k, 0.235f * k, {0.22f, 0.22f, 0.24f, 1});
-        fillEllipse(c, w[0], w[1], 0.215f * k, 0.215f * k, body);
-        fillEllipse(c, w[0], w[1], 0.15f * k, 0.15f * k, {0.3f, 0.3f, 0.32f, 1});
-        fillEllipse(c, w[0], w[1], 0.05f * k, 0.05f * k, body);
-    }
-    // Rider tucked in: thigh, shin, torso, arm, helmet with its visor.
-    auto limb = [&](Pt a, Pt b, float w, const Vec4& col) {
-        strokeLine(c, {P(a[0], a[1])[0] + o[0], P(a[0], a[1])[1] + o[1]}, {P(b[0], b[1])[0] + o[0], P(b[0], b[1])[1] + o[1]}, w * k, rim);
-        strokeLine(c, P(a[0], a[1]), P(b[0], b[1]), w * k, col);
-    };
-    limb({0.22f, 1.0f}, {-0.18f, 0.78f}, 0.19f, suit);
-    limb({-0.18f, 0.78f}, {0.08f, 0.42f}, 0.14f, suit);
-    limb({0.08f, 0.42f}, {-0.08f, 0.36f}, 0.1f, body);
-    limb({0.22f, 1.02f}, {-0.15f, 1.3f}, 0.3f, suit);
-    limb({-0.12f, 1.3f}, {-0.36f, 1.06f}, 0.11f, suit);
-    fillEllipse(c, P(-0.26f, 1.43f)[0] + o[0], P(-0.26f, 1.43f)[1] + o[1], 0.16f * k, 0.14f * k, rim, -0.25f);
-    fillEllipse(c, P(-0.26f, 1.43f)[0], P(-0.26f, 1.43f)[1], 0.16f * k, 0.14f * k, paint, -0.25f);
-    fillPolygon(c, poly({{-0.42f, 1.44f}, {-0.2f, 1.5f}, {-0.16f, 1.42f}, {-0.38f, 1.37f}}), {0.02f, 0.03f, 0.05f, 1});
-    strokeLine(c, P(-0.1f, 1.55f), P(0.04f, 1.47f), 0.03f * k, lime);
-    strokeLine(c, P(-0.3f, 0.92f), P(0.5f, 0.97f), 0.025f * k, lime);
-    // Headlamp and its beam.
-    Vec4 lamp = {1.0f, 0.96f, 0.88f, 1};
-    fillEllipse(c, P(-0.72f, 0.8f)[0], P(-0.72f, 0.8f)[1], 0.05f * k, 0.04f * k, lamp);
-    Vec4 beam = lamp;
-    beam.w = night ? 0.16f : 0.05f;
-    fillPolygon(c, poly({{-0.72f, 0.84f}, {-3.5f, 0.5f}, {-3.5f, -0.2f}, {-0.72f, 0.76f}}), beam);
+    renderModel(
+        c, bike, [](const GlbNode& n) { return bikeNodeShown(n.name, 'G'); }, place, cam, light, recolour, aces);
 
     // Grade: a darker lower part under the status text, a gentle vignette.
     for (int y = 0; y < H; ++y)
