@@ -199,13 +199,19 @@ void props(GlbDoc& doc) {
     Mesh cane;
     addTube(cane, Mat4{}, canePath(), 0.27f, 10, {1, 1, 1, 1});
     addSceneryNode(doc, "CandyCane", "WinterCandy", std::move(cane));
+    // A sprig of holly around the top of the shaft, leaves splayed out and tipped up.
     Mesh holly;
-    for (int k = 0; k < 5; ++k) {
-        float a = float(k) * 1.26f;
-        Vec3 c{0.15f * std::cos(a), 4.35f + 0.05f * float(k % 2), -0.28f + 0.1f * std::sin(a)};
-        addEllipsoid(holly, translation(c).mul(rotationY(a)), {0.22f, 0.03f, 0.09f}, 6, 3, {0.05f, 0.35f, 0.08f, 1});
+    for (int k = 0; k < 7; ++k) {
+        float a = float(k) * kTwoPi / 7.0f + 0.3f;
+        Vec3 c{0.38f * std::cos(a), 4.3f + 0.08f * float(k % 2), -0.38f * std::sin(a)};
+        Mat4 leaf = translation(c).mul(rotationY(a)).mul(rotationZ(0.45f));
+        addEllipsoid(holly, leaf, {0.26f, 0.035f, 0.11f}, 8, 3, {0.04f, 0.32f, 0.07f, 1});
     }
-    for (int k = 0; k < 3; ++k) addEllipsoid(holly, translation({0.05f * float(k), 4.4f, -0.32f}), {0.05f, 0.05f, 0.05f}, 6, 4, {0.85f, 0.05f, 0.05f, 1});
+    for (int k = 0; k < 4; ++k) {
+        float a = float(k) * 1.1f - 1.9f;
+        addEllipsoid(holly, translation({0.3f * std::cos(a), 4.42f + 0.05f * float(k % 2), -0.3f * std::sin(a)}), {0.07f, 0.07f, 0.07f}, 8, 5,
+                     {0.85f, 0.04f, 0.04f, 1});
+    }
     addSceneryNode(doc, "CandyCaneHolly", "WinterPaint", std::move(holly));
     Mesh caneSnow = lump({0.45f, 0.16f, 0.3f}, 71);
     for (Vec3& p : caneSnow.pos) p = p + Vec3{0.85f, 5.68f, 0};
