@@ -97,5 +97,16 @@ TEST(Generation, OutputIsTheSameOnEveryRunAndThreadCount) {
     for (const char* cheap : {"logo.png", "summit.glb", "winter.glb", "dazo-summit.glb"})
         EXPECT_EQ(generateAsset(cheap, 1), readAsset(cheap)) << cheap;
     EXPECT_TRUE(generateAsset("unknown.bin").empty());
+}
+
+TEST(Generation, FullSizePicturesAreTheSameOnEveryRun) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "full-size painting is too slow under the sanitizers; the reduced-size checks cover it";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "full-size painting is too slow under the sanitizers; the reduced-size checks cover it";
+#endif
+#endif
+    for (const char* file : {"alps_field_4k.hdr", "keyart_night.jpg"}) EXPECT_EQ(generateAsset(file, 2), readAsset(file)) << file;
     EXPECT_EQ(assetNames().size(), 9u);
 }
