@@ -19,10 +19,12 @@ RaceSetup setupFor(int mode, int laps = 1, int rivals = 7) {
 }  // namespace
 
 TEST(RaceCountdown, TitlesAndSoundsAtWholeSecondsOfRealTimeWhateverTheTimeScale) {
-    for (bool slowMotion : {false, true}) {
-        SCOPED_TRACE(slowMotion ? "slow motion" : "normal");
+    for (int run = 0; run < 2 * kModeCount; ++run) {
+        int mode = run / 2;
+        bool slowMotion = run % 2 == 1;
+        SCOPED_TRACE(testing::Message() << modeNames[mode] << (slowMotion ? ", slow motion" : ""));
         Harness h;
-        h.start(setupFor(kModeRace));
+        h.start(setupFor(mode));
         ASSERT_EQ(race.phase, kPhaseCountdown);
         while (race.phase == kPhaseCountdown) {
             if (slowMotion) race.slowMoTimer = 10;  // held at 0.3 for the whole countdown
