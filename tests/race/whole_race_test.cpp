@@ -30,7 +30,9 @@ TEST(RaceCountdown, TitlesAndSoundsAtWholeSecondsOfRealTimeWhateverTheTimeScale)
             if (slowMotion) race.slowMoTimer = 10;  // held at 0.3 for the whole countdown
             h.step();
         }
-        if (slowMotion) EXPECT_LT(race.timeScale, 0.35f);
+        if (slowMotion) {
+            EXPECT_LT(race.timeScale, 0.35f);
+        }
         const char* titles[4] = {"3", "2", "1", "Go!"};
         ASSERT_EQ(h.banners.size(), 4u);
         for (int i = 0; i < 4; ++i) {
