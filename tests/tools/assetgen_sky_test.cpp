@@ -116,7 +116,7 @@ TEST(SkyFiles, DayIsCalibratedForTheToneCurve) {
 
 TEST(SkyRender, ResultDoesNotDependOnTheThreadCount) {
     for (SkyKind k : {SkyKind::Day, SkyKind::Sunrise, SkyKind::Night}) {
-        SkyImage a = renderSky(k, 256, 128, 1), b = renderSky(k, 256, 128, 3);
+        SkyPanorama a = renderSky(k, 256, 128, 1), b = renderSky(k, 256, 128, 3);
         EXPECT_EQ(a.rgb, b.rgb);
     }
     Canvas a = paintKeyArt(true, 320, 180, 1), b = paintKeyArt(true, 320, 180, 4);

@@ -22,7 +22,7 @@ const std::vector<std::string>& assetNames() {
 
 std::vector<uint8_t> generateAsset(const std::string& name, int threads) {
     auto sky = [&](SkyKind k) {
-        SkyImage img = renderSky(k, 4096, 2048, threads);
+        SkyPanorama img = renderSky(k, 4096, 2048, threads);
         return writeHdr(img.width, img.height, img.rgb);
     };
     if (name == "alps_field_4k.hdr") return sky(SkyKind::Day);

@@ -340,7 +340,7 @@ Vec3 skyRadiance(SkyKind kind, const Vec3& dir, float pixelAngle, bool* isTerrai
     return c;
 }
 
-float skyReferenceBrightness(const SkyImage& img) {
+float panoramaReferenceBrightness(const SkyPanorama& img) {
     int H = img.height, W = img.width;
     std::vector<float> lums;
     for (int r = 55 * H / 180; r < 70 * H / 180; ++r)
@@ -353,8 +353,8 @@ float skyReferenceBrightness(const SkyImage& img) {
     return lums[lums.size() / 2];
 }
 
-SkyImage renderSky(SkyKind kind, int width, int height, int threads) {
-    SkyImage img;
+SkyPanorama renderSky(SkyKind kind, int width, int height, int threads) {
+    SkyPanorama img;
     img.width = width;
     img.height = height;
     img.rgb.assign(size_t(width) * height * 3, 0.0f);
@@ -381,7 +381,7 @@ SkyImage renderSky(SkyKind kind, int width, int height, int threads) {
 
     // Keep the photograph's two kinds of pixel apart for the ridge mask: terrain neither bluish
     // nor brighter than the reference, open sky either bluish or clearly brighter.
-    float Z = skyReferenceBrightness(img);
+    float Z = panoramaReferenceBrightness(img);
     for (size_t i = 0; i < terrainMask.size(); ++i) {
         float* p = &img.rgb[i * 3];
         float lum = luminance(p[0], p[1], p[2]);

@@ -10,7 +10,7 @@
 
 enum class SkyKind { Day, Sunrise, Night };
 
-struct SkyImage {
+struct SkyPanorama {
     int width = 0, height = 0;
     std::vector<float> rgb;  // linear, row 0 at the zenith
 };
@@ -26,7 +26,7 @@ float skyRidgeElevation(SkyKind kind, float u);
 Vec3 skyRadiance(SkyKind kind, const Vec3& dir, float pixelAngle, bool* terrain = nullptr);
 // The whole panorama, with its colours kept apart the way the ridge mask separates them.
 // Rendered over `threads` threads; the result does not depend on their number.
-SkyImage renderSky(SkyKind kind, int width, int height, int threads = 1);
+SkyPanorama renderSky(SkyKind kind, int width, int height, int threads = 1);
 // The reference brightness the renderer takes from rows 55 to 70 degrees from the zenith.
-float skyReferenceBrightness(const SkyImage& img);
+float panoramaReferenceBrightness(const SkyPanorama& img);
 inline float luminance(float r, float g, float b) { return 0.2126f * r + 0.7152f * g + 0.0722f * b; }
