@@ -64,6 +64,9 @@ struct Harness {
     void start(RaceSetup setup, int careerEvent = -1, const Settings& settings = Settings{}) {
         gameRng().seed(1234567u);
         builtTrackId = -1;
+        // The race's own share of a track build; the renderer's steps stay empty here.
+        trackScene = {};
+        trackScene.placeTrackObjects = placeTrackObjects;
         bikeModel = syntheticBike();
         race.settings = settings;
         race.now = 0;
