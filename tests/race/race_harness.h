@@ -1,6 +1,7 @@
 // A headless race for tests: the default track, a synthetic node-only bike model, a fresh
 // random engine, a race started from a set-up and stepped at 1/30 s with scripted input.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,7 @@
 #include "app/random.h"
 #include "audio/audio_engine.h"
 #include "race/race.h"
+#include "race/track_query.h"
 #include "race/track_select.h"
 #include "world/models.h"
 
@@ -58,7 +60,11 @@ struct HeardSound {
 struct Harness {
     AudioEngine audio;
     std::vector<HeardSound> sounds;
-    std::vector<std::string> titles;  // every banner title as it appeared
+    struct Banner {
+        std::string title, text;
+        float now;
+    };
+    std::vector<Banner> banners;  // every banner as it appeared
 
     // A fresh race: new random sequence, track rebuilt, riders made, countdown started.
     void start(RaceSetup setup, int careerEvent = -1, const Settings& settings = Settings{}) {
@@ -81,8 +87,24 @@ struct Harness {
         race.settingsDirty = false;
         std::string err;
         if (!race.init(nullptr, &audio, err)) throw std::runtime_error(err);
+        sounds.clear();
+        banners.clear();
+        lastBannerTime = -100;
         startRace(setup, careerEvent);
+        noteBanner();
         drain();
+    }
+
+    float lastBannerTime = -100;
+    void noteBanner() {
+        if (race.bannerTime == lastBannerTime) return;
+        lastBannerTime = race.bannerTime;
+        banners.push_back({race.bannerTitle, race.bannerText, race.bannerTime});
+    }
+    const Banner* findBanner(const std::string& title) const {
+        for (const Banner& b : banners)
+            if (b.title == title) return &b;
+        return nullptr;
     }
 
     void drain() {
@@ -96,16 +118,23 @@ struct Harness {
     void steerToCentre() {
         const Rider& p = *race.player;
         race.input.throttle = 1;
-        float yawTarget = clamp(0.04f * p.d, -0.25f, 0.25f);
-        race.input.steerAxis = clamp((yawTarget - p.yaw) * 3.0f, -0.5f, 0.5f);
+        if (p.speed < 1) {
+            race.input.steerAxis = 0;
+            return;
+        }
+        // Feed the curve forward, then lean the yaw towards the middle of the road.
+        float k = trackAt(raceToCentre(p.s)).curvature;
+        float grip = ((1 - std::min(p.speed * 0.0125f, 1.0f)) * 0.7f + 1.15f) * p.bike->handling *
+                     std::min(p.speed / 6, 1.0f);
+        float yawTarget = clamp(0.03f * p.d, -0.15f, 0.15f);
+        float steer = (p.speed * k + 1.6f * yawTarget) / grip + 4 * (yawTarget - p.yaw);
+        race.input.steerAxis = clamp(steer, -1, 1) * 0.5f;
     }
 
     void step(bool drive = true) {
         if (drive) steerToCentre();
-        std::string before = race.bannerTitle;
-        float beforeTime = race.bannerTime;
         race.update(kStep);
-        if (race.bannerTime != beforeTime || race.bannerTitle != before) titles.push_back(race.bannerTitle);
+        noteBanner();
         drain();
     }
 
@@ -116,6 +145,11 @@ struct Harness {
     }
 
     // Steps until the race is over or the frame limit is reached; returns the frames taken.
+    // Steps until the countdown is over and the race runs.
+    void toGo() {
+        while (race.phase == kPhaseCountdown) step();
+    }
+
     int runToEnd(int maxFrames) {
         int frames = 0;
         while (!race.raceOver && frames < maxFrames) {
