@@ -217,3 +217,48 @@ TEST(Autopilot, HoldsTheLeftLaneAheadOfEveryLoopAndRidesIt) {
     EXPECT_LT(kAutopilotLoopLane, -1);
     EXPECT_GT(kAutopilotLoopLane, -7.5f);
 }
+
+TEST(AiLanes, PoleStandsAreSoughtOnlyWithItemsOfflineAndEmptyHanded) {
+    struct Case {
+        const char* name;
+        bool items, online, holding;
+        bool seeks;
+    };
+    const Case cases[] = {
+        {"items on", true, false, false, true},
+        {"items off", false, false, false, false},
+        {"online", true, true, false, false},
+        {"holding a pole", true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.startRunning(true);
+        PoleStand placed;
+        placed.s = 1800;
+        placed.lateral = 7.6f;
+        race.poleStands.assign(1, placed);
+        race.setup.items = c.items;
+        race.onlineRace = c.online;
+        Rider& r = *firstRival();
+        const PoleStand& stand = race.poleStands[0];
+        int sought = 0;
+        for (int i = 0; i < 200; ++i) {
+            r.s = stand.s - 50;
+            r.hasPole = c.holding;
+            r.revengeMark = false;
+            r.aiAggression = 0.5f;
+            r.aiLaneTimer = 0;
+            r.airborne = false;
+            race.updateAi(&r, harness::kStep);
+            sought += r.aiLaneTarget == clamp(stand.lateral * 0.93f, -7.5f, 7.5f);
+        }
+        race.onlineRace = false;
+        if (c.seeks) {
+            EXPECT_GT(sought, 60);  // about 45 % of the decisions
+            EXPECT_LT(sought, 120);
+        } else {
+            EXPECT_EQ(sought, 0);
+        }
+    }
+}
