@@ -73,8 +73,12 @@ TEST(EngineModel, ChangesUpAtNinetyFiveOrSeventyPercentAndDownAtEightyOrFiftyFiv
         EngineVoiceParams v;
         engineModel(r, 1.0f / 30, false, v);
         EXPECT_EQ(r.gear, c.expect);
-        if (c.expect > c.gear) EXPECT_TRUE(v.cut);  // the ignition cut of a change up
-        if (c.expect < c.gear) EXPECT_GE(v.throttle, 0.75f);  // the blip of a change down
+        if (c.expect > c.gear) {
+            EXPECT_TRUE(v.cut);  // the ignition cut of a change up
+        }
+        if (c.expect < c.gear) {
+            EXPECT_GE(v.throttle, 0.75f);  // the blip of a change down
+        }
         EXPECT_EQ(v.redline, red);
     }
 }

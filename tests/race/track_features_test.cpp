@@ -53,7 +53,9 @@ TEST(Loops, CommitBypassOrCrashByLateralOffset) {
         rideIntoLoop(r, c.d);
         std::string outcome = r.crashed ? "crash" : r.bypassingLoop ? "beside" : r.onLoop ? "ride" : "?";
         EXPECT_EQ(outcome, c.outcome);
-        if (outcome == "crash" && c.player) EXPECT_EQ(race.bannerTitle, "Hit the loop!");
+        if (outcome == "crash" && c.player) {
+            EXPECT_EQ(race.bannerTitle, "Hit the loop!");
+        }
     }
 }
 
@@ -115,8 +117,11 @@ TEST(Ramps, TakeOffNeedsMoreThan8MetresASecondAtTheLip) {
         r.s += 0.3f;
         race.updateFeatures(&r, kStep);
         EXPECT_EQ(r.airborne, speed > 8);
-        if (speed > 8) EXPECT_NEAR(r.vSpeed, speed * 2 * j.height / j.length - 9.81f * kStep, 0.05f);
-        else EXPECT_EQ(r.height, 0);
+        if (speed > 8) {
+            EXPECT_NEAR(r.vSpeed, speed * 2 * j.height / j.length - 9.81f * kStep, 0.05f);
+        } else {
+            EXPECT_EQ(r.height, 0);
+        }
     }
 }
 
