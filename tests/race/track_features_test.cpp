@@ -184,3 +184,52 @@ TEST(NitroOrbs, AFastChainClimbsAMajorScale) {
     race.updateFeatures(&p, kStep);
     EXPECT_EQ(orb.respawn, 0);  // flying over it takes nothing
 }
+
+TEST(IceRings, OnlyThePlayerPassingInsideTheRimScores) {
+    struct Case {
+        const char* name;
+        bool player;
+        float d, heightOffset;
+        bool scores;
+    };
+    const Case cases[] = {
+        {"through the middle", true, 0, 0, true},
+        {"inside the rim", true, 4.9f, 0, true},
+        {"too wide", true, 5.0f, 0, false},
+        {"too high", true, 0, 5.1f, false},
+        {"a rival", false, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.startRunning();
+        RingOfFire ring;
+        ring.jump = 0;
+        ring.radius = 5.6f;
+        track.ringsOfFire.assign(1, ring);
+        const TrackJump& j = track.jumps[0];
+        Rider& r = c.player ? *race.player : *race.riders[0];
+        r.airborne = true;
+        r.speed = 60;
+        r.d = c.d;
+        r.height = j.ringHeight + c.heightOffset;
+        r.vSpeed = 9.81f * kStep / 2;  // the flight step leaves the height where it was
+        r.s = track.lapLength + j.ringRace + 1;  // on the second lap, just past the ring
+        int32_t score = r.score;
+        race.nitro = 0.5f;
+        race.particles.clear();
+        race.updateFeatures(&r, kStep);
+        track.ringsOfFire.clear();
+        EXPECT_EQ(r.score - score, c.scores ? 500 : 0);
+        if (!c.scores) continue;
+        EXPECT_EQ(race.scoreLine, "Ice ring");
+        EXPECT_FLOAT_EQ(race.nitro, 0.8f);
+        EXPECT_EQ(race.particles.size(), 130u);  // 90 shards and 40 glints
+        // One step further on it is behind the rider: no second pass.
+        track.ringsOfFire.assign(1, ring);
+        r.s += r.speed * kStep;
+        race.updateFeatures(&r, kStep);
+        track.ringsOfFire.clear();
+        EXPECT_EQ(r.score - score, 500);
+    }
+}
