@@ -210,10 +210,19 @@ struct Race {
     // ghost and replay: each in its own file.
     void updateAi(Rider* r, float dt);
     void updateFeatures(Rider* r, float dt);
+    void iceBurst(const Vec3& centre, float radius);  // shards and glints where a ring was passed
     void placeRider(Rider* r, float dt);
     void animateRider(Rider* r, float dt, bool fullDetail);
     void updateEngineSound(float dt);
+    // The player's shove (shove.cpp); the HUD asks the target search every frame with side 0.
+    Rider* findShoveTarget(int side) const;
+    void startShove(int side);
     void resolveShove();
+    // Take-off and landing of a jump, the tricks of the flight (air_tricks.cpp).
+    void takeOff(Rider* r);
+    void land(Rider* r);
+    // The fork and swing arm under the placed bike (rider_placement.cpp).
+    void updateSuspension(Rider* r, float dt);
     void updateItems(float dt);
     void updatePoles(float dt);
     void sampleGhost(float dt);

@@ -96,7 +96,7 @@ void Race::update(float dt) {
         player->throttleSmooth = 0;
         player->speed = 0;
         EngineVoiceParams voice;
-        engineModel(*player, dt, voice);
+        engineModel(*player, dt, true, voice);
         voice.gain = 0.22f;
         if (audio) {
             audio->setEngineVoice(0, voice);

@@ -9,6 +9,7 @@
 
 #include "app/random.h"
 #include "audio/audio_engine.h"
+#include "race/ai_ride.h"
 #include "race/race.h"
 #include "race/track_query.h"
 #include "race/track_select.h"
@@ -70,6 +71,8 @@ struct Harness {
     void start(RaceSetup setup, int careerEvent = -1, const Settings& settings = Settings{}) {
         gameRng().seed(1234567u);
         builtTrackId = -1;
+        // The race's own share of a track build; the renderer's steps stay empty here.
+        trackScene = {};
         bikeModel = syntheticBike();
         race.settings = settings;
         race.now = 0;
@@ -111,7 +114,8 @@ struct Harness {
         audio.pendingEvents.clear();
     }
 
-    // Throttle held; the steering keeps the player near the middle of the road.
+    // Throttle held; the steering keeps the player near the middle of the road, and in the
+    // left lane ahead of a loop.
     void steerToCentre() {
         const Rider& p = *race.player;
         race.input.throttle = 1;
@@ -123,7 +127,10 @@ struct Harness {
         float k = trackAt(raceToCentre(p.s)).curvature;
         float grip = ((1 - std::min(p.speed * 0.0125f, 1.0f)) * 0.7f + 1.15f) * p.bike->handling *
                      std::min(p.speed / 6, 1.0f);
-        float yawTarget = clamp(0.03f * p.d, -0.15f, 0.15f);
+        // The middle of the road, or the left lane that rides the loop ahead.
+        float lane = 0;
+        autopilotLoopLane(p, lane);
+        float yawTarget = clamp(0.03f * (p.d - lane), -0.15f, 0.15f);
         float steer = (p.speed * k + 1.6f * yawTarget) / grip + 4 * (yawTarget - p.yaw);
         race.input.steerAxis = clamp(steer, -1, 1) * 0.5f;
     }
@@ -145,6 +152,15 @@ struct Harness {
     // Steps until the countdown is over and the race runs.
     void toGo() {
         while (race.phase == kPhaseCountdown) step();
+    }
+
+    // A long race with seven rivals, already past "Go!".
+    void startRunning(bool items = true) {
+        RaceSetup s;
+        s.laps = 9;
+        s.items = items;
+        start(s);
+        toGo();
     }
 
     int runToEnd(int maxFrames) {

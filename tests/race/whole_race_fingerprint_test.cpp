@@ -41,10 +41,10 @@ TEST(RaceFingerprint, ThreeLapsWithACrashAtTenSeconds) {
     std::printf("fingerprint: frames %d order %s finish %.9g score %d hash %016llx draws %ld particles %zu\n", frames,
                 order.c_str(), race.player->finishTime, race.player->score, static_cast<unsigned long long>(hash),
                 draws, race.particles.size());
-    EXPECT_EQ(frames, 5751);
-    EXPECT_EQ(order, "YOU VEX MOKO JUNO DIESEL RAZOR KRAIT NOVA ");
-    EXPECT_EQ(race.player->finishTime, 177.401779f);
-    EXPECT_EQ(race.player->score, 414);
-    EXPECT_EQ(hash, 0xf7374eefa1bfcc68ull);
-    EXPECT_EQ(draws, 29492);
+    EXPECT_EQ(frames, 5375);
+    EXPECT_EQ(order, "VEX DIESEL YOU NOVA MOKO JUNO RAZOR KRAIT ");
+    EXPECT_EQ(race.player->finishTime, 169.033997f);
+    EXPECT_EQ(race.player->score, 12538);
+    EXPECT_EQ(hash, 0xbc2f8338b90e75edull);
+    EXPECT_EQ(draws, 121168);
 }

@@ -16,6 +16,15 @@ RaceSetup setupFor(int mode, int laps = 1, int rivals = 7) {
     s.rivals = rivals;
     return s;
 }
+
+// Rivals well slower than the player that never shove: the player's winning path.
+void tameRivals() {
+    for (Rider* r : race.riders) {
+        if (r->isPlayer) continue;
+        r->aiPace = 45;
+        r->aiAggression = 0;
+    }
+}
 }  // namespace
 
 TEST(RaceCountdown, TitlesAndSoundsAtWholeSecondsOfRealTimeWhateverTheTimeScale) {
@@ -83,6 +92,7 @@ TEST(RaceGrid, TimeAttackRunsAloneWithoutItemsButLeavesTheCallersItems) {
 TEST(RaceLaps, ThreeLapsShowLapTimeThenFinalLapAndTheWinEndsTheRace) {
     Harness h;
     h.start(setupFor(kModeRace, 3));
+    tameRivals();
     h.runToEnd(30 * 400);
     ASSERT_TRUE(race.raceOver);
     const Harness::Banner* lap2 = h.findBanner("Lap 2");
@@ -130,13 +140,18 @@ TEST(RaceLaps, TimeAttackFinishesAloneWithTheRaceTimeAndRecordsTheLap) {
 TEST(RaceElimination, LastPlaceGoesEveryThirtySecondsAfterFiveTicks) {
     Harness h;
     h.start(setupFor(kModeElimination, 3));
+    tameRivals();
     h.toGo();
     int frames = 0;
     while (race.eliminatedCount == 0 && frames++ < 30 * 40) h.step();
     ASSERT_EQ(race.eliminatedCount, 1);
     EXPECT_NEAR(race.raceClock, 30, 2 * kStep);
     EXPECT_EQ(h.countSound(kSoundTick), 5);
-    for (int i = 0; i < 5; ++i) EXPECT_NEAR(h.sounds[4 + i].raceClock, 25.0f + static_cast<float>(i), 2 * kStep);
+    std::vector<float> ticks;
+    for (const harness::HeardSound& s : h.sounds)
+        if (s.id == kSoundTick) ticks.push_back(s.raceClock);
+    ASSERT_EQ(ticks.size(), 5u);
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(ticks[i], 25.0f + static_cast<float>(i), 2 * kStep);
     EXPECT_EQ(race.feed.front().suffix, " is out (last place)");
     EXPECT_EQ(race.eliminationTimer > 29.9f, true);
     // Every 30 s one more goes, the player outlasting them all.
@@ -173,10 +188,12 @@ TEST(RaceStuntArena, TwoMinutesThenTimeWithTheScore) {
     h.runToEnd(30 * 200);
     const Harness::Banner* time = h.findBanner("Time!");
     ASSERT_NE(time, nullptr);
-    EXPECT_EQ(time->text, "1234 points");
+    int32_t score = race.player->score;  // the 1234 and whatever the loops and jumps paid
+    EXPECT_GT(score, 1234);
+    EXPECT_EQ(time->text, std::to_string(score) + " points");
     EXPECT_NEAR(race.player->finishTime, 120, 2 * kStep);
     EXPECT_EQ(race.stuntTimer, 0);
-    EXPECT_EQ(race.settings.stunt[0], 1234);
+    EXPECT_EQ(race.settings.stunt[0], score);
     EXPECT_TRUE(race.settingsDirty);
     EXPECT_EQ(h.countSound(kSoundWin), 0);  // a stunt run is never a victory
     EXPECT_EQ(h.countSound(kSoundLap), 0);
