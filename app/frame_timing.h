@@ -2,6 +2,9 @@
 // speed jitter, with the difference carried as a small debt so total time is preserved.
 #pragma once
 
+// Monotonic seconds since an arbitrary start (the steady clock).
+double nowSeconds();
+
 struct FrameClock {
     float smoothedDt = 1.0f / 60.0f;
     float timeDebt = 0.0f;  // kept within -0.05..0.05
