@@ -249,6 +249,14 @@ struct Gfx {
     // Post block (uniform buffer 3).
     void setPost(float a0, float a1, float a2, float a3, float b0, float b1, float b2, float b3);
 
+    // Sky and clouds. loadSky reads an embedded panorama by the path's file name, uploads it
+    // with its mip chain and takes its sun and ambient light; on a read failure nothing
+    // changes (error "could not read the sky image (assets\\alps_field_4k.hdr)"), on a
+    // texture failure the previous sky is already gone ("sky texture failed").
+    bool loadSky(const std::string& path, std::string& error);
+    // Grows the cloud noise volume on worker threads, uploads it and sets cloudStats.
+    void growClouds();
+
     // 2-D.
     void drawQuad(float ax, float ay, float bx, float by, float cx, float cy, float dx, float dy, const Vec4& col);
     void drawTriangle(float ax, float ay, float bx, float by, float cx, float cy, const Vec4& col);

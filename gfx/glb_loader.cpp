@@ -1,6 +1,8 @@
 // GLB model loader: container, accessors, materials, meshes, nodes, skins and the scene.
 #include "gfx/glb_loader.h"
 
+#include "app/assets.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -407,4 +409,9 @@ bool loadGlbData(const uint8_t* data, size_t size, GModel& model, std::string& e
     linkNodes(model);
     readRoots(doc, model);
     return true;
+}
+
+bool loadGlb(std::string_view path, GModel& model, std::string& err) {
+    AssetView asset = findEmbeddedAsset(path);
+    return loadGlbData(asset.data, asset.size, model, err);
 }

@@ -43,3 +43,6 @@ std::string cleanNodeName(std::string_view name);
 // data is shorter than 20 bytes or lacks the magic, or kGlbJsonPastEndError when the JSON
 // chunk's length runs past the end of the data.
 bool loadGlbData(const uint8_t* data, size_t size, GModel& model, std::string& err);
+// The embedded model whose name ends the path ("assets/summit.glb", or the same with '\\').
+// A name that is not embedded fails like a bad container.
+bool loadGlb(std::string_view path, GModel& model, std::string& err);
