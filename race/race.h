@@ -14,7 +14,9 @@
 #include "race/race_records.h"
 #include "race/race_types.h"
 #include "race/rider.h"
-#include "race/world_records.h"
+#include "world/particles.h"
+#include "world/rig.h"
+#include "world/tyre_marks.h"
 
 struct Gfx;
 struct AudioEngine;
@@ -160,6 +162,94 @@ struct Race {
     bool onlineRace = false;
     std::function<void(Rider*, int)> onShove;  // installed by the online race
     float kerbBuzzTimer = 0;
+
+    // Start-up and the starting grid (race_setup.cpp).
+    bool init(Gfx* gfx, AudioEngine* audio, std::string& error);
+    void spawnRiders();
+    void refreshRivals();
+    void applyPlayerKit();
+    void buildGrid();
+    void reset();
+    void startCountdown();
+
+    // The step (race_step.cpp).
+    void update(float dt);
+
+    // Standings, texts, contact and the end (standings.cpp, race_texts.cpp, race_finish.cpp).
+    std::vector<Rider*> standings() const;
+    void awardScore(Rider* r, int32_t points, const std::string& text);
+    void announce(const std::string& title, const std::string& subtitle, uint8_t kind);
+    void showScoreLine(const std::string& text, int32_t points);
+    void pushFeed(const std::string& prefix, const std::string& who, const std::string& suffix);
+    void rumble(float low, float high);
+    void separateRiders();
+    void finish();
+    bool forceCrash(Rider* r, float side);
+    void crashTest();
+    void shoveLanded(const std::string& name);
+    void cycleCamera();
+    int32_t ridersRacing() const;
+
+    // Modes, commentary and the career payout (race_modes.cpp, popup.cpp, career_payout.cpp).
+    void updateMode(float dt);
+    void eliminate(Rider* r, const std::string& reason);
+    void popup(const std::string& text, float intensity);
+    void markRevenge(Rider* r);
+    void payCareer();
+
+    // Crashes (crash.cpp, wreck_tumble.cpp).
+    bool crash(Rider* r, float side);
+    void endRagdoll(Rider* r);
+    void respawn(Rider* r);
+    void updateCrashed(Rider* r, float dt);
+
+    // The player's riding (player_ride.cpp).
+    void updatePlayer(float dt);
+
+    // Rival riding, track features, placement, animation, engine sound, shoves, items, poles,
+    // ghost and replay: each in its own file.
+    void updateAi(Rider* r, float dt);
+    void updateFeatures(Rider* r, float dt);
+    void placeRider(Rider* r, float dt);
+    void animateRider(Rider* r, float dt, bool fullDetail);
+    void updateEngineSound(float dt);
+    void resolveShove();
+    void updateItems(float dt);
+    void updatePoles(float dt);
+    void sampleGhost(float dt);
+    void ghostLapDone(float lapTime);
+    void playGhost(float dt);
+    void loadGhost();
+    void saveGhost();
+    void playReplay(float dt);
+    void recordReplay(float dt);
+
+    // World building's share of the race: particles, debris, camera, tyre tracks, exhaust.
+    void emitParticle(const Vec3& position, const Vec3& velocity, float life, float size, const Vec3& colour,
+                      float gravity, float growth, float drag, bool additive, float alpha);
+    void emitParticleAt(int32_t kind, const Vec3& position, const Vec3& velocity, float life, float size,
+                        float growth, const Vec3& colour, float lift, float drag, float alpha);
+    void emitDebris(const Vec3& position, const Vec3& velocity, float life, float size, float splitChance);
+    void crashBurst(const Vec3& position, float speed, const Vec3& colour, const Vec3& forward);
+    void emitSpeedDust(float dt);
+    void stepParticles(float dt);
+    void pushParticleInstances(std::vector<Part>& parts, size_t maxCount) const;
+    void updateCamera(float dt);
+    void addTyreMarks(Rider* r);
+    void updateExhaustFx(float dt);
+
+    // Nearest crowd point to the camera eye, 1e9 with none.
+    float crowdDistance() const;
 };
+
+// The one way to start a race; in Time Attack and Stunt Arena it sets the caller's rivals to 0.
+void startRace(RaceSetup& setup, int careerEvent);
+// After every track build: world positions of the track objects, a reset and the menus.
+void placeTrackObjects();
+void placePoleStands();
+// A race-distance difference wrapped onto the closed track, in [-L/2, L/2).
+float trackDelta(float x);
+// Linear form of a 0xRRGGBB colour.
+Vec3 linearColour(uint32_t rgb);
 
 extern Race race;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/math.h"
-#include "race/world_records.h"
+#include "gfx/shader_interface.h"  // Part: header-only, no GL
 
 struct Rider;
 

@@ -8,7 +8,8 @@
 
 #include "app/math.h"
 #include "race/race_types.h"
-#include "race/world_records.h"
+#include "race/track_query.h"
+#include "world/rig.h"
 
 struct Rider {
     // Wreck light and respawn.
@@ -125,4 +126,9 @@ struct Rider {
     float backfireTimer = 0;
     bool exhaustFlame = false;
     bool remote = false;  // placed by the server; the race neither rides nor respawns it
+
+    // A loop near s that the rider rides round (not beside); info gets the loop and how far in.
+    bool ridingLoop(LoopInfo& info) const;
+    // How much race distance one metre of riding covers: more when passing beside a loop.
+    float trackRate() const;
 };

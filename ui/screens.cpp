@@ -1,6 +1,5 @@
 #include "ui/screens.h"
 
-int32_t menuScreen = 0;
 int32_t settingsTab = 0;
 int32_t rebindAction = -1;
 int32_t rebindSlot = 0;

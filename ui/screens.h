@@ -4,9 +4,10 @@
 #pragma once
 #include <cstdint>
 
-// 0 main menu, 1 garage, 2 settings, 3 quick race, 4 career, 5 track editor, 6 multiplayer,
-// 7 tournaments, 8 while a race runs.
-extern int32_t menuScreen;
+// menuScreen: 0 main menu, 1 garage, 2 settings, 3 quick race, 4 career, 5 track editor,
+// 6 multiplayer, 7 tournaments, 8 while a race runs.
+#include "race/menu_screen.h"
+
 // The settings screen's tab: 0 GRAPHICS, 1 GAMEPLAY, 2 AUDIO, 3 DISPLAY, 4 EFFECTS, 5 CONTROLS.
 extern int32_t settingsTab;
 // The action whose key is being rebound (-1 none) and which of its two keys.

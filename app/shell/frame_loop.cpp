@@ -17,7 +17,7 @@
 #include "app/shell/globals.h"
 #include "app/shell/loading_card.h"
 #include "app/shell/loading_screen.h"
-#include "app/shell/pending_calls.h"
+#include "app/shell/subsystem_calls.h"
 #include "app/shell/shell.h"
 #include "app/startup_log.h"
 #include "online/online_screens.h"
@@ -117,7 +117,7 @@ void oneFrameActions(float dt) {
         if (actionNow(7) || padNew(kPadLeftShoulder)) raceStartShove(-1);
         if (actionNow(8) || padNew(kPadRightShoulder)) raceStartShove(1);
         if (actionNow(9) || padNew(kPadB)) raceStartShove(0);
-        if (actionNow(12) || padNew(kPadBack)) raceNextCamera();
+        if (actionNow(12) || padNew(kPadBack)) race.cycleCamera();
         if ((actionNow(10) || padNew(kPadDpadUp)) && race.phase == kPhaseRacing) raceUseItem();
         if (actionNow(11) || padNew(kPadDpadDown)) raceStartPoleWhack();
     }
@@ -142,7 +142,7 @@ void generalKeys() {
         RaceSetup s = race.settings.quick;
         s.laps = race.settings.laps;
         s.rivals = race.settings.rivals;
-        raceStart(s, -1);
+        startRace(s, -1);
     }
 }
 
@@ -216,7 +216,7 @@ void statusLine() {
 void automaticRunChecks() {
     if (loop.crashTest && !loop.crashTestDone && race.raceClock > 9) {
         loop.crashTestDone = true;
-        raceCrashTest();
+        race.crashTest();
         loop.shotTimer = 3.5f;
     }
     if (statusLineDue(loop.statusTimer, frameStep)) statusLine();
@@ -325,7 +325,7 @@ void uiCheckSchedule(int n) {
         break;
     case 7: settingsTab = 2; break;
     case 8:
-        raceStartCountdown();
+        race.startCountdown();
         menuScreen = 8;
         race.paused = true;
         break;
@@ -348,7 +348,7 @@ void uiCheckSchedule(int n) {
     case 14:
         if (race.player && !race.player->crashed) {
             race.player->immunity = 0;
-            raceCrashPlayer(1.0f);
+            race.crash(race.player, 1.0f);
         }
         break;
     case kUiCheckLastFrame: running = false; break;
@@ -493,7 +493,7 @@ bool runFrame() {
         if (loop.testMatch) mqTestStep(step);
         else mpTestStep(step);
     }
-    raceUpdate(step);
+    race.update(step);
     firstFramesLog("updated");
     raceSubmitScene();
     gfx.time = race.now;

@@ -1,10 +1,7 @@
-// The program's major records that the shell itself owns, defined together in globals.cpp so
-// they are built in a fixed order before main and destroyed in the reverse order after it.
+// The renderer, the one major record the shell itself defines. The others are defined by
+// their own libraries (the race, the track, the models, the audio engine, the input, the
+// online client, the presence worker), so that each library's tests link without the shell.
 #pragma once
 #include "gfx/gfx.h"
-#include "gfx/glb_model.h"
 
 extern Gfx gfx;
-extern GModel bikeModel;    // the bike with its rider
-extern GModel summitModel;  // the mountain scenery
-extern GModel winterModel;  // the season's winter props

@@ -7,9 +7,10 @@
 #include "app/shell/check_schedule.h"
 #include "app/shell/globals.h"
 #include "app/shell/loading_card.h"
-#include "app/shell/pending_calls.h"
+#include "app/shell/subsystem_calls.h"
 #include "app/shell/shell.h"
 #include "app/startup_log.h"
+#include "gfx/image_texture.h"
 #include "race/race.h"
 #include "ui/ui_shared.h"
 
@@ -28,7 +29,7 @@ Vec4 withAlpha(Vec4 c, float alpha) {
 void chooseArtAndTip() {
     if (keyArtImage != -2) return;
     uint64_t tick = uint64_t(nowSeconds() * 1000.0);
-    keyArtImage = loadPicture(nightKeyArt(tick) ? "keyart_night.jpg" : "keyart_day.jpg");
+    keyArtImage = loadImageTexture(gfx, nightKeyArt(tick) ? "keyart_night.jpg" : "keyart_day.jpg");
     loadingCard.tip = tipForTick(tick);
 }
 }  // namespace

@@ -16,13 +16,17 @@
 #include "app/run_state.h"
 #include "app/settings_file.h"
 #include "app/shell/globals.h"
+#include "world/models.h"
 #include "app/shell/loading_card.h"
 #include "app/shell/loading_screen.h"
 #include "app/shell/options.h"
-#include "app/shell/pending_calls.h"
+#include "app/shell/subsystem_calls.h"
 #include "app/shell/shell.h"
 #include "app/shell/summit_nodes.h"
 #include "app/startup_log.h"
+#include "audio/audio_engine.h"
+#include "gfx/glb_loader.h"
+#include "race/track_select.h"
 #include "online/json_quote.h"
 #include "online/online_session.h"
 #include "platform/crash.h"
@@ -110,7 +114,7 @@ void loadingTo(float target, const char* step) {
 
 void loadModelOrDie(const char* file, GModel& model, const char* failure) {
     std::string err;
-    if (!loadModel(Paths::programFolder + "assets/" + file, model, err)) fatalError(failure + err);
+    if (!loadGlb(Paths::programFolder + "assets/" + file, model, err)) fatalError(failure + err);
 }
 
 // The account form's name and password from the environment, at most 31 and 63 characters.
@@ -127,7 +131,7 @@ void signUpTestAccount() {
     submitOnlineAccount();
 }
 
-void startOwnRace() {
+void startOwnRace(RaceSetup& startupSetup) {
     race.autopilot = true;
     race.settings.fps = true;
     int career = argInt("--career ", -1);
@@ -141,9 +145,9 @@ void startOwnRace() {
         s.laps = e.laps;
         s.rivals = e.rivals;
         s.items = true;
-        raceStart(s, career);
+        startRace(s, career);
     } else {
-        raceStart(race.setup, -1);
+        startRace(startupSetup, -1);
     }
 }
 
@@ -282,16 +286,18 @@ bool appInit() {
     setup.laps = s.laps;
     setup.rivals = s.rivals;
     applySetupOptions(setup);
-    race.setup = setup;
 
     // 25-32. Behind the loading card: sky, clouds, models, the race and the track.
     loadingTo(0.08f, "Warming up the engines...");
     loadingTo(0.15f, "Loading the sky...");
     gfx.hdriYaw = 0;
-    if (applySkyOf(setup).empty()) fatalError("Sky image missing from assets");
+    connectTrackScene();
+    skyFolder = Paths::programFolder + "assets/";
+    applySky(setup);
+    if (currentSkyFile.empty()) fatalError("Sky image missing from assets");
     loadingTo(0.35f, "Growing clouds...");
     startupLog("sky ok");
-    growClouds();
+    gfx.growClouds();
     startupLog("clouds ok");
     startupLog(gfx.cloudStats.c_str());
     loadingTo(0.5f, "Rolling out the bikes...");
@@ -300,18 +306,19 @@ bool appInit() {
     loadModelOrDie("winter.glb", winterModel, "Season 1 winter props could not load: ");
     if (const char* missing = firstMissingSummitNode(summitModel))
         fatalError(std::string("Missing Summit model: ") + missing);
-    if (!raceInit(err)) fatalError(err);
+    if (!race.init(&gfx, &audioEngine, err)) fatalError(err);
     int bike = argInt("--bike ", -1);
     if (bike >= 0 && bike <= 4) {
         s.bike = bike;
         s.owned |= 1u << bike;
-        applyPlayerKit();
+        race.applyPlayerKit();
     }
     reserveTyreTrackMesh();
     loadingCard.target = 0.7f;
-    recordBaseCounts();
-    buildTrackOf(setup);
-    applySkyOf(setup);
+    gfx.baseMeshCount = gfx.meshes.size();
+    gfx.baseTextureCount = gfx.textures.size();
+    buildTrack(setup.track);
+    applySky(setup);
     startupLog("track ok");
     startupLog("game ok");
 
@@ -323,7 +330,7 @@ bool appInit() {
     }
 
     // 34. A race of its own, then the options that pick a screen or change graphics.
-    if (k.autoStart) startOwnRace();
+    if (k.autoStart) startOwnRace(setup);
     if (trailerShot >= 0) {
         applyTrailerSettings(s);
         audioSetVolumes(0, s.sfx, s.eng);

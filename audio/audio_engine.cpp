@@ -1,0 +1,66 @@
+#include "audio/audio_engine.h"
+
+#include <cmath>
+
+AudioEngine audioEngine;
+
+const char* const soundNames[kSoundIdCount] = {
+    "nitro_orb", "item_box",  "nitro_fire",   "boost_pad",  "shove_swing",  "shove_hit",  "takedown",
+    "crash",     "quack",     "whack_swing",  "bonk",       "pole_grab",    "pole_snap",  "ice_ring",
+    "fire_ring", "trick",     "lap",          "count",      "go",           "tick",       "oil",
+    "mega_slick", "shockwave", "emp",         "gduck_launch", "gduck_hit",  "duck_inflate", "duck_boing",
+    "decoy_drop", "decoy_boom", "backfire",   "land",       "ui_hover",     "ui_click",   "finish",
+    "win",
+};
+
+void AudioEngine::playSound(int id, float gain, float pitch, float jitter) {
+    if (!(gain > 0.001f)) return;  // also refuses NaN
+    std::lock_guard<std::mutex> lock(queueMutex);
+    jitterSeed = jitterSeed * 1664525u + 1013904223u;
+    float r = static_cast<float>(jitterSeed >> 8) * (1.0f / 8388608.0f) - 1.0f;
+    if (pendingSounds.size() < kMaxPendingSounds) {
+        SampleVoice v;
+        v.id = id;
+        v.rate = (1 + jitter * r) * pitch;
+        v.gain = gain;  // the sound bank's base gain is applied when the bank exists
+        pendingSounds.push_back(v);
+    }
+}
+
+namespace {
+void queueEvent(AudioEngine& a, uint8_t kind, float duration, float fromHz, float toHz, float gain, int variant) {
+    std::lock_guard<std::mutex> lock(a.queueMutex);
+    if (a.pendingEvents.size() >= kMaxPendingEvents) return;
+    SynthEvent e;
+    e.kind = kind;
+    e.duration = duration, e.fromHz = fromHz, e.toHz = toHz, e.gain = gain, e.variant = variant;
+    a.pendingEvents.push_back(e);
+}
+}  // namespace
+
+void AudioEngine::noiseBurst(float duration, float fromHz, float toHz, float gain, int filter) {
+    queueEvent(*this, 0, duration, fromHz, toHz, gain, filter);
+}
+
+void AudioEngine::toneSweep(float fromHz, float toHz, float duration, float gain, int wave) {
+    queueEvent(*this, 1, duration, fromHz, toHz, gain, wave);
+}
+
+void AudioEngine::setEngineVoice(int slot, const EngineVoiceParams& params) {
+    if (slot < 0 || slot > 2) return;
+    std::lock_guard<std::mutex> lock(paramMutex);
+    engineSlots[slot] = params;
+}
+
+void AudioEngine::muteEngineVoices() {
+    std::lock_guard<std::mutex> lock(paramMutex);
+    for (auto& s : engineSlots) s.gain = 0;
+}
+
+void AudioEngine::setRide(float speed, float brake, float lean, float kerb, float snow) {
+    rideSpeed.store(speed);
+    rideBrake.store(brake);
+    rideLean.store(lean);
+    rideKerb.store(kerb);
+    rideSnow.store(snow);
+}

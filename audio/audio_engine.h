@@ -1,0 +1,110 @@
+// The one audio engine: the hand-over point between the game and the mixer. The game side
+// only queues sounds and synthesised events and stores voice inputs; nothing here waits on
+// the mixer. Until the mixer and its output exist, the queues fill up to their caps and
+// later requests are dropped, so a race runs silent.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+enum SoundId : int32_t {
+    kSoundNitroOrb = 0,
+    kSoundItemBox = 1,
+    kSoundNitroFire = 2,
+    kSoundBoostPad = 3,
+    kSoundShoveSwing = 4,
+    kSoundShoveHit = 5,
+    kSoundTakedown = 6,
+    kSoundCrash = 7,
+    kSoundQuack = 8,
+    kSoundWhackSwing = 9,
+    kSoundBonk = 10,
+    kSoundPoleGrab = 11,
+    kSoundPoleSnap = 12,
+    kSoundIceRing = 13,
+    kSoundFireRing = 14,
+    kSoundTrick = 15,
+    kSoundLap = 16,
+    kSoundCount = 17,
+    kSoundGo = 18,
+    kSoundTick = 19,
+    kSoundOil = 20,
+    kSoundMegaSlick = 21,
+    kSoundShockwave = 22,
+    kSoundEmp = 23,
+    kSoundGduckLaunch = 24,
+    kSoundGduckHit = 25,
+    kSoundDuckInflate = 26,
+    kSoundDuckBoing = 27,
+    kSoundDecoyDrop = 28,
+    kSoundDecoyBoom = 29,
+    kSoundBackfire = 30,
+    kSoundLand = 31,
+    kSoundUiHover = 32,
+    kSoundUiClick = 33,
+    kSoundFinish = 34,
+    kSoundWin = 35,
+};
+inline constexpr int kSoundIdCount = 36;
+extern const char* const soundNames[kSoundIdCount];
+
+struct SynthEvent {
+    uint8_t kind = 0;  // 0 noise burst, 1 tone sweep
+    float t = 0;
+    float duration = 0, fromHz = 0, toHz = 0, gain = 0;
+    int32_t variant = 0;  // noise: 0 low-pass, 1 band-pass; tone: 0 sine, 1 triangle, 2 square
+    float phase = 0, z1 = 0, z2 = 0;
+};
+
+struct SampleVoice {
+    int32_t id = 0;
+    float position = 0;
+    float rate = 1;
+    float gain = 0;
+};
+
+struct EngineVoiceParams {
+    float rpm = 0;
+    float throttle = 0;
+    float gain = 0;
+    float pitch = 1;
+    float redline = 14000;
+    int32_t layout = 0;
+    bool cut = false;
+    float muffle = 0;
+};
+
+inline constexpr size_t kMaxPendingSounds = 48;
+inline constexpr size_t kMaxPendingEvents = 64;
+
+struct AudioEngine {
+    std::atomic<float> masterVolume{0.8f};
+    std::atomic<float> sfxVolume{1.0f};
+    std::atomic<float> engineVolume{1.0f};
+    std::atomic<uint8_t> muted{0};
+    std::atomic<uint8_t> paused{0};
+    std::vector<SynthEvent> pendingEvents;
+    std::mutex queueMutex;  // guards pendingEvents, pendingSounds and jitterSeed
+    std::vector<SampleVoice> pendingSounds;
+    uint32_t jitterSeed = 12345;
+    std::mutex paramMutex;  // guards engineSlots
+    EngineVoiceParams engineSlots[3];
+    std::atomic<float> rushLevel{0}, stormLevel{0}, crowdLevel{0};
+    std::atomic<float> ambienceLayer2{0};
+    std::atomic<float> rideSpeed{0}, rideBrake{0}, rideLean{0}, rideKerb{0}, rideSnow{0};
+    std::atomic<float> gearKick{0};
+
+    void playSound(int id, float gain, float pitch, float jitter);
+    void noiseBurst(float duration, float fromHz, float toHz, float gain, int filter);
+    void toneSweep(float fromHz, float toHz, float duration, float gain, int wave);
+    void setEngineVoice(int slot, const EngineVoiceParams& params);
+    void muteEngineVoices();
+    void setRush(float level) { rushLevel.store(level); }
+    void setStorm(float level) { stormLevel.store(level); }
+    void setCrowd(float level) { crowdLevel.store(level); }
+    void setRide(float speed, float brake, float lean, float kerb, float snow);
+};
+
+extern AudioEngine audioEngine;

@@ -1,0 +1,5 @@
+// The menu screen the screens show; 8 while a race runs.
+#pragma once
+#include <cstdint>
+
+extern int32_t menuScreen;

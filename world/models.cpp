@@ -1,0 +1,5 @@
+#include "world/models.h"
+
+GModel bikeModel;
+GModel summitModel;
+GModel winterModel;
