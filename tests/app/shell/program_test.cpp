@@ -50,12 +50,20 @@ struct ProgramTest : ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    ProgramRun start(const char* program, const std::string& args) {
+    // closeOnceLooping: a second after the loop presented its first frame, SIGTERM, which SDL turns into
+    // the window's close event; otherwise the run must end by itself.
+    ProgramRun start(const char* program, const std::string& args, bool closeOnceLooping = false) {
         fs::copy_file(program, dir / "kestrelvox");
         std::string home = (dir / "home").string();
-        std::string cmd = "cd '" + dir.string() + "' && env HOME='" + home + "' XDG_CONFIG_HOME='" + home +
+        std::string run = "env HOME='" + home + "' XDG_CONFIG_HOME='" + home +
                           "/.config' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 "
-                          "timeout 120 ./kestrelvox " + args + " 2> stderr.txt";
+                          "timeout --preserve-status 300 ./kestrelvox " + args + " 2> stderr.txt";
+        std::string cmd = "cd '" + dir.string() + "' || exit 9; ";
+        if (closeOnceLooping)
+            cmd += run + " & pid=$!; for i in $(seq 1500); do grep -q presented startup.log 2>/dev/null && break; "
+                         "sleep 0.2; done; sleep 1; kill -TERM $pid; wait $pid";
+        else
+            cmd += run;
         ProgramRun r;
         int status = std::system(cmd.c_str());
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -98,6 +106,25 @@ TEST_F(ProgramTest, UiCheckWritesItsTwentySixFramesAndTheUpdateScreen) {
     EXPECT_TRUE(fs::exists(dir / "build" / "update.bmp"));
     for (int i = 1; i <= 26; ++i) EXPECT_TRUE(fs::exists(dir / "build" / ("ui" + std::to_string(i) + ".bmp"))) << i;
     EXPECT_FALSE(fs::exists(dir / "build" / "ui27.bmp"));
+}
+
+TEST_F(ProgramTest, InteractiveRunHoldsOnReadyAndClosingTheWindowShutsDown) {
+    if (!assetsBuiltIn()) GTEST_SKIP() << "the generated assets are not in " KV_ASSET_DIR;
+    ProgramRun r = start(KV_PROGRAM, "--loadshots --windowed", true);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText << r.log;
+    std::vector<std::string> log = lines(r.log);
+    size_t gameOk = 0, presented = 0;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (log[i] == "game ok") gameOk = i;
+        if (log[i] == "presented") presented = i;
+    }
+    EXPECT_GT(gameOk, 0u) << r.log;
+    EXPECT_GT(presented, gameOk) << "the frame loop never ran\n" << r.log;
+    // Every loading-card frame is saved: at least the six start-up steps (a slow start may have
+    // used up the 2 s before "Ready" is reached).
+    for (int i = 0; i <= 5; ++i) EXPECT_TRUE(fs::exists(dir / "build" / ("load" + std::to_string(i) + ".bmp"))) << i;
+    // display.txt is only written by a toggle, never at start-up.
+    EXPECT_FALSE(fs::exists(dir / "home" / ".config" / "Kestrelvox" / "display.txt"));
 }
 
 TEST_F(ProgramTest, MissingSkyIsFatalWithExitCodeOne) {
