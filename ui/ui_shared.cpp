@@ -2,12 +2,11 @@
 
 #include <cmath>
 #include <ctime>
-#include <vector>
 
-#include "app/assets.h"
 #include "app/input.h"
 #include "app/run_state.h"
 #include "gfx/gfx.h"
+#include "gfx/image_texture.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "race/race.h"
@@ -59,13 +58,7 @@ std::string photoPath() {
 void drawLogo(float x, float y, float scale) {
     Gfx* g = race.gfx;
     if (!g) return;
-    if (logoImage == -2) {
-        logoImage = -1;
-        std::vector<uint8_t> pixels;
-        int w = 0, h = 0;
-        std::string bytes = readAsset("logo.png");
-        if (!bytes.empty() && decodeImage(bytes, pixels, w, h)) logoImage = g->addUiImage(pixels.data(), w, h);
-    }
+    if (logoImage == -2) logoImage = loadImageTexture(*g, "logo.png");
     float bx = x - 14 * scale, by = y - 26 * scale, bw = 360 * scale, bh = 93 * scale;
     if (logoImage >= 0) {
         g->drawImage(logoImage, bx, by, bw, bh, 1.0f, false);

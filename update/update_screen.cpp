@@ -4,6 +4,7 @@
 
 #include "app/run_state.h"
 #include "gfx/gfx.h"
+#include "gfx/image_texture.h"
 #include "race/race.h"
 
 void screenUpdate(int state, float seconds, int newBuild, float progress, uint64_t received, uint64_t expected,
@@ -15,6 +16,7 @@ void screenUpdate(int state, float seconds, int newBuild, float progress, uint64
     if (!g) return;
     float w = float(g->clientW), h = float(g->clientH), u = h / 1080.0f;
     g->drawRect(0, 0, w, h, Vec4{10 / 255.0f, 17 / 255.0f, 26 / 255.0f, 1});
+    if (keyArtImage == -2) keyArtImage = loadImageTexture(*g, "keyart_night.jpg");
     if (keyArtImage >= 0) g->drawImage(keyArtImage, 0, 0, w, h, 1, true);
     char line[96];
     std::snprintf(line, sizeof line, "UPDATING TO BUILD %d", newBuild);

@@ -9,6 +9,7 @@
 #include "audio/audio_engine.h"
 #include "race/race.h"
 #include "race/track_select.h"
+#include "ui/minimap.h"
 
 void audioSetCapturePath(const std::string& path) { (void)path; }
 void audioStart() {}
@@ -79,6 +80,7 @@ void connectTrackScene() {
             loadingStep(laterText);
         }
     };
+    trackScene.buildMinimap = buildMinimap;
     trackScene.placeTrackObjects = placeTrackObjects;
     trackScene.loadSky = [](const std::string& path, std::string& err) {
         if (!gfx.loadSky(path, err)) return false;
