@@ -30,7 +30,6 @@ void Race::updateMode(float dt) {
             if (last) eliminate(last, "last place");
         }
     }
-    if (phase != kPhaseRacing) return;  // the elimination may have ended the race
     if (setup.mode == kModeStuntArena) {
         stuntTimer -= dt;
         if (stuntTimer <= 0) {
@@ -41,7 +40,6 @@ void Race::updateMode(float dt) {
             }
             popup("Time's up! What a show!", 1);
             finish();
-            return;
         }
     }
     if (comboTimer > 0) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "race/race.h"
 #include "race/track.h"
 #include "race/track_build.h"
 #include "race/track_validate.h"
@@ -60,7 +61,7 @@ void buildTrack(int id) {
     buildTrackLayout(id);
     if (trackScene.buildScenery) trackScene.buildScenery();
     if (trackScene.buildMinimap) trackScene.buildMinimap();
-    if (trackScene.placeTrackObjects) trackScene.placeTrackObjects();
+    placeTrackObjects();
     builtTrackId = id;
 }
 

@@ -38,7 +38,6 @@ struct TrackSceneServices {
     std::function<void()> resetLevel;    // drop the previous level's meshes, textures, instances
     std::function<void()> buildScenery;  // dress the track just built
     std::function<void()> buildMinimap;
-    std::function<void()> placeTrackObjects;
     // Loads the sky image of the path; false with the error text.
     std::function<bool(const std::string& path, std::string& err)> loadSky;
     std::function<void(const SkyLighting& lighting)> applyLighting;

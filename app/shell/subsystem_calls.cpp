@@ -81,7 +81,6 @@ void connectTrackScene() {
         }
     };
     trackScene.buildMinimap = buildMinimap;
-    trackScene.placeTrackObjects = placeTrackObjects;
     trackScene.loadSky = [](const std::string& path, std::string& err) {
         if (!gfx.loadSky(path, err)) return false;
         imageSunDir = gfx.sunDir;

@@ -89,7 +89,9 @@ TEST(PlayerRiding, WheelieAndStoppiePayAfterTheirPoseEnds) {
         race.updatePlayer(kStep);
         EXPECT_EQ(p.score, c.points);
         EXPECT_EQ(race.scoreLine, c.text);
-        if (c.points) EXPECT_EQ(race.scorePoints, c.points);
+        if (c.points) {
+            EXPECT_EQ(race.scorePoints, c.points);
+        }
         EXPECT_EQ(c.stoppie ? p.stoppieTime : p.wheelieTime, 0);
     }
 }

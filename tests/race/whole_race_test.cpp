@@ -19,16 +19,20 @@ RaceSetup setupFor(int mode, int laps = 1, int rivals = 7) {
 }  // namespace
 
 TEST(RaceCountdown, TitlesAndSoundsAtWholeSecondsOfRealTimeWhateverTheTimeScale) {
-    for (bool slowMotion : {false, true}) {
-        SCOPED_TRACE(slowMotion ? "slow motion" : "normal");
+    for (int run = 0; run < 2 * kModeCount; ++run) {
+        int mode = run / 2;
+        bool slowMotion = run % 2 == 1;
+        SCOPED_TRACE(testing::Message() << modeNames[mode] << (slowMotion ? ", slow motion" : ""));
         Harness h;
-        h.start(setupFor(kModeRace));
+        h.start(setupFor(mode));
         ASSERT_EQ(race.phase, kPhaseCountdown);
         while (race.phase == kPhaseCountdown) {
             if (slowMotion) race.slowMoTimer = 10;  // held at 0.3 for the whole countdown
             h.step();
         }
-        if (slowMotion) EXPECT_LT(race.timeScale, 0.35f);
+        if (slowMotion) {
+            EXPECT_LT(race.timeScale, 0.35f);
+        }
         const char* titles[4] = {"3", "2", "1", "Go!"};
         ASSERT_EQ(h.banners.size(), 4u);
         for (int i = 0; i < 4; ++i) {
@@ -328,4 +332,34 @@ TEST(CareerPayout, TheCareerBikeIsUpgradedAndTheNextQuickRaceIsNot) {
     RaceSetup quick = setupFor(kModeRace);
     startRace(quick, -1);
     EXPECT_EQ(race.player->bike, &bikes[0]);
+}
+
+TEST(RaceStep, PauseHoldsTheRaceUntilItIsFinishedAndTheMenusIdleTheShowcaseBike) {
+    Harness h;
+    h.start(setupFor(kModeTimeAttack, 1));
+    h.toGo();
+    for (int i = 0; i < 30; ++i) h.step();
+    race.paused = true;
+    float clock = race.raceClock, s = race.player->s;
+    for (int i = 0; i < 30; ++i) h.step();
+    EXPECT_EQ(race.raceClock, clock);
+    EXPECT_EQ(race.player->s, s);
+    EXPECT_EQ(h.audio.engineSlots[0].gain, 0);
+    race.paused = false;
+    while (race.phase != kPhaseFinished) h.step();
+    race.paused = true;  // the finished race runs on behind the pause menu
+    clock = race.raceClock;
+    h.step();
+    EXPECT_GT(race.raceClock, clock);
+    // A track build returns to the menus: the bike on its stand, idling.
+    race.paused = false;
+    placeTrackObjects();
+    EXPECT_EQ(race.phase, kPhaseMenus);
+    h.step();
+    EXPECT_EQ(race.player->lean, 0.12f);
+    const RigState& rig = race.player->rig;
+    EXPECT_EQ(rig.rotations[rig.rig->tiltPivot].z, -0.027496533f);
+    EXPECT_EQ(rig.translations[rig.rig->rootPivot].x, 0);
+    EXPECT_EQ(h.audio.engineSlots[0].gain, 0.22f);
+    EXPECT_EQ(race.player->speed, 0);
 }

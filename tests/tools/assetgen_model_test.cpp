@@ -1,0 +1,428 @@
+#include "tests/tools/assetgen_test_util.h"
+#include "tools/assetgen/bike_model.h"
+#include "tools/assetgen/summit_model.h"
+#include "tools/assetgen/winter_model.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+namespace {
+
+std::string cleanName(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '.' || c == '/' || c == ':' || c == '[' || c == ']') continue;
+        out += c == ' ' ? '_' : c;
+    }
+    return out;
+}
+
+int findClean(const GlbDoc& d, const std::string& name) {
+    for (size_t i = 0; i < d.nodes.size(); ++i)
+        if (cleanName(d.nodes[i].name) == name) return int(i);
+    return -1;
+}
+
+bool descendsFrom(const GlbDoc& d, int n, int ancestor) {
+    for (; n >= 0; n = d.nodes[n].parent)
+        if (n == ancestor) return true;
+    return false;
+}
+
+std::string paintSlot(const std::string& n) {
+    if (n.size() > 5 && n.compare(0, 3, "Kit") == 0 && n[4] == '_') return std::string("K") + n[3];
+    if (n == "Helmet" || n == "HelmetSpoiler" || n == "Visor" || n == "RiderBody") return "";
+    if (n == "Windscreen") return "Hidden";
+    static const std::set<std::string> kg = {"Fairing", "BellyPan", "RamAir", "Headlight+1", "Headlight-1", "Mirror+1", "Mirror-1",
+                                             "MirrorGlass+1", "MirrorGlass-1", "MirrorStalk+1", "MirrorStalk-1", "NumberL", "NumberR",
+                                             "VentL", "VentR", "StripeL", "StripeR"};
+    if (kg.count(n)) return "KG";
+    if (n == "FenderF") return "FF";
+    return "Base";
+}
+
+bool drawnOn(char letter, const std::string& slot) {
+    if (slot.empty()) return true;
+    if (letter == 'S') return slot == "KS";
+    if (slot == "Base" || slot == std::string("K") + letter) return true;
+    return letter != 'M' && slot == "FF";
+}
+
+const GlbDoc& bike() {
+    static const GlbDoc d = buildBikeModel();
+    return d;
+}
+const GlbDoc& summit() {
+    static const GlbDoc d = buildSummitModel();
+    return d;
+}
+const GlbDoc& winter() {
+    static const GlbDoc d = buildWinterModel();
+    return d;
+}
+
+int componentCount(const std::string& type) {
+    if (type == "SCALAR") return 1;
+    if (type == "VEC2") return 2;
+    if (type == "VEC3") return 3;
+    if (type == "VEC4") return 4;
+    if (type == "MAT4") return 16;
+    return 0;
+}
+
+// Every accessor inside its view and the buffer; attribute types as the loader reads them.
+void checkContainer(const char* file, const Glb& g) {
+    const Json& acc = g.json["accessors"];
+    const Json& views = g.json["bufferViews"];
+    auto accessorOk = [&](int a, int wantType, int& count) {
+        const Json& A = acc[size_t(a)];
+        const Json& V = views[size_t(A["bufferView"].i())];
+        int ct = A.has("componentType") ? A["componentType"].i() : 5126;
+        size_t bytes = ct == 5126 || ct == 5125 ? 4 : (ct == 5121 ? 1 : 2);
+        count = A["count"].i();
+        size_t need = size_t(count) * bytes * size_t(componentCount(A["type"].str));
+        EXPECT_EQ(ct, wantType) << file << " accessor " << a;
+        EXPECT_EQ(V["byteOffset"].i() % 4, 0) << file;
+        EXPECT_LE(need, size_t(V["byteLength"].i())) << file;
+        EXPECT_LE(size_t(V["byteOffset"].i() + V["byteLength"].i()), g.bin.size()) << file;
+        return size_t(V["byteOffset"].i() + A["byteOffset"].i());
+    };
+    const Json& meshes = g.json["meshes"];
+    for (size_t m = 0; m < meshes.size(); ++m)
+        for (size_t p = 0; p < meshes[m]["primitives"].size(); ++p) {
+            const Json& P = meshes[m]["primitives"][p];
+            const Json& at = P["attributes"];
+            int n = 0, c = 0;
+            accessorOk(at["POSITION"].i(), 5126, n);
+            EXPECT_EQ(acc[size_t(at["POSITION"].i())]["type"].str, "VEC3");
+            for (const char* f : {"NORMAL", "TEXCOORD_0", "COLOR_0", "WEIGHTS_0"})
+                if (at.has(f)) {
+                    accessorOk(at[f].i(), 5126, c);
+                    EXPECT_EQ(c, n) << file << " " << f;
+                }
+            if (at.has("JOINTS_0")) {
+                accessorOk(at["JOINTS_0"].i(), 5121, c);
+                EXPECT_TRUE(at.has("WEIGHTS_0"));
+            }
+            size_t off = accessorOk(P["indices"].i(), 5125, c);
+            EXPECT_EQ(c % 3, 0);
+            for (int k = 0; k < c; ++k) ASSERT_LT(le32(&g.bin[off + size_t(k) * 4]), uint32_t(n)) << file;
+            EXPECT_LT(P["material"].i(), int(g.json["materials"].size()));
+        }
+}
+
+}  // namespace
+
+TEST(ModelFiles, ContainersAreSoundAndEqualTheBuilders) {
+    const std::pair<const char*, const GlbDoc*> models[] = {{"dazo-summit.glb", &bike()}, {"summit.glb", &summit()}, {"winter.glb", &winter()}};
+    for (const auto& [file, doc] : models) {
+        std::vector<uint8_t> bytes = readAsset(file);
+        EXPECT_EQ(bytes, writeGlb(*doc)) << file << " differs from a fresh build of the model";
+        Glb g;
+        std::string err;
+        ASSERT_TRUE(splitGlb(bytes, g, err)) << file << ": " << err;
+        checkContainer(file, g);
+        EXPECT_EQ(g.json["nodes"].size(), doc->nodes.size());
+        EXPECT_EQ(g.json["scenes"][0]["nodes"].size(), doc == &bike() ? 1u : doc->nodes.size());
+    }
+}
+
+TEST(BikeModel, RigNodesExistWithTheParentsTheRigAssumes) {
+    const GlbDoc& d = bike();
+    const std::pair<const char*, const char*> parentOf[] = {
+        {"Steer", "Bike"},         {"Rider", "Bike"},          {"DazoTFT", "Steer"},      {"GripR_pt", "Steer"},
+        {"GripL_pt", "Steer"},     {"GripR", "Steer"},         {"GripL", "Steer"},        {"LeverR", "Steer"},
+        {"LeverL", "Steer"},       {"BrakeLight_pt", "Bike"},  {"Headlight_pt", "Bike"},  {"WheelR", "Bike"},
+        {"ForearmR", "UpperArmR"}, {"ForearmL", "UpperArmL"},  {"HandR", "ForearmR"},     {"HandL", "ForearmL"},
+        {"ShinR", "ThighR"},       {"ShinL", "ThighL"},        {"Hips", "Rider"},         {"Helmet", "Head"},
+        {"Visor", "Head"},         {"HelmetSpoiler", "Head"},  {"Index2R", "Index1R"},    {"Middle3R", "Middle2R"}};
+    for (const auto& [child, parent] : parentOf) {
+        int c = findClean(d, child), p = findClean(d, parent);
+        ASSERT_GE(c, 0) << child;
+        ASSERT_GE(p, 0) << parent;
+        EXPECT_EQ(d.nodes[c].parent, p) << child;
+    }
+    for (const char* n : {"Spine2", "Head", "WheelF", "Chain029", "Chain039", "DazoFork", "DazoSwing", "RiderBody"})
+        EXPECT_GE(findClean(d, n), 0) << n;
+    EXPECT_GE(d.nodes[findClean(d, "Spine2")].parent, 0);
+    // Names stay unique after cleaning and leave the rig's own pivot names free.
+    std::set<std::string> seen;
+    int roots = 0;
+    for (const GlbNode& n : d.nodes) {
+        EXPECT_TRUE(seen.insert(cleanName(n.name)).second) << n.name;
+        roots += n.parent < 0;
+    }
+    EXPECT_EQ(roots, 1);
+    for (const char* pivot : {"_root", "_spin", "_pitch", "_inner", "_tilt", "_model", "ForkSlide", "Swing"}) EXPECT_FALSE(seen.count(pivot)) << pivot;
+    // Pivots that move (levers) and the kit groups carry no mesh of their own; rider meshes use
+    // the four names every bike draws.
+    for (const char* n : {"LeverR", "LeverL", "DazoTFT", "DazoFork", "DazoSwing", "Bike", "Steer", "Rider"})
+        EXPECT_LT(d.nodes[findClean(d, n)].mesh, 0) << n;
+    int rider = findClean(d, "Rider");
+    for (size_t i = 0; i < d.nodes.size(); ++i)
+        if (d.nodes[i].mesh >= 0 && descendsFrom(d, int(i), rider)) {
+            EXPECT_EQ(paintSlot(d.nodes[i].name), "") << d.nodes[i].name;
+        }
+    // The bike's own frame sits at the identity with unit scales everywhere.
+    EXPECT_EQ(d.nodes[0].name, "Bike");
+    EXPECT_EQ(d.nodes[0].translation.lengthSq(), 0.0f);
+    for (const GlbNode& n : d.nodes) EXPECT_TRUE(n.scale.x == 1 && n.scale.y == 1 && n.scale.z == 1) << n.name;
+}
+
+TEST(BikeModel, SkinPaletteAtRestIsTheIdentityAndWeightsAreSound) {
+    const GlbDoc& d = bike();
+    ASSERT_EQ(d.skins.size(), 1u);
+    const GlbSkin& s = d.skins[0];
+    ASSERT_EQ(s.joints.size(), s.inverseBinds.size());
+    ASSERT_LT(s.joints.size(), 256u);
+    int rider = findClean(d, "Rider");
+    for (size_t j = 0; j < s.joints.size(); ++j) {
+        EXPECT_TRUE(descendsFrom(d, s.joints[j], rider)) << d.nodes[s.joints[j]].name;
+        Mat4 p = d.worldMatrix(s.joints[j]).mul(s.inverseBinds[j]);
+        for (int k = 0; k < 16; ++k) EXPECT_NEAR(p.m[k], Mat4{}.m[k], 1e-5f) << d.nodes[s.joints[j]].name;
+    }
+    int skinned = 0;
+    for (size_t n = 0; n < d.nodes.size(); ++n) {
+        if (d.nodes[n].mesh < 0) continue;
+        for (const GlbPrimitive& p : d.meshes[d.nodes[n].mesh]) {
+            if (p.mesh.joints.empty()) continue;
+            ++skinned;
+            EXPECT_EQ(d.nodes[n].name, "RiderBody");
+            for (size_t v = 0; v < p.mesh.pos.size(); ++v) {
+                const Vec4& w = p.mesh.weights[v];
+                EXPECT_NEAR(w.x + w.y + w.z + w.w, 1.0f, 1e-5f);
+                for (uint8_t j : p.mesh.joints[v]) ASSERT_LT(j, s.joints.size());
+                // Drawn inside the sphere 1 m above the bike's root, radius 2.5 m.
+                EXPECT_LT((p.mesh.pos[v] - Vec3{0, 1, 0}).length(), 2.5f);
+            }
+        }
+    }
+    EXPECT_GE(skinned, 3);  // suit, gloves, boots
+}
+
+TEST(BikeModel, HandsRestOnTheGripsAndReachTheSBikeBar) {
+    const GlbDoc& d = bike();
+    auto at = [&](const char* n) { return d.worldMatrix(findClean(d, n)).transformPoint({0, 0, 0}); };
+    const struct {
+        const char *hand, *grip, *upper, *fore;
+        Vec3 sGrip;
+    } arms[2] = {{"HandR", "GripR_pt", "UpperArmR", "ForearmR", {0.312f, 1.009f, -0.359f}},
+                 {"HandL", "GripL_pt", "UpperArmL", "ForearmL", {-0.312f, 1.009f, -0.359f}}};
+    for (const auto& a : arms) {
+        EXPECT_LT((at(a.hand) - at(a.grip)).length(), 0.002f) << a.hand;
+        float reach = (at(a.fore) - at(a.upper)).length() + (at(a.hand) - at(a.fore)).length();
+        EXPECT_LT((a.sGrip - at(a.upper)).length(), reach - 0.02f) << a.hand;
+        // Elbow bent, not locked straight, at rest.
+        EXPECT_LT((at(a.grip) - at(a.upper)).length(), reach - 0.03f);
+    }
+    // The grip's y axis runs along the bar.
+    Vec3 y = d.worldMatrix(findClean(d, "GripR")).transformDir({0, 1, 0});
+    EXPECT_GT(std::fabs(y.x), 0.99f);
+}
+
+TEST(BikeModel, EveryVariantDrawsWheelsFrameAndBars) {
+    const GlbDoc& d = bike();
+    int wf = findClean(d, "WheelF"), wr = findClean(d, "WheelR"), steer = findClean(d, "Steer");
+    for (char letter : {'S', 'G', 'N', 'M', 'C'}) {
+        bool front = false, rear = false, frame = false, bars = false;
+        for (size_t i = 0; i < d.nodes.size(); ++i) {
+            const GlbNode& n = d.nodes[i];
+            if (n.mesh < 0 || !drawnOn(letter, paintSlot(n.name))) continue;
+            front |= descendsFrom(d, int(i), wf);
+            rear |= descendsFrom(d, int(i), wr);
+            frame |= n.parent == 0 && n.name.find("Frame") != std::string::npos;
+            bars |= n.parent == steer && (n.name.find("Bar") != std::string::npos || n.name.find("bar") != std::string::npos);
+        }
+        EXPECT_TRUE(front && rear && frame && bars) << letter << front << rear << frame << bars;
+    }
+}
+
+TEST(BikeModel, ClusterHasOneMeshPerReadoutValue) {
+    const GlbDoc& d = bike();
+    int tft = findClean(d, "DazoTFT");
+    const struct {
+        const char* prefix;
+        int lo, hi;
+    } elements[6] = {{"KitS_D0_", 0, 9}, {"KitS_D1_", 0, 9}, {"KitS_D2_", 0, 9}, {"KitS_Gear_", 0, 6}, {"KitS_Unit_", 0, 1}, {"KitS_Bar_", 1, 36}};
+    std::set<std::string> found;
+    int parts = 0;
+    for (const GlbNode& n : d.nodes) {
+        if (n.parent != tft) continue;
+        ++parts;
+        ASSERT_GE(n.mesh, 0) << n.name;
+        int e = -1;
+        for (int k = 0; k < 6 && e < 0; ++k)
+            if (n.name.compare(0, std::strlen(elements[k].prefix), elements[k].prefix) == 0) e = k;
+        ASSERT_GE(e, 0) << n.name;
+        std::string digits = n.name.substr(n.name.rfind('_') + 1);
+        ASSERT_FALSE(digits.empty());
+        int v = std::stoi(digits);
+        EXPECT_TRUE(v >= elements[e].lo && v <= elements[e].hi) << n.name;
+        EXPECT_TRUE(found.insert(n.name).second);
+        if (e == 5) {
+            EXPECT_EQ(d.meshes[n.mesh][0].mesh.triangleCount(), size_t(12 * v)) << "bar " << v << " lights v segments";
+        }
+    }
+    EXPECT_EQ(parts, 75);
+}
+
+TEST(SummitModel, HasTheCheckedNamesAndTheMaterialTable) {
+    const GlbDoc& d = summit();
+    for (const char* n : {"VectorBase", "VectorShell", "VectorLight", "HelixFrame", "HelixSkin", "HelixLight", "Sward0", "Sward1", "Sward2",
+                          "Fir", "Cedar", "Birch", "FirTips", "CedarTips", "BirchTips", "Outcrop"})
+        EXPECT_GE(d.find(n), 0) << n;
+    for (int i = 0; i < 10; ++i) EXPECT_GE(d.find("Fan" + std::to_string(i)), 0);
+    const std::pair<const char*, std::vector<const char*>> table[] = {
+        {"SummitBotanic", {"Sward0", "Sward1", "Sward2", "Fir", "FirTips", "Birch", "BirchTips", "Cedar", "CedarTips", "Outcrop"}},
+        {"SummitTerrace", {"Fan0", "Fan1", "Fan2", "Fan3", "Fan4", "Fan5", "Fan6", "Fan7", "Fan8", "Fan9"}},
+        {"SummitTitanium", {"VectorBase", "HelixFrame", "GoldDuck", "Slinky", "NitroCase", "MysteryCase", "BayMetal"}},
+        {"SummitCeramic", {"VectorShell", "HelixSkin", "Quacker", "PoleBase", "PoleMid", "PoleTip", "BayProps"}},
+        {"SummitPulse", {"VectorLight", "HelixLight", "BonkStar", "Jet", "NitroMark", "MysteryMark", "BayLED"}},
+        {"SummitWing", {"DuckBlock", "BayStructure"}},
+        {"SummitApron", {"PoleStand"}}};
+    size_t total = 0;
+    for (const auto& [mat, names] : table)
+        for (const char* n : names) {
+            ++total;
+            int i = d.find(n);
+            ASSERT_GE(i, 0) << n;
+            EXPECT_EQ(d.materials[d.meshes[d.nodes[i].mesh][0].material].name, mat) << n;
+        }
+    EXPECT_EQ(d.nodes.size(), total);
+    EXPECT_EQ(total, 44u);
+}
+
+TEST(WinterModel, HasEveryPartOfTheTableAndNothingElse) {
+    const GlbDoc& d = winter();
+    const char* species[8] = {"XmasFir", "FrostSpire", "CandySpruce", "MoonCedar", "LanternBirch", "SnowPine", "RimeFir", "CragPine"};
+    std::map<std::string, std::string> want;
+    for (int i = 0; i < 8; ++i) {
+        std::string s = species[i];
+        bool birch = s == "LanternBirch";
+        want[s] = want[s + "L1"] = "WinterBark";
+        want[s + "Snow"] = "WinterRime";
+        want[s + "Ice"] = "WinterGlassIce";
+        if (!birch) want[s + "Fronds"] = want[s + "L1Fronds"] = "WinterFrond";
+        if (i < 4) want[s + "Deco"] = "WinterBauble";
+        if (i < 5) want[s + "Lights"] = want[s + "L1Lights"] = "WinterFilament";
+        want[s + "L2"] = birch ? "WinterBark" : "WinterNeedle";
+    }
+    want["Wreath"] = "WinterNeedle";
+    want["CandyCane"] = "WinterCandy";
+    for (const char* n : {"CandyCaneHolly", "SnowmanTrim", "Gift0", "Gift1", "Gift2"}) want[n] = "WinterPaint";
+    for (const char* n : {"CandyCaneSnow", "Snowman", "Snowbank0", "Snowbank1", "Snowbank2"}) want[n] = "WinterSnow";
+    want["IceCrystal"] = "WinterIce";
+    want["Gingerbread"] = "WinterGinger";
+    want["GingerbreadGlow"] = want["WreathLights"] = "WinterGlow";
+    for (int i = 0; i < 4; ++i) want["FanLow" + std::to_string(i)] = "WinterTerrace";
+    EXPECT_EQ(want.size(), 88u);
+    EXPECT_EQ(d.nodes.size(), want.size());
+    for (const auto& [name, mat] : want) {
+        int i = d.find(name);
+        ASSERT_GE(i, 0) << name;
+        EXPECT_EQ(d.materials[d.meshes[d.nodes[i].mesh][0].material].name, mat) << name;
+    }
+}
+
+TEST(SceneryModels, EveryNodeIsOneColouredPrimitiveAtItsOrigin) {
+    for (const GlbDoc* d : {&summit(), &winter()}) {
+        EXPECT_TRUE(d->vertexColors);
+        for (const GlbNode& n : d->nodes) {
+            ASSERT_GE(n.mesh, 0) << n.name;
+            ASSERT_EQ(d->meshes[n.mesh].size(), 1u) << n.name;
+            const Mesh& m = d->meshes[n.mesh][0].mesh;
+            EXPECT_EQ(m.col.size(), m.pos.size()) << n.name;
+            EXPECT_TRUE(m.joints.empty());
+            EXPECT_EQ(n.parent, -1);
+            EXPECT_EQ(n.translation.lengthSq(), 0.0f) << n.name;
+            EXPECT_LT(m.triangleCount(), 20000u) << n.name;
+        }
+    }
+    // Read back through the file: COLOR_0 on every primitive, as floats.
+    Glb g;
+    std::string err;
+    ASSERT_TRUE(splitGlb(readAsset("winter.glb"), g, err)) << err;
+    for (size_t m = 0; m < g.json["meshes"].size(); ++m) {
+        const Json& at = g.json["meshes"][m]["primitives"][0]["attributes"];
+        ASSERT_TRUE(at.has("COLOR_0"));
+        EXPECT_EQ(g.json["accessors"][size_t(at["COLOR_0"].i())]["componentType"].i(), 5126);
+    }
+}
+
+TEST(SceneryModels, ShapesKeepTheContractsOfTheirShaders) {
+    const GlbDoc& w = winter();
+    for (const char* n : {"Snowbank0", "Snowbank1", "Snowbank2"}) {
+        const Mesh& m = w.meshes[w.nodes[w.find(n)].mesh][0].mesh;
+        int onGround = 0;
+        for (const Vec3& p : m.pos) {
+            EXPECT_GE(p.y, 0.0f) << n;
+            onGround += p.y == 0.0f;
+        }
+        EXPECT_GT(onGround, 10) << n << " needs a flat base at y = 0";
+    }
+    for (const GlbNode& node : w.nodes) {
+        if (node.name.size() < 6 || node.name.compare(node.name.size() - 6, 6, "Fronds") != 0) continue;
+        const Mesh& m = w.meshes[node.mesh][0].mesh;
+        for (size_t v = 0; v < m.pos.size(); ++v) {
+            EXPECT_GE(m.uv[v * 2], 0.0f);
+            EXPECT_LE(std::fabs(m.uv[v * 2 + 1]), 1.0f) << node.name;
+        }
+    }
+    // The wreath hangs in front of its post: nothing more than 0.05 m behind the origin.
+    for (const char* n : {"Wreath", "WreathLights"})
+        for (const Vec3& p : w.meshes[w.nodes[w.find(n)].mesh][0].mesh.pos) EXPECT_LE(p.z, 0.05f) << n;
+    // The loop's frame and skin stay out of the riders' way: nothing inside the 10 m ribbon's
+    // clearance on its inner side.
+    const GlbDoc& s = summit();
+    std::vector<Vec3> centre;
+    for (int i = 0; i <= 2000; ++i) centre.push_back(loopCentre(kTwoPi * float(i) / 2000));
+    for (const char* n : {"HelixFrame", "HelixSkin"}) {
+        const Mesh& m = s.meshes[s.nodes[s.find(n)].mesh][0].mesh;
+        for (size_t v = 0; v < m.pos.size(); v += 3) {
+            const Vec3& p = m.pos[v];
+            size_t best = 0;
+            float bd = 1e9f;
+            for (size_t i = 0; i < centre.size(); ++i) {
+                float d = std::hypot(p.y - centre[i].y, p.z - centre[i].z);
+                if (d < bd) bd = d, best = i;
+            }
+            Vec3 T = centre[std::min(best + 1, centre.size() - 1)] - centre[best > 0 ? best - 1 : 0];
+            Vec3 N = normalize(cross({1, 0, 0}, T));
+            float inward = dot(p - centre[best], N), lateral = p.x - centre[best].x;
+            EXPECT_FALSE(std::fabs(lateral) < 4.9f && inward > 0.02f && inward < 2.5f) << n << " vertex " << v;
+        }
+    }
+}
+
+TEST(BikeModel, PosingAJointMovesOnlyTheBodyNearIt) {
+    // Turning a hand or a thigh must not drag the vertices of some other limb along.
+    const GlbDoc& base = bike();
+    const GlbSkin& s = base.skins[0];
+    const struct {
+        const char* joint;
+        float reach;  // how far from the joint a moved vertex may lie
+    } cases[] = {{"HandR", 0.2f}, {"ForearmL", 0.45f}, {"ThighL", 0.7f}, {"Neck", 0.35f}};
+    for (const auto& c : cases) {
+        GlbDoc d = base;
+        int j = findClean(d, c.joint);
+        ASSERT_GE(j, 0);
+        d.nodes[j].rotation = Quat::fromAxisAngle({1, 0, 0}, 0.8f).mul(d.nodes[j].rotation);
+        Vec3 centre = d.worldMatrix(j).transformPoint({0, 0, 0});
+        std::vector<Mat4> palette;
+        for (size_t k = 0; k < s.joints.size(); ++k) palette.push_back(d.worldMatrix(s.joints[k]).mul(s.inverseBinds[k]));
+        int moved = 0;
+        for (const GlbPrimitive& p : d.meshes[d.nodes[d.find("RiderBody")].mesh])
+            for (size_t v = 0; v < p.mesh.pos.size(); ++v) {
+                Vec3 q{0, 0, 0};
+                const float w[4] = {p.mesh.weights[v].x, p.mesh.weights[v].y, p.mesh.weights[v].z, p.mesh.weights[v].w};
+                for (int l = 0; l < 4; ++l) q = q + palette[p.mesh.joints[v][l]].transformPoint(p.mesh.pos[v]).scale(w[l]);
+                if ((q - p.mesh.pos[v]).length() > 0.001f) {
+                    ++moved;
+                    EXPECT_LT((p.mesh.pos[v] - centre).length(), c.reach) << c.joint << " moved vertex " << v;
+                }
+            }
+        EXPECT_GT(moved, 20) << c.joint << " moves nothing";
+    }
+}
