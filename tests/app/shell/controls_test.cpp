@@ -15,8 +15,8 @@ struct ControlsTest : ::testing::Test {
 TEST_F(ControlsTest, KeysAndPadSetTheHeldControls) {
     plat::PadState pad;
     pad.connected = true;
-    input.held['W'] = 1;  // throttle
-    input.held['R'] = 1;  // wheelie and can-can
+    input.held[int('W')] = 1;  // throttle
+    input.held[int('R')] = 1;  // wheelie and can-can
     pad.leftTrigger = 61;
     pad.buttons = plat::kPadA | plat::kPadY | plat::kPadLeftShoulder;
     RaceInput in = buildRaceInput(s.keys, pad, false);
@@ -58,7 +58,7 @@ TEST_F(ControlsTest, SettingsScreenClearsTheControlBytesButNotTheStick) {
     pad.connected = true;
     pad.buttons = plat::kPadA;
     pad.leftX = 32767;
-    input.held['W'] = 1;
+    input.held[int('W')] = 1;
     RaceInput in = buildRaceInput(s.keys, pad, true);
     EXPECT_EQ(in.throttle, 0);
     EXPECT_EQ(in.nitroKey, 0);

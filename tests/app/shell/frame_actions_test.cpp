@@ -97,12 +97,12 @@ TEST_F(FrameActionsTest, PhotoModeCameraAndLeavingIt) {
     ASSERT_TRUE(race.photoMode);
     std::memset(input.pressed, 0, sizeof input.pressed);
 
-    input.held['W'] = 1;
-    input.held['Q'] = 1;
+    input.held[int('W')] = 1;
+    input.held[int('Q')] = 1;
     oneFrameActions(0.5f);
     EXPECT_NEAR(race.photoCamera.position.z, -3.5f, 1e-5f);  // 7 m/s looking along -z
     EXPECT_FLOAT_EQ(race.photoCamera.position.y, 0.2f);      // Q stops above the ground
-    input.held['W'] = input.held['Q'] = 0;
+    input.held[int('W')] = input.held[int('Q')] = 0;
 
     press(kEnter);
     oneFrameActions(1 / 60.0f);
