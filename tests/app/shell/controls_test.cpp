@@ -7,8 +7,8 @@
 namespace {
 struct ControlsTest : ::testing::Test {
     Settings s;
-    void SetUp() override { std::memset(&input, 0, offsetof(Input, textTarget)); }
-    void TearDown() override { std::memset(&input, 0, offsetof(Input, textTarget)); }
+    void SetUp() override { std::memset(input.held, 0, sizeof input.held); }
+    void TearDown() override { std::memset(input.held, 0, sizeof input.held); }
 };
 }  // namespace
 
