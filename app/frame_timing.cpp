@@ -4,6 +4,8 @@
 
 #include "app/math.h"
 
+FrameStats frameStats;
+
 double nowSeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();

@@ -23,3 +23,5 @@ struct FrameStats {
     float sum = 0, maximum = 0, minimum = 1.0f;
     void addFrame(float raw);  // publishes fps and the times when the window reaches 0.5 s
 };
+// The loop's statistics; the performance overlay and the status line read them.
+extern FrameStats frameStats;

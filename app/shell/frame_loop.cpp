@@ -105,7 +105,7 @@ void statusLine() {
     int alive = 0;
     for (const Rider* r : race.riders)
         if (!r->eliminated) ++alive;
-    const FrameStats& f = loop.stats;
+    const FrameStats& f = frameStats;
     char line[640];
     std::snprintf(line, sizeof line,
                   "t %.1f g%d rpm %.0f m%d lap %d d %.0f/%.0f v %.1f x %.1f air %d crashed %d out %d item %d score %d "
@@ -119,7 +119,7 @@ void statusLine() {
     startupLog(gfx.gpuText.c_str());
     startupLog(gfx.cpuText.c_str());
     startupLog(gfx.trisText.c_str());
-    loop.stats.waitMaxMs = loop.stats.updateMaxMs = loop.stats.renderMaxMs = loop.stats.presentMaxMs = 0;
+    frameStats.waitMaxMs = frameStats.updateMaxMs = frameStats.renderMaxMs = frameStats.presentMaxMs = 0;
 }
 
 void automaticRunChecks() {
@@ -324,7 +324,7 @@ bool runFrame() {
     frameStep = advanceFrameClock(loop.clock, raw, fixedStep);
     const float step = frameStep;
     ++frameCounter;
-    loop.stats.addFrame(raw);
+    frameStats.addFrame(raw);
 
     loop.pad = plat::readPad();
     race.input = buildRaceInput(race.settings.keys, loop.pad, menuScreen == 2);
@@ -357,12 +357,12 @@ bool runFrame() {
     gfx.time = race.now;
     firstFramesLog("submitted");
     float updateMs = msSince(updateStart);
-    loop.stats.updateMs += (updateMs - loop.stats.updateMs) * 0.05f;
-    loop.stats.updateMaxMs = std::max(loop.stats.updateMaxMs, updateMs);
+    frameStats.updateMs += (updateMs - frameStats.updateMs) * 0.05f;
+    frameStats.updateMaxMs = std::max(frameStats.updateMaxMs, updateMs);
 
     Clock::time_point renderStart = Clock::now();
     renderFrame();
-    loop.stats.renderMaxMs = std::max(loop.stats.renderMaxMs, msSince(renderStart));
+    frameStats.renderMaxMs = std::max(frameStats.renderMaxMs, msSince(renderStart));
     firstFramesLog("rendered");
     if (k.autoStart) automaticRunChecks();
 
@@ -387,7 +387,7 @@ bool runFrame() {
     }
     Clock::time_point presentStart = Clock::now();
     gfx.present(path);
-    loop.stats.presentMaxMs = std::max(loop.stats.presentMaxMs, msSince(presentStart));
+    frameStats.presentMaxMs = std::max(frameStats.presentMaxMs, msSince(presentStart));
     firstFramesLog("presented");
     resetOneFrameInput();
     return true;

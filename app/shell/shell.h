@@ -27,7 +27,6 @@ struct LoopState {
     RunKind kind;
     std::chrono::steady_clock::time_point frameClock;
     FrameClock clock;
-    FrameStats stats;
     uint32_t logFrames = 0;
     plat::PadState pad, prevPad;
     uint16_t rumbleSent[2] = {0, 0};
