@@ -1,6 +1,15 @@
 #include "app/frame_timing.h"
 
+#include <chrono>
+
 #include "app/math.h"
+
+FrameStats frameStats;
+
+double nowSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
 
 float advanceFrameClock(FrameClock& clock, float raw, bool fixedStep) {
     float c = clamp(raw, 0.0001f, 0.05f);

@@ -2,6 +2,9 @@
 // speed jitter, with the difference carried as a small debt so total time is preserved.
 #pragma once
 
+// Monotonic seconds since an arbitrary start (the steady clock).
+double nowSeconds();
+
 struct FrameClock {
     float smoothedDt = 1.0f / 60.0f;
     float timeDebt = 0.0f;  // kept within -0.05..0.05
@@ -20,3 +23,5 @@ struct FrameStats {
     float sum = 0, maximum = 0, minimum = 1.0f;
     void addFrame(float raw);  // publishes fps and the times when the window reaches 0.5 s
 };
+// The loop's statistics; the performance overlay and the status line read them.
+extern FrameStats frameStats;

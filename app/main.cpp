@@ -1,13 +1,11 @@
-#include <cstdio>
-#include <string>
+#include "app/command_line.h"
+#include "app/shell/shell.h"
 
-#include "app/startup_log.h"
-#include "platform/crash.h"
-
-int main() {
-    std::string err;
-    if (!plat::installCrashHandler(startupLogPath(), startupLogFd, err)) std::fprintf(stderr, "%s\n", err.c_str());
-    startupLog("Kestrelvox starting");
-    std::fprintf(stderr, "Kestrelvox: only the foundation is built so far.\n");
+int main(int argc, char** argv) {
+    setCommandLine(argc, argv);
+    if (appInit())
+        while (runFrame()) {
+        }
+    appShutdown();
     return 0;
 }

@@ -1,0 +1,163 @@
+#include "app/shell/frame_actions.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/input.h"
+#include "app/shell/controls.h"
+#include "app/shell/globals.h"
+#include "app/shell/shell.h"
+#include "app/shell/subsystem_calls.h"
+#include "online/online_screens.h"
+#include "race/race.h"
+#include "ui/screens.h"
+#include "ui/ui_shared.h"
+
+namespace {
+
+constexpr int kBackspace = 0x08, kEnter = 0x0D, kShift = 0x10, kEscape = 0x1B, kSpace = 0x20;
+constexpr int kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28, kF1 = 0x70, kF12 = 0x7B;
+
+bool keyPressed(int vk) { return input.pressed[vk] != 0; }
+bool keyHeld(int vk) { return input.held[vk] != 0; }
+bool padNew(uint16_t mask) { return padPressed(loop.pad, loop.prevPad, mask); }
+bool actionNow(int a) { return actionPressed(race.settings.keys, a); }
+bool racing() { return race.phase == kPhaseCountdown || race.phase == kPhaseRacing; }
+// The free camera of photo mode, moved by keys, pad sticks and a mouse drag.
+void photoCamera(float dt) {
+    PhotoCamera& c = race.photoCamera;
+    float s = (keyHeld(kShift) ? 25.0f : 7.0f) * dt;
+    Vec3 forward{-std::sin(c.yaw), 0, -std::cos(c.yaw)}, right{std::cos(c.yaw), 0, -std::sin(c.yaw)};
+    if (keyHeld('W')) c.position = c.position + forward * s;
+    if (keyHeld('S')) c.position = c.position - forward * s;
+    if (keyHeld('D')) c.position = c.position + right * s;
+    if (keyHeld('A')) c.position = c.position - right * s;
+    if (keyHeld('E')) c.position.y += s;
+    if (keyHeld('Q')) c.position.y = std::max(c.position.y - s, 0.2f);
+    if (loop.pad.connected) {
+        auto stick = [](int16_t v) {
+            float f = float(v) / 32767.0f;
+            return std::fabs(f) < 0.2f ? 0.0f : f;
+        };
+        c.position = c.position + right * (stick(loop.pad.leftX) * s) + forward * (stick(loop.pad.leftY) * s);
+        c.yaw += stick(loop.pad.rightX) * dt * -1.5f;
+        c.pitch += stick(loop.pad.rightY) * dt * 1.2f;
+    }
+    if (keyHeld(kLeft)) c.yaw += 1.2f * dt;
+    if (keyHeld(kRight)) c.yaw -= 1.2f * dt;
+    if (keyHeld(kUp)) c.pitch += dt;
+    if (keyHeld(kDown)) c.pitch -= dt;
+    if (input.mouseDown && !input.clicked) {
+        c.yaw += (input.mouseX - loop.prevMouseX) * -0.004f;
+        c.pitch += (input.mouseY - loop.prevMouseY) * -0.004f;
+    }
+    c.pitch = clamp(c.pitch, -1.5f, 1.5f);
+    if (keyHeld('Z')) c.fov = std::max(c.fov - 25 * dt, 15.0f);
+    if (keyHeld('X')) c.fov = std::min(c.fov + 25 * dt, 100.0f);
+    if (keyHeld(0xDB)) gfx.exposure = std::max(gfx.exposure * (1 - dt), 0.1f);
+    if (keyHeld(0xDD)) gfx.exposure = std::min(gfx.exposure * (1 + dt), 8.0f);
+    if (keyPressed('H')) photoHideUi = !photoHideUi;
+    if (keyPressed(kEnter) || keyPressed(kF12) || padNew(plat::kPadA)) loop.photoRequest = 1;
+    if (keyPressed(kEscape) || keyPressed('O') || padNew(plat::kPadB)) {
+        race.photoMode = false;
+        gfx.exposure = photoSavedExposure;
+    }
+}
+
+}  // namespace
+
+void oneFrameActions(float dt) {
+    using namespace plat;
+    if (race.replayPlaying) {
+        if (keyPressed(kEscape) || keyPressed(kEnter) || keyPressed(kBackspace) || padNew(kPadB) || padNew(kPadStart))
+            raceStopReplay();
+        return;
+    }
+    if (race.photoMode) {
+        photoCamera(dt);
+        return;
+    }
+    if (racing() && !race.paused) {
+        if (actionNow(7) || padNew(kPadLeftShoulder)) raceStartShove(-1);
+        if (actionNow(8) || padNew(kPadRightShoulder)) raceStartShove(1);
+        if (actionNow(9) || padNew(kPadB)) raceStartShove(0);
+        if (actionNow(12) || padNew(kPadBack)) race.cycleCamera();
+        if ((actionNow(10) || padNew(kPadDpadUp)) && race.phase == kPhaseRacing) raceUseItem();
+        if (actionNow(11) || padNew(kPadDpadDown)) raceStartPoleWhack();
+    }
+    bool pausePressed = actionNow(13) || keyPressed(kEscape) || padNew(kPadStart);
+    bool settingsOpen = menuScreen == 2;
+    if (race.onlineRace) {
+        if (racing() && !settingsOpen && pausePressed) onlineRace.menuOpen = !onlineRace.menuOpen;
+    } else if (race.phase >= kPhaseCountdown && race.phase <= kPhaseFinished && !settingsOpen && actionNow(14)) {
+        enterPhotoMode();
+    } else if (racing() && !settingsOpen && pausePressed) {
+        race.paused = !race.paused;
+    }
+}
+
+void generalKeys() {
+    loop.prevMouseX = input.mouseX;
+    loop.prevMouseY = input.mouseY;
+    if (accountForm.shown) return;
+    if (!input.textTarget && rebindAction < 0 && keyPressed('M')) audioToggleMute();
+    if (rebindAction < 0 && keyPressed(kF1)) race.settings.fps = !race.settings.fps;
+    if (race.phase == kPhaseMenus && (menuScreen == 0 || menuScreen == 3) && padNew(plat::kPadStart)) {
+        RaceSetup s = race.settings.quick;
+        s.laps = race.settings.laps;
+        s.rivals = race.settings.rivals;
+        startRace(s, -1);
+    }
+}
+
+void drawScreens(bool photoNow) {
+    if (accountForm.shown) {
+        screenAccount();
+        return;
+    }
+    if (loop.kind.loopCheck) return;
+    if (race.phase == kPhaseMenus) {
+        switch (menuScreen) {
+        case 0: screenMain(); break;
+        case 1: screenGarage(); break;
+        case 2: screenSettings(); break;
+        case 3: screenQuick(); break;
+        case 4: screenCareer(); break;
+        case 5: screenEditor(); break;
+        case 6: screenMultiplayer(); break;
+        case 7: screenTournaments(); break;
+        default: menuScreen = 0; break;
+        }
+        drawGarageInvite();
+        drawMatchSearch();
+        return;
+    }
+    if (race.replayPlaying) {
+        screenReplay();
+        return;
+    }
+    if (race.photoMode) {
+        if (!photoHideUi && !photoNow) screenPhoto();
+        return;
+    }
+    if (!race.paused && race.winTime < 0) {
+        drawHud();
+        drawFlash();
+    }
+    if (race.paused) {
+        if (menuScreen == 2) screenSettings();
+        else screenPause();
+    }
+    if (race.onlineRace) {
+        if (race.raceOver) screenOnlineFinish();
+        else if (onlineRace.menuOpen) screenOnlineRaceMenu();
+    } else if (race.raceOver) {
+        screenResults();
+    } else if (race.winTime >= 0) {
+        screenFinish();
+        if (race.winTime > 0.9f &&
+            (keyPressed(kEnter) || keyPressed(kSpace) || input.clicked || padNew(plat::kPadA)))
+            race.endTimer = 0.001f;
+    }
+}
+

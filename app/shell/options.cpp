@@ -1,0 +1,77 @@
+#include "app/shell/options.h"
+
+#include <algorithm>
+
+#include "app/command_line.h"
+
+void applySetupOptions(RaceSetup& setup) {
+    setup.mode = std::clamp(argInt("--mode ", setup.mode), 0, 4);
+    setup.track = std::clamp(argInt("--track ", setup.track), 0, 2);
+    setup.timeOfDay = std::clamp(argInt("--tod ", setup.timeOfDay), 0, 2);
+    if (hasOption("--rain")) setup.weather = true;
+    if (hasOption("--dry")) setup.weather = false;
+}
+
+void applyCheckRunSettings(Settings& s, bool loopCheck) {
+    s.applyPreset(2);
+    s.dynfps = 0;
+    s.bike = 0;
+    s.cam = loopCheck ? 0 : 2;
+    s.slowmo = true;
+    s.rumble = false;
+    s.mph = false;
+    s.vol = 0;
+}
+
+void applyEnvOverrides(Settings& s) {
+    s.msaa = int(envFloat("KV_MSAA", float(s.msaa)));
+    s.scale = envFloat("KV_RS", s.scale);
+    s.rt = envFloat("KV_RT", s.rt ? 1.0f : 0.0f) > 0.5f;
+    s.hwrt = envFloat("KV_HWRT", s.hwrt ? 1.0f : 0.0f) > 0.5f;
+    s.cloudSteps = int(envFloat("KV_CLOUD", float(s.cloudSteps)));
+    s.soft = envFloat("KV_SOFT", s.soft ? 1.0f : 0.0f) > 0.5f;
+    s.shadowRes = int(envFloat("KV_SHRES", float(s.shadowRes)));
+    s.detail = int(envFloat("KV_DET", float(s.detail)));
+}
+
+void applyTrailerSettings(Settings& s) {
+    s.applyPreset(4);
+    s.vsync = false;
+    s.dynfps = 0;
+    s.msaa = hasOption("--msaa1") ? 1 : 4;
+    s.hwrt = !hasOption("--nohwrt");
+    if (hasOption("--nort")) s.rt = false;
+    s.names = false;
+    s.flames = true;
+    s.quack = true;
+    s.slowmo = false;
+    s.shake = false;
+    s.vol = 0;
+    s.fps = false;
+    s.comms = false;
+}
+
+StartOptions applyStartOptions(Settings& s, bool autoStart) {
+    StartOptions o;
+    if (hasOption("--screen quick")) o.menuScreen = 3;
+    if (hasOption("--screen career")) o.menuScreen = 4;
+    if (hasOption("--screen editor")) {
+        o.menuScreen = 5;
+        o.editorReset = true;
+    }
+    if (autoStart) {
+        o.replayAt = argInt("--replayat ", 0);
+        o.photoAt = argInt("--photoat ", 0);
+    }
+    if (hasOption("--ultraplus")) s.applyPreset(4);
+    if (autoStart) applyEnvOverrides(s);
+    o.dxrDebug = hasOption("--dxrdebug");
+    if (hasOption("--nohwrt")) s.hwrt = false;
+    if (hasOption("--nort")) s.rt = false;
+    if (hasOption("--wet")) s.wet = true;
+    o.fullscreen = hasOption("--fullscreen");
+    if (hasOption("--novsync")) s.vsync = false;
+    if (hasOption("--garage")) o.menuScreen = 1;
+    if (hasOption("--settings")) o.menuScreen = 2;
+    return o;
+}

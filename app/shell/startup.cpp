@@ -1,0 +1,391 @@
+// Start-up and shutdown. Start-up is one fixed sequence: the window, the run's kind and
+// folders, the settings, the renderer, sound, then the sky, clouds, models and track behind
+// the loading card, the options that pick a screen or start a race, and the online session.
+// Each milestone goes to startup.log; the failures the game cannot run without end the
+// process through fatalError. (Windows asks for DPI awareness and a 1 ms timer period here;
+// Linux needs neither: SDL reports drawable pixels and sleeps are already fine-grained.)
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "app/command_line.h"
+#include "app/paths.h"
+#include "app/run_state.h"
+#include "app/settings_file.h"
+#include "app/shell/globals.h"
+#include "world/models.h"
+#include "app/shell/loading_card.h"
+#include "app/shell/loading_screen.h"
+#include "app/shell/options.h"
+#include "app/shell/subsystem_calls.h"
+#include "app/shell/shell.h"
+#include "app/shell/summit_nodes.h"
+#include "app/startup_log.h"
+#include "audio/audio_engine.h"
+#include "gfx/glb_loader.h"
+#include "race/track_select.h"
+#include "online/json_quote.h"
+#include "online/online_session.h"
+#include "platform/crash.h"
+#include "platform/files.h"
+#include "platform/message_box.h"
+#include "platform/sdl/window.h"
+#include "presence/presence.h"
+#include "race/race.h"
+#include "race/race_tables.h"
+#include "race/track_file.h"
+#include "race/track_spline.h"
+#include "tools/capture_tools.h"
+#include "ui/screens.h"
+#include "ui/ui_shared.h"
+#include "update/update_screen.h"
+#include "update/updater.h"
+
+LoopState loop;
+
+namespace {
+// Lives from before the update check to the end of the run, as the entry function's own.
+std::unique_ptr<Updater> updater;
+
+// True when a file whose name starts with prefix and ends with suffix is in folder.
+bool folderHolds(const std::string& folder, const std::string& prefix, const std::string& suffix) {
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.size() >= prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::string withoutTrailingSlash(std::string folder) {
+    if (!folder.empty() && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+GraphicsSettings graphicsOf(const Settings& s) {
+    GraphicsSettings g;
+    g.msaa = s.msaa;
+    g.scale = s.scale;
+    g.shadowRes = s.shadowRes;
+    g.shadows = s.shadows;
+    g.cloudSteps = s.cloudSteps;
+    g.clouds = s.clouds;
+    g.bloom = s.bloom;
+    g.vsync = s.vsync;
+    g.rt = s.rt;
+    g.soft = s.soft;
+    g.wet = s.wet;
+    g.hwrt = s.hwrt;
+    g.fxaa = s.fxaa;
+    g.mblur = s.mblur;
+    g.dynfps = s.dynfps;
+    return g;
+}
+
+void copyGraphicsMirror(const Settings& s) {
+    GraphicsSettings g = graphicsOf(s);
+    gfx.msaa = g.msaa;
+    gfx.scale = g.scale;
+    gfx.shadowRes = g.shadowRes;
+    gfx.shadows = g.shadows;
+    gfx.cloudSteps = g.cloudSteps;
+    gfx.clouds = g.clouds;
+    gfx.bloom = g.bloom;
+    gfx.vsync = g.vsync;
+    gfx.rt = g.rt;
+    gfx.soft = g.soft;
+    gfx.wet = g.wet;
+    gfx.hwrt = g.hwrt;
+    gfx.fxaa = g.fxaa;
+    gfx.mblur = g.mblur;
+    gfx.dynfps = g.dynfps;
+}
+
+void loadingTo(float target, const char* step) {
+    loadingCard.target = target;
+    loadingStep(step);
+}
+
+void loadModelOrDie(const char* file, GModel& model, const char* failure) {
+    std::string err;
+    if (!loadGlb(Paths::programFolder + "assets/" + file, model, err)) fatalError(failure + err);
+}
+
+// The account form's name and password from the environment, at most 31 and 63 characters.
+void signUpTestAccount() {
+    char user[32] = {}, pass[64] = {};
+    if (const char* u = std::getenv("KV_TEST_USER")) std::strncpy(user, u, sizeof user - 1);
+    if (const char* p = std::getenv("KV_TEST_PASS")) std::strncpy(pass, p, sizeof pass - 1);
+    accountForm.createMode = true;
+    accountForm.name = user;
+    accountForm.confirm = pass;
+    accountForm.password = pass;
+    volatile char* wipe = pass;
+    for (size_t i = 0; i < sizeof pass; ++i) wipe[i] = 0;
+    submitOnlineAccount();
+}
+
+void startOwnRace(RaceSetup& startupSetup) {
+    race.autopilot = true;
+    race.settings.fps = true;
+    int career = argInt("--career ", -1);
+    if (career >= 0 && career < kCareerEventCount) {
+        const CareerEvent& e = careerEvents[career];
+        RaceSetup s;
+        s.mode = e.mode;
+        s.track = e.track;
+        s.timeOfDay = e.timeOfDay;
+        s.weather = e.weather;
+        s.laps = e.laps;
+        s.rivals = e.rivals;
+        s.items = true;
+        startRace(s, career);
+    } else {
+        startRace(startupSetup, -1);
+    }
+}
+
+void runTrailer() {
+    if (hasOption("--trscout")) {
+        scoutTrack(0);
+        scoutTrack(1);
+    } else if (trailerShot >= 20) {
+        captureGameplay(trailerShot - 20);
+    } else {
+        captureTrailer(trailerShot);
+    }
+}
+
+bool endEarly() {
+    updater.reset();
+    loop.earlyExit = true;
+    running = false;
+    return false;
+}
+}  // namespace
+
+bool appInit() {
+    std::string err;
+    // 1. The crash report first, so even start-up faults are logged.
+    if (!plat::installCrashHandler(startupLogPath(), startupLogFd, err)) startupLog(err.c_str());
+    plat::setMessageBoxHook(plat::sdlMessageBox);
+
+    // 2-3. The window, hidden; the kind of run.
+    RunKind& k = loop.kind;
+    k = readRunKind();
+    trailerShot = k.trailerShot;
+    plat::setAutomaticRun(k.automatic);
+    mainWindow = plat::createWindow("Kestrelvox", err);
+    if (!mainWindow) fatalError("Direct3D 11 could not start: " + err);
+    if (trailerShot >= 0) plat::makePopupWindow(mainWindow, 1920, 1080);
+
+    // 4. Visible runs remember fullscreen or windowed in display.txt.
+    if (k.visible) {
+        if (!k.autopilot && !hasOption("--fullscreen")) {
+            std::string ignored;
+            if (setProfilePaths(ignored)) {
+                Paths::displayFile = Paths::profilesFolder + "/display.txt";
+                if (!hasOption("--windowed") && !plat::displayFileSaysWindowed(Paths::displayFile))
+                    plat::setFullscreen(mainWindow, true);
+            }
+        }
+        plat::showWindow(mainWindow);
+    }
+
+    // 5-7. Folders, the custom track, whether a local rider profile exists.
+    if (!setProfilePaths(err)) fatalError("Game profiles folder unavailable");
+    Paths::trackFolder = Paths::profilesFolder;
+    race.ghostFolder = Paths::trackFolder;
+    loadCustomTrack(Paths::trackFolder);
+    if (customPoints.empty()) {
+        std::string legacy = withoutTrailingSlash(folderOf(Paths::legacySettingsFile));
+        if (!legacy.empty()) loadCustomTrack(legacy);
+    }
+    accountForm.createMode = !folderHolds(Paths::trackFolder, "rider_", ".kv1");
+
+    // 8-14. Settings: the start-up graphics, then this computer's own, then the run's.
+    Settings& s = race.settings;
+    s.applyPreset(2);
+    if (k.interactive && !k.mpTest) {
+        Paths::deviceSettingsFile = Paths::profilesFolder + "/settings_device.txt";
+        loadDeviceSettings(s, Paths::deviceSettingsFile);
+    }
+    if (k.automatic) {
+        s.vol = 0;
+        s.rumble = false;
+        if (k.uiCheck) {
+            accountForm.shown = true;
+            uiNoAnimation = 1;
+            accountForm.createMode = true;
+            accountForm.name = accountForm.riderName = "Nova";
+        }
+        race.ghostFolder = exeFolder() + "build";
+    }
+    interactiveRun = k.interactive;
+    if (k.mpTest) {
+        Paths::profilesFolder = exeFolder() + "build/mptest";
+        std::string ignored;
+        plat::makeFolder(Paths::profilesFolder, ignored);
+        Paths::legacySettingsFile.clear();
+        s.vol = 0;
+    }
+    if (k.checkRun) {
+        Paths::profileSettingsFile.clear();
+        applyCheckRunSettings(s, k.loopCheck);
+    }
+    loadShots = k.loadShots;
+
+    // 15. The update check runs in the background while the renderer starts.
+    updater = std::make_unique<Updater>();
+    if (k.interactive && !k.mpTest && !k.loadShots && !hasOption("--enginetest") && !hasOption("--sfxtest"))
+        updater->startCheck();
+    startupLog("window");
+
+    // 17-18. The renderer.
+    copyGraphicsMirror(s);
+    if (!gfx.init(mainWindow, err)) fatalError("Direct3D 11 could not start: " + err);
+    startupLog(gfx.startLogLine());
+    race.gfx = &gfx;
+    gfx.applySettings(graphicsOf(s));
+    startupLog("settings ok");
+
+    // 19-20. The update flow, or the UI check's sample of its screen; the sound exports.
+    if (k.uiCheck) {
+        screenUpdate(3, 1.1f, 11, 0.68f, 1292000, 1900000, 4800000.0f);
+        gfx.present(exeFolder() + "build/update.bmp");
+        keyArtImage = -2;
+    } else if (runUpdateFlow(*updater)) {
+        stopHardwareRt();
+        return endEarly();
+    }
+    if (hasOption("--enginetest")) {
+        audioEngineTest(exeFolder());
+        return endEarly();
+    }
+    if (hasOption("--sfxtest")) {
+        audioSfxTest(exeFolder());
+        return endEarly();
+    }
+
+    // 21-23. Sound; a failed start only leaves the game silent.
+    if (hasOption("--wav")) audioSetCapturePath(exeFolder() + "audio_test.wav");
+    audioStart();
+    loop.audioStarted = true;
+    startupLog("audio ok");
+    audioSetVolumes(s.vol, s.sfx, s.eng);
+    Paths::programFolder = exeFolder();
+
+    // 24. The race set-up the menus start from.
+    RaceSetup setup = s.quick;
+    setup.laps = s.laps;
+    setup.rivals = s.rivals;
+    applySetupOptions(setup);
+
+    // 25-32. Behind the loading card: sky, clouds, models, the race and the track.
+    loadingTo(0.08f, "Warming up the engines...");
+    loadingTo(0.15f, "Loading the sky...");
+    gfx.hdriYaw = 0;
+    connectTrackScene();
+    skyFolder = Paths::programFolder + "assets/";
+    applySky(setup);
+    if (currentSkyFile.empty()) fatalError("Sky image missing from assets");
+    loadingTo(0.35f, "Growing clouds...");
+    startupLog("sky ok");
+    gfx.growClouds();
+    startupLog("clouds ok");
+    startupLog(gfx.cloudStats.c_str());
+    loadingTo(0.5f, "Rolling out the bikes...");
+    loadModelOrDie("dazo-summit.glb", bikeModel, "Bike model could not load: ");
+    loadModelOrDie("summit.glb", summitModel, "Summit scenery could not load: ");
+    loadModelOrDie("winter.glb", winterModel, "Season 1 winter props could not load: ");
+    if (const char* missing = firstMissingSummitNode(summitModel))
+        fatalError(std::string("Missing Summit model: ") + missing);
+    if (!race.init(&gfx, &audioEngine, err)) fatalError(err);
+    int bike = argInt("--bike ", -1);
+    if (bike >= 0 && bike <= 4) {
+        s.bike = bike;
+        s.owned |= 1u << bike;
+        race.applyPlayerKit();
+    }
+    reserveTyreTrackMesh();
+    loadingCard.target = 0.7f;
+    gfx.baseMeshCount = gfx.meshes.size();
+    gfx.baseTextureCount = gfx.textures.size();
+    buildTrack(setup.track);
+    applySky(setup);
+    startupLog("track ok");
+    startupLog("game ok");
+
+    // 33. Hold on "Ready" so the card does not flash past, then fade it out in the loop.
+    if (k.loadShots || (k.interactive && !k.mpTest)) {
+        loadingCard.target = 1.0f;
+        while (running && readyHoldContinues(nowSeconds(), loadingCard.firstShown)) loadingStep("Ready");
+        loop.loadingFade = kLoadingFadeSeconds;
+    }
+
+    // 34. A race of its own, then the options that pick a screen or change graphics.
+    if (k.autoStart) startOwnRace(setup);
+    if (trailerShot >= 0) {
+        applyTrailerSettings(s);
+        audioSetVolumes(0, s.sfx, s.eng);
+    }
+    StartOptions o = applyStartOptions(s, k.autoStart);
+    if (o.menuScreen >= 0) menuScreen = o.menuScreen;
+    if (o.editorReset && customPoints.size() < 4) customPoints = trackControlPoints(0);
+    loop.replayAt = o.replayAt;
+    loop.photoAt = o.photoAt;
+    gfx.dxrDebug = o.dxrDebug;
+    if (o.fullscreen) plat::toggleFullscreen(mainWindow, Paths::displayFile);
+    gfx.applySettings(graphicsOf(s));
+
+    // 35. A trailer or scouting run hands over to the capture tool and ends with it.
+    if (trailerShot >= 0) {
+        runTrailer();
+        stopHardwareRt();
+        audioStop();
+        return endEarly();
+    }
+
+    // 36-39. Periodic shots, the sky view, the rig line, the online session, presence.
+    loop.shots = hasOption("--shots") && !k.checkRun;
+    loop.crashTest = hasOption("--crashtest");
+    if (hasOption("--skyview")) race.showcaseLift = 2.2f;
+    startupLog(playerRigLine().c_str());
+    if (k.mpTest) {
+        loop.testMatch = std::getenv("KV_TEST_MATCH") != nullptr;
+        signUpTestAccount();
+    } else if (k.interactive) {
+        accountForm.createMode = !folderHolds(Paths::profilesFolder, "online_", ".txt");
+        resumeSession();
+    }
+    if (!k.autoStart && !k.uiCheck && !k.mpTest && !k.loopCheck) startPresence();
+
+    // 40. The frame clock's first reading.
+    loop.frameClock = std::chrono::steady_clock::now();
+    return true;
+}
+
+void appShutdown() {
+    if (loop.earlyExit) return;
+    const RunKind& k = loop.kind;
+    plat::setPadRumble(0, 0);
+    if (!k.checkRun && !k.uiCheck && !accountForm.shown && !Paths::profileSettingsFile.empty()) {
+        std::string err;
+        if (!saveSettings(race.settings, Paths::profileSettingsFile, Paths::deviceSettingsFile, err))
+            startupLog(err.c_str());
+    }
+    if (onlineSession.signedIn && lobbyConnection.state == 2) {
+        lobbyConnection.send("{\"type\":\"save\",\"kit\":" + kitJson() +
+                             ",\"native\":" + jsonQuote(race.settings.progressText()) + "}");
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    stopHardwareRt();
+    if (loop.audioStarted) audioStop();
+    updater.reset();
+}

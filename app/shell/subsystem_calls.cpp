@@ -1,0 +1,103 @@
+#include "app/shell/subsystem_calls.h"
+
+#include <cstdio>
+
+#include "app/shell/globals.h"
+#include "app/shell/loading_card.h"
+#include "app/shell/loading_screen.h"
+#include "app/startup_log.h"
+#include "audio/audio_engine.h"
+#include "race/race.h"
+#include "race/track_select.h"
+#include "ui/minimap.h"
+
+void audioSetCapturePath(const std::string& path) { (void)path; }
+void audioStart() {}
+void audioStop() {}
+
+void audioSetVolumes(float master, float effects, float engine) {
+    audioEngine.masterVolume.exchange(master);
+    audioEngine.sfxVolume.exchange(effects);
+    audioEngine.engineVolume.exchange(engine);
+}
+
+void audioToggleMute() { audioEngine.muted.store(audioEngine.muted.load() ? 0 : 1); }
+void audioSetPaused(bool paused) { audioEngine.paused.store(paused ? 1 : 0); }
+void audioEngineTest(const std::string& programFolder) { (void)programFolder; }
+void audioSfxTest(const std::string& programFolder) { (void)programFolder; }
+
+int reserveTyreTrackMesh() { return -1; }
+void stopHardwareRt() {}
+
+void renderFrame() {
+    gfx.drawRect(0, 0, float(gfx.clientW), float(gfx.clientH), Vec4{10 / 255.0f, 17 / 255.0f, 26 / 255.0f, 1});
+}
+
+void raceSubmitScene() {}
+
+void raceStartShove(int side) { (void)side; }
+void raceUseItem() {}
+void raceStartPoleWhack() {}
+void raceStartReplay() {}
+void raceStopReplay() { race.replayPlaying = false; }
+
+std::string playerRigLine() {
+    static const RigState none;
+    const RigState& r = race.player ? race.player->rig : none;
+    size_t nodes = r.rig ? r.rig->nodes.size() : 0, bones = r.rig ? r.rig->joints.size() : 0;
+    // The arm, forearm, hand, grip and finger records are not part of the rig yet: -1 and 0.
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "nodes %zu steer %d wf %d wr %d lever %d arm %d hips %d head %d spine %d fork %d swing %d up %d %d "
+                  "fo %d %d hd %d %d g %d %d legs %d %d %d %d fingers %zu bones %zu",
+                  nodes, r.steer, r.wheelF, r.wheelR, r.leverR, -1, r.hips, r.head, r.spine2, r.forkSlide, r.swing,
+                  r.upperArm[0], r.upperArm[1], -1, -1, -1, -1, -1, -1, r.thigh[0], r.thigh[1], r.shin[0], r.shin[1],
+                  size_t(0), bones);
+    return line;
+}
+
+std::string playerInstrumentLine() {
+    // The rig's instrument-cluster readout is not built yet: its digits and segments read 0.
+    char line[150];
+    const Rider* p = race.player;
+    std::snprintf(line, sizeof line, "instruments: %.3f m/s, digits %d %d %d gear %d mph %d segments %d",
+                  double(p ? p->speed : 0.0f), 0, 0, 0, p ? p->gear : 0, race.settings.mph ? 1 : 0, 0);
+    return line;
+}
+
+namespace {
+// The panorama's own sun, kept so a day race after a night race on the same sky image gets
+// it back: the image is not reloaded then, and night replaced the sun in the renderer.
+Vec3 imageSunDir{0, 1, 0}, imageSunColor{1, 1, 1};
+}  // namespace
+
+void connectTrackScene() {
+    trackScene.loadingStep = [](const char* startupText, const char* laterText, float raiseTo) {
+        if (loadingCard.target < 1.0f) {
+            if (raiseTo > 0) loadingCard.target = raiseTo;
+            loadingStep(startupText);
+        } else {
+            loadingStep(laterText);
+        }
+    };
+    trackScene.buildMinimap = buildMinimap;
+    trackScene.loadSky = [](const std::string& path, std::string& err) {
+        if (!gfx.loadSky(path, err)) return false;
+        imageSunDir = gfx.sunDir;
+        imageSunColor = gfx.sunColor;
+        return true;
+    };
+    trackScene.applyLighting = [](const SkyLighting& l) {
+        gfx.sunDir = l.night ? nightSunDir : imageSunDir;
+        gfx.sunColor = l.night ? nightSunColor : imageSunColor;
+        gfx.sunIntensity = l.sunIntensity;
+        gfx.exposure = l.exposure;
+        gfx.envIntensity = l.envIntensity;
+        gfx.fogDensity = l.fogDensity;
+        gfx.cloudCoverage = l.cloudCoverage;
+        gfx.lampScale = l.lampScale;
+        gfx.wetOverride = l.wetOverride;
+        gfx.daySky = l.daySky;
+    };
+    trackScene.log = [](const std::string& text) { startupLog(text.c_str()); };
+}

@@ -1,0 +1,10 @@
+#include "online/online_screens.h"
+
+OnlineRace onlineRace;
+
+void screenOnlineRaceMenu() {}
+void screenOnlineFinish() {}
+void drawGarageInvite() {}
+void drawMatchSearch() {}
+void screenMultiplayer() {}
+void screenTournaments() {}

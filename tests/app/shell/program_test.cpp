@@ -1,0 +1,138 @@
+// Starts the game itself, headless: offscreen video, dummy audio, a fresh home folder, and a
+// copy of the program in a folder of its own, since startup.log and the captures go beside it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string readText(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream s(text);
+    std::string line;
+    while (std::getline(s, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string stderrText;
+    std::string log;
+};
+
+struct ProgramTest : ::testing::Test {
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("kv_program_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "home");
+        fs::create_directories(dir / "build");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // closeOnceLooping: a second after the loop presented its first frame, SIGTERM, which SDL turns into
+    // the window's close event; otherwise the run must end by itself.
+    ProgramRun start(const char* program, const std::string& args, bool closeOnceLooping = false) {
+        fs::copy_file(program, dir / "kestrelvox");
+        std::string home = (dir / "home").string();
+        std::string run = "env HOME='" + home + "' XDG_CONFIG_HOME='" + home +
+                          "/.config' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 "
+                          "timeout --preserve-status 300 ./kestrelvox " + args + " 2> stderr.txt";
+        std::string cmd = "cd '" + dir.string() + "' || exit 9; ";
+        if (closeOnceLooping)
+            cmd += run + " & pid=$!; for i in $(seq 1500); do grep -q presented startup.log 2>/dev/null && break; "
+                         "sleep 0.2; done; sleep 1; kill -TERM $pid; wait $pid";
+        else
+            cmd += run;
+        ProgramRun r;
+        int status = std::system(cmd.c_str());
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.stderrText = readText(dir / "stderr.txt");
+        r.log = readText(dir / "startup.log");
+        return r;
+    }
+};
+
+bool assetsBuiltIn() { return fs::exists(fs::path(KV_ASSET_DIR) / "alps_field_4k.hdr"); }
+}  // namespace
+
+TEST_F(ProgramTest, InstrumentCheckRunsToItsEndAndLogsStartUpInOrder) {
+    if (!assetsBuiltIn()) GTEST_SKIP() << "the generated assets are not in " KV_ASSET_DIR;
+    ProgramRun r = start(KV_PROGRAM, "--dashcheck");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText << r.log;
+    const std::vector<std::string> milestones = {
+        "window", "gfx ok (no frame latency object)", "settings ok", "audio ok", "sky ok", "clouds ok",
+        "track ok", "game ok", "frame update", "updated", "submitted", "rendered", "presented"};
+    std::vector<std::string> log = lines(r.log);
+    size_t at = 0;
+    for (const std::string& m : milestones) {
+        while (at < log.size() && log[at] != m) ++at;
+        ASSERT_LT(at, log.size()) << "missing or out of order: " << m << "\n" << r.log;
+    }
+    EXPECT_EQ(r.log.find("\r\n"), r.log.find('\n') - 1);  // CR LF line ends
+    int instrumentLines = 0;
+    for (const std::string& l : log) instrumentLines += l.rfind("instruments: ", 0) == 0;
+    EXPECT_EQ(instrumentLines, 5);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(fs::exists(dir / "build" / ("dash" + std::to_string(i) + ".bmp"))) << i;
+    EXPECT_FALSE(fs::exists(dir / "build" / "dash5.bmp"));
+    // A check run saves nothing into the profiles folder.
+    EXPECT_FALSE(fs::exists(dir / "home" / ".config" / "Kestrelvox" / "settings_device.txt"));
+}
+
+TEST_F(ProgramTest, UiCheckWritesItsTwentySixFramesAndTheUpdateScreen) {
+    if (!assetsBuiltIn()) GTEST_SKIP() << "the generated assets are not in " KV_ASSET_DIR;
+    ProgramRun r = start(KV_PROGRAM, "--uicheck");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText << r.log;
+    EXPECT_TRUE(fs::exists(dir / "build" / "update.bmp"));
+    for (int i = 1; i <= 26; ++i) EXPECT_TRUE(fs::exists(dir / "build" / ("ui" + std::to_string(i) + ".bmp"))) << i;
+    EXPECT_FALSE(fs::exists(dir / "build" / "ui27.bmp"));
+}
+
+TEST_F(ProgramTest, InteractiveRunHoldsOnReadyAndClosingTheWindowShutsDown) {
+    if (!assetsBuiltIn()) GTEST_SKIP() << "the generated assets are not in " KV_ASSET_DIR;
+    ProgramRun r = start(KV_PROGRAM, "--loadshots --windowed", true);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText << r.log;
+    std::vector<std::string> log = lines(r.log);
+    size_t gameOk = 0, presented = 0;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (log[i] == "game ok") gameOk = i;
+        if (log[i] == "presented") presented = i;
+    }
+    EXPECT_GT(gameOk, 0u) << r.log;
+    EXPECT_GT(presented, gameOk) << "the frame loop never ran\n" << r.log;
+    // Every loading-card frame is saved: at least the six start-up steps (a slow start may have
+    // used up the 2 s before "Ready" is reached).
+    for (int i = 0; i <= 5; ++i) EXPECT_TRUE(fs::exists(dir / "build" / ("load" + std::to_string(i) + ".bmp"))) << i;
+    // display.txt is only written by a toggle, never at start-up.
+    EXPECT_FALSE(fs::exists(dir / "home" / ".config" / "Kestrelvox" / "display.txt"));
+}
+
+TEST_F(ProgramTest, MissingSkyIsFatalWithExitCodeOne) {
+    ProgramRun r = start(KV_PROGRAM_NOASSETS, "--loopcheck");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.stderrText.find("Sky image missing from assets"), std::string::npos) << r.stderrText;
+    std::vector<std::string> log = lines(r.log);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "Sky image missing from assets");
+    EXPECT_EQ(r.log.find("sky ok"), std::string::npos);
+}

@@ -1,0 +1,20 @@
+#include "tools/capture_tools.h"
+
+#include "app/run_state.h"
+
+uint8_t testShotRequest = 0;
+std::string testShotName;
+
+void captureTrailer(int shot) { (void)shot; }
+void captureGameplay(int shot) { (void)shot; }
+void scoutTrack(int trackId) { (void)trackId; }
+
+void mqTestStep(float dt) {
+    (void)dt;
+    running = false;
+}
+
+void mpTestStep(float dt) {
+    (void)dt;
+    running = false;
+}

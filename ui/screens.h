@@ -1,0 +1,31 @@
+// The screens the frame loop draws, and the screen state it reads. Each screen lays itself
+// out, draws through the renderer's 2-D primitives, reads `input` and changes screens by
+// writing `menuScreen`. The menus are not built yet: every screen draws nothing for now.
+#pragma once
+#include <cstdint>
+
+// menuScreen: 0 main menu, 1 garage, 2 settings, 3 quick race, 4 career, 5 track editor,
+// 6 multiplayer, 7 tournaments, 8 while a race runs.
+#include "race/menu_screen.h"
+
+// The settings screen's tab: 0 GRAPHICS, 1 GAMEPLAY, 2 AUDIO, 3 DISPLAY, 4 EFFECTS, 5 CONTROLS.
+extern int32_t settingsTab;
+// The action whose key is being rebound (-1 none) and which of its two keys.
+extern int32_t rebindAction;
+extern int32_t rebindSlot;
+
+void screenAccount();
+void screenMain();
+void screenGarage();
+void screenSettings();
+void screenQuick();
+void screenCareer();
+void screenEditor();
+void screenReplay();
+void screenPhoto();
+void drawHud();
+void drawFlash();
+void screenPause();
+void screenFinish();
+void screenResults();
+void drawPerfOverlay();

@@ -1,0 +1,43 @@
+// What the menus share with the shell: the account form, the toast, photo mode, the logo
+// and the colour helper every screen uses.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "app/math.h"
+
+// The account and rider-profile form.
+struct AccountForm {
+    bool shown = false;       // while set, typed characters go to the focused field
+    bool createMode = false;  // create a profile or register an account
+    int32_t focus = 0;        // 0 name, 1 password, 2 confirm
+    std::string name, password, confirm;
+    std::string riderName;  // the signed-in rider
+};
+extern AccountForm accountForm;
+
+// Typed character c into the form's focused field: 16 characters for the name, 96 for the
+// two password fields.
+void typeIntoAccountForm(char c);
+
+// A one-line notice shown for 3 s from the race time it was set at.
+extern std::string toastText;
+extern float toastTime;
+void showToast(const std::string& text, float now);
+
+// Photo mode: whether the overlay is hidden, and the exposure to put back on leaving.
+extern uint8_t photoHideUi;
+extern float photoSavedExposure;
+// Saves the exposure, turns the race's photo mode on and puts the photo camera where the
+// race camera is.
+void enterPhotoMode();
+// The next photo's path: the Pictures folder's "Kestrelvox" folder (created when missing) and
+// "photo_%Y%m%d_%H%M%S.bmp" from the local time.
+std::string photoPath();
+
+// The game's logo fitted into a 360 x 93 box (times scale) at (x - 14 scale, y - 26 scale);
+// loads "logo.png" into logoImage on the first call.
+void drawLogo(float x, float y, float scale);
+
+// 0xRRGGBB and an alpha as the 2-D primitives take a colour.
+Vec4 rgba(uint32_t rgb, float alpha);
