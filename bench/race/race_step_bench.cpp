@@ -1,10 +1,7 @@
 // Microseconds per race step of an eight-rider race with the particle pool at its cap.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-
-#include "tests/race/race_harness.h"
+#include "bench/race/race_update_timing.h"
 
 namespace {
 void topUpParticles() {
@@ -20,29 +17,17 @@ void BM_RaceUpdateEightRiders(benchmark::State& state) {
     s.rivals = 7;
     h.start(s);
     h.toGo();
-    double worst = 0, total = 0;
-    long steps = 0;
-    for (auto _ : state) {
-        if (race.raceOver) {
-            state.PauseTiming();
+    timeRaceUpdates(
+        state, h,
+        [&] {
             h.start(s);
             h.toGo();
-            state.ResumeTiming();
-        }
-        topUpParticles();
-        h.steerToCentre();
-        auto t0 = std::chrono::steady_clock::now();
-        race.update(harness::kStep);
-        auto t1 = std::chrono::steady_clock::now();
-        h.drain();
-        double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
-        worst = std::max(worst, us);
-        total += us;
-        ++steps;
-    }
-    state.counters["mean_us"] = steps ? total / static_cast<double>(steps) : 0;
-    state.counters["worst_us"] = worst;
-    state.counters["riders"] = static_cast<double>(race.riders.size());
+        },
+        [&] {
+            topUpParticles();
+            h.steerToCentre();
+        },
+        [] {});
 }
 BENCHMARK(BM_RaceUpdateEightRiders);
 }  // namespace

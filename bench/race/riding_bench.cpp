@@ -2,10 +2,7 @@
 // player's bike), with their jumps, loops, tricks, placement and suspension, items off.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-
-#include "tests/race/race_harness.h"
+#include "bench/race/race_update_timing.h"
 
 namespace {
 void startAutopilotRace(harness::Harness& h) {
@@ -21,31 +18,16 @@ void startAutopilotRace(harness::Harness& h) {
 void BM_AutopilotRaceStep(benchmark::State& state) {
     harness::Harness h;
     startAutopilotRace(h);
-    double worst = 0, total = 0;
-    long steps = 0, riderSteps = 0, inAir = 0, onLoop = 0;
-    for (auto _ : state) {
-        if (race.raceOver) {
-            state.PauseTiming();
-            startAutopilotRace(h);
-            state.ResumeTiming();
-        }
-        auto t0 = std::chrono::steady_clock::now();
-        race.update(harness::kStep);
-        auto t1 = std::chrono::steady_clock::now();
-        h.drain();
-        double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
-        worst = std::max(worst, us);
-        total += us;
-        ++steps;
-        for (const Rider* r : race.riders) {
-            ++riderSteps;
-            inAir += r->airborne;
-            onLoop += r->onLoop;
-        }
-    }
-    state.counters["mean_us"] = steps ? total / static_cast<double>(steps) : 0;
-    state.counters["worst_us"] = worst;
-    state.counters["riders"] = static_cast<double>(race.riders.size());
+    long riderSteps = 0, inAir = 0, onLoop = 0;
+    timeRaceUpdates(
+        state, h, [&] { startAutopilotRace(h); }, [] {},
+        [&] {
+            for (const Rider* r : race.riders) {
+                ++riderSteps;
+                inAir += r->airborne;
+                onLoop += r->onLoop;
+            }
+        });
     state.counters["air_share"] = riderSteps ? static_cast<double>(inAir) / static_cast<double>(riderSteps) : 0;
     state.counters["loop_share"] = riderSteps ? static_cast<double>(onLoop) / static_cast<double>(riderSteps) : 0;
 }

@@ -1,3 +1,4 @@
+#include "gfx/glb_loader.h"
 #include "tests/tools/assetgen_test_util.h"
 #include "tools/assetgen/bike_model.h"
 #include "tools/assetgen/summit_model.h"
@@ -61,15 +62,6 @@ const GlbDoc& summit() {
 const GlbDoc& winter() {
     static const GlbDoc d = buildWinterModel();
     return d;
-}
-
-int componentCount(const std::string& type) {
-    if (type == "SCALAR") return 1;
-    if (type == "VEC2") return 2;
-    if (type == "VEC3") return 3;
-    if (type == "VEC4") return 4;
-    if (type == "MAT4") return 16;
-    return 0;
 }
 
 // Every accessor inside its view and the buffer; attribute types as the loader reads them.
