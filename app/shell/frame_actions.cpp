@@ -78,9 +78,9 @@ void oneFrameActions(float dt) {
         return;
     }
     if (racing() && !race.paused) {
-        if (actionNow(7) || padNew(kPadLeftShoulder)) raceStartShove(-1);
-        if (actionNow(8) || padNew(kPadRightShoulder)) raceStartShove(1);
-        if (actionNow(9) || padNew(kPadB)) raceStartShove(0);
+        if (actionNow(7) || padNew(kPadLeftShoulder)) race.startShove(-1);
+        if (actionNow(8) || padNew(kPadRightShoulder)) race.startShove(1);
+        if (actionNow(9) || padNew(kPadB)) race.startShove(0);
         if (actionNow(12) || padNew(kPadBack)) race.cycleCamera();
         if ((actionNow(10) || padNew(kPadDpadUp)) && race.phase == kPhaseRacing) raceUseItem();
         if (actionNow(11) || padNew(kPadDpadDown)) raceStartPoleWhack();

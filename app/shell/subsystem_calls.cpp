@@ -35,7 +35,6 @@ void renderFrame() {
 
 void raceSubmitScene() {}
 
-void raceStartShove(int side) { (void)side; }
 void raceUseItem() {}
 void raceStartPoleWhack() {}
 void raceStartReplay() {}

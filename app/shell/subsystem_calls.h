@@ -25,7 +25,6 @@ void renderFrame();
 void raceSubmitScene();
 
 // Race actions of the frame loop whose race side is not built yet.
-void raceStartShove(int side);
 void raceUseItem();
 void raceStartPoleWhack();
 void raceStartReplay();
