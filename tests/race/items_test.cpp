@@ -142,6 +142,39 @@ TEST(ItemRivals, FireOnlyWhenSomeoneIsInTheRightPlace) {
     EXPECT_EQ(other->nitroOffTimer, 3.5f);
 }
 
+TEST(ItemRivals, EachItemWaitsForItsOwnKindOfChance) {
+    Harness h;
+    itemRace(h);
+    struct Case {
+        int32_t item;
+        float ds, dd;
+        bool fires;
+    };
+    const Case cases[] = {
+        {1, -20, 2.9f, true},   {1, -3.9f, 0, false}, {1, -20, 3.1f, false}, {1, 20, 0, false},
+        {2, 5.9f, 4.9f, true},  {2, -5.9f, 0, true},  {2, 6.1f, 0, false},   {2, 0, 5.1f, false},
+        {3, 16, 20, true},      {3, 159, 0, true},    {3, 14, 0, false},     {3, -50, 0, false},
+        {4, 6, 9, true},        {4, 149, 0, true},    {4, 4.9f, 0, false},   {4, 151, 0, false},
+        {5, -3.1f, 2.9f, true}, {5, -29.9f, 0, true}, {5, -2.9f, 0, false},  {5, -10, 3.1f, false},
+        {6, -20, 5.9f, true},   {6, -35.1f, 0, false}, {6, -20, 6.1f, false}, {7, -10, -2.5f, true},
+        {7, -31, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "item " << c.item << " ds " << c.ds << " dd " << c.dd);
+        race.slicks.clear();
+        race.ducks.clear();
+        race.duckBlocks.clear();
+        race.decoys.clear();
+        Rider* r = bring(rivalIndex(0), 1000, 0, 20);
+        Rider* o = bring(rivalIndex(1), 1000 + c.ds, c.dd, 20);
+        o->immunity = 5;  // a shockwave must not matter to the next case
+        r->heldItem = c.item;
+        r->aiItemTimer = 0.01f;
+        race.updateItems(kStep);
+        EXPECT_EQ(r->heldItem == 0, c.fires);
+    }
+}
+
 TEST(ItemUse, DroppedHazardsLieBehindTheUser) {
     Harness h;
     itemRace(h);
