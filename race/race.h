@@ -223,7 +223,10 @@ struct Race {
     void land(Rider* r);
     // The fork and swing arm under the placed bike (rider_placement.cpp).
     void updateSuspension(Rider* r, float dt);
+    // Items (items.cpp, item_hazards.cpp): the step's pick-ups, rival use and hazards, and
+    // the firing of a held item (the player's "Use item" action, the rivals, the capture tools).
     void updateItems(float dt);
+    void useItem(Rider* user);
     void updatePoles(float dt);
     void sampleGhost(float dt);
     void ghostLapDone(float lapTime);

@@ -91,7 +91,9 @@ TEST(RaceGrid, TimeAttackRunsAloneWithoutItemsButLeavesTheCallersItems) {
 
 TEST(RaceLaps, ThreeLapsShowLapTimeThenFinalLapAndTheWinEndsTheRace) {
     Harness h;
-    h.start(setupFor(kModeRace, 3));
+    RaceSetup s = setupFor(kModeRace, 3);
+    s.items = false;  // an item's banner after the line would hide the finish's own (none)
+    h.start(s);
     tameRivals();
     h.runToEnd(30 * 400);
     ASSERT_TRUE(race.raceOver);
