@@ -35,7 +35,9 @@ void renderFrame() {
 
 void raceSubmitScene() {}
 
-void raceUseItem() {}
+void raceUseItem() {
+    if (race.phase == kPhaseRacing && race.player) race.useItem(race.player);
+}
 void raceStartPoleWhack() {}
 void raceStartReplay() {}
 void raceStopReplay() { race.replayPlaying = false; }
