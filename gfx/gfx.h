@@ -71,12 +71,33 @@ struct Glyph {
 struct ShadowCascade {
     Mat4 fitted;     // light matrix fitted to this frame's view
     Mat4 drawn;      // light matrix of the last redraw
-    Vec3 sphereCentre;
+    Vec3 sphereCentre;  // fitted sphere and texel size
     float sphereRadius = 0;
     float texelSize = 0;
+    Vec3 drawnCentre;  // the same, as the slice was last drawn
+    float drawnRadius = 0;
+    float drawnTexel = 0;
     uint8_t redraw = 1;
     uint8_t forceRedraw = 1;
 };
+
+// One cascade fitted around the view-frustum slice from nearDist to farDist: the light
+// view-projection snapped to whole texels, the slice's sphere and the world size of a texel.
+struct CascadeFit {
+    Mat4 viewProj;
+    Vec3 centre;
+    float radius = 0;
+    float texel = 0;
+};
+CascadeFit fitCascade(const Vec3& eye, const Mat4& view, float fov, float aspect, const Vec3& sunDir, float nearDist,
+                      float farDist, int shadowSize);
+// Whether cascade c is redrawn on cascade frame n, before the view-change tests.
+bool cascadeDueOnFrame(int c, uint32_t n);
+
+// Far-to-near orders by the squared distance from the eye (unstable; a NaN key sorts as
+// farthest, so a damaged position cannot break the sort).
+void sortItemsFarToNear(std::vector<DrawItem>& items, const Vec3& eye);
+void sortParticlesFarToNear(std::vector<Part>& parts, const Vec3& eye);
 
 inline constexpr int uiVertexCapacity = 120000;
 inline constexpr int kAtlasW = 2048, kAtlasH = 4096;
@@ -271,6 +292,34 @@ struct Gfx {
 
     // Ends the frame: the 2-D layer, an optional screenshot, then the present.
     void present(const std::string& path = std::string());
+
+    // Scene resources. Indices stay valid when the driver refuses a buffer or texture: the
+    // entry is kept with no GL object and is never drawn.
+    int addMesh(const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices);
+    int addDynamicMesh();
+    void updateDynamicMesh(int mesh, const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices);
+    int addTexture(std::vector<uint8_t> pixels, int width, int height);
+    int addInstances(int mesh, const Material& material, const std::vector<Inst>& rows, uint8_t castsShadow);
+    void uploadInstances();
+    void resetLevel();
+
+    // Shadow cascades and draw lists.
+    void fitCascades();
+    // Once per frame after fitCascades: which slices are redrawn; shadowSizeChanged (and
+    // showcase) force all four.
+    void decideCascadeRedraws(bool shadowSizeChanged);
+    // Whether an item passes the culling of a pass (mesh, shadow cylinder, translucency,
+    // planes, vegetation distance).
+    bool itemVisible(const DrawItem& item, bool shadow, int cascade, uint8_t translucent, const Vec4* planes,
+                     int planeCount) const;
+    // The depth-only pixel shader an item needs: PSShadow, or 0 for none.
+    uint32_t shadowPixelShader(const DrawItem& item) const;
+    // The Draw block's flags.x of an item.
+    uint32_t drawFlags(const DrawItem& item) const;
+    // Adds an item's triangles to the pass counters.
+    void countTriangles(const DrawItem& item, bool shadow, uint64_t triangles);
+    void drawList(const std::vector<DrawItem>& items, bool shadow, int cascade, uint8_t translucent,
+                  const Vec4* planes, int planeCount);
 };
 
 // The shader source embedded at build time.

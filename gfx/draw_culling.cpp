@@ -1,0 +1,86 @@
+// Which items a pass draws, the depth-only pixel shader each needs, the flags the shaders see
+// and the triangle statistics: the decisions of the draw lists, kept apart from the GL calls.
+#include <algorithm>
+#include <cmath>
+
+#include "gfx/gfx.h"
+
+namespace {
+
+constexpr uint32_t kVegetation = F_LEAF | F_SWAY | F_FAN | F_TREE | F_BOUGH;
+
+// Vegetation is drawn out to its class distance; as a shadow caster only within 245 m.
+float vegetationLimit(uint32_t flags, float vegDistance, bool shadow) {
+    float base = (flags & F_LEAF) ? 153.0f : (flags & F_SWAY) ? 108.0f : (flags & F_FAN) ? 325.0f : 890.0f;
+    float limit = base * vegDistance;
+    return shadow ? std::min(limit, 245.0f) : limit;
+}
+
+}  // namespace
+
+bool Gfx::itemVisible(const DrawItem& item, bool shadow, int cascade, uint8_t translucent, const Vec4* planes,
+                      int planeCount) const {
+    if (item.mesh < 0 || size_t(item.mesh) >= meshes.size() || meshes[size_t(item.mesh)].indexCount == 0) return false;
+    if (item.batch >= 0 && size_t(item.batch) >= batches.size()) return false;
+    const Material& mat = item.material;
+    if (shadow) {
+        if (!item.castsShadow || mat.translucent || cascade < 0 || cascade > 3) return false;
+        const ShadowCascade& s = cascades[cascade];
+        Vec3 L = normalize(sunDir);
+        Vec3 d = item.centre - s.sphereCentre;
+        float l = dot(d, L);
+        float h = s.sphereRadius + item.radius;
+        // Outside the cylinder around the light direction, or beyond the cascade away from the
+        // sun; casters between the cascade and the sun pass at any distance.
+        if ((d - L * l).length() > h || l < -h) return false;
+    } else {
+        if (mat.translucent != translucent) return false;
+        for (int i = 0; planes && i < planeCount; ++i) {
+            const Vec4& p = planes[i];
+            if (p.x * item.centre.x + p.y * item.centre.y + p.z * item.centre.z + p.w < -item.radius) return false;
+        }
+    }
+    if (mat.flags & kVegetation) {
+        float limit = vegetationLimit(mat.flags, vegDistance, shadow);
+        if ((item.centre - eye).length() > limit + item.radius) return false;
+    }
+    return true;
+}
+
+uint32_t Gfx::shadowPixelShader(const DrawItem& item) const {
+    uint32_t flags = item.material.flags;
+    if (flags & F_NEEDLE) return PSShadow;
+    bool skinned = (flags & F_SKIN) || item.boneOffset >= 0;
+    int gaps = std::min(gapCount, 8);
+    if (gaps < 1 || (flags & F_PIT) || skinned) return 0;
+    if (item.radius > 100000.0f) return PSShadow;
+    for (int k = 0; k < gaps; ++k) {
+        float dx = item.centre.x - gapA[k].x, dz = item.centre.z - gapA[k].y;
+        if (std::sqrt(dx * dx + dz * dz) < item.radius + 70.0f) return PSShadow;
+    }
+    return 0;
+}
+
+uint32_t Gfx::drawFlags(const DrawItem& item) const {
+    uint32_t f = item.material.flags | extraFlags;
+    if (item.material.texture >= 0) f |= F_TEX;
+    if (item.boneOffset >= 0) f |= F_SKIN;
+    if (item.batch >= 0) f |= F_INST;
+    return f;
+}
+
+void Gfx::countTriangles(const DrawItem& item, bool shadow, uint64_t triangles) {
+    if (shadow) {
+        trisShadow += triangles;
+        return;
+    }
+    trisMain += triangles;
+    uint32_t f = item.material.flags;
+    if (f & F_LEAF) trisLeaf += triangles;
+    else if (f & F_SWAY) trisSway += triangles;
+    else if (f & F_TREE) trisTree += triangles;
+    else if (f & F_FAN) trisFan += triangles;
+    else if (item.boneOffset >= 0) trisLeaf += triangles;
+    else if (item.batch >= 0) trisSway += triangles;
+    else trisOther += triangles;
+}
