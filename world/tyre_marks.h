@@ -10,3 +10,7 @@ struct TyreMark {
     float width = 0, length = 0, time = 0, strength = 0;
     int32_t strip = 0;
 };
+
+// The renderer's dynamic mesh that the snow ruts are rebuilt into each frame; -1 until
+// start-up reserves it.
+extern int tyreTrackMesh;

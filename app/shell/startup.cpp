@@ -35,6 +35,7 @@
 #include "platform/sdl/window.h"
 #include "presence/presence.h"
 #include "race/race.h"
+#include "world/tyre_marks.h"
 #include "race/race_tables.h"
 #include "race/track_file.h"
 #include "race/track_spline.h"
@@ -313,7 +314,7 @@ bool appInit() {
         s.owned |= 1u << bike;
         race.applyPlayerKit();
     }
-    reserveTyreTrackMesh();
+    tyreTrackMesh = gfx.addDynamicMesh();
     loadingCard.target = 0.7f;
     gfx.baseMeshCount = gfx.meshes.size();
     gfx.baseTextureCount = gfx.textures.size();

@@ -26,7 +26,6 @@ void audioSetPaused(bool paused) { audioEngine.paused.store(paused ? 1 : 0); }
 void audioEngineTest(const std::string& programFolder) { (void)programFolder; }
 void audioSfxTest(const std::string& programFolder) { (void)programFolder; }
 
-int reserveTyreTrackMesh() { return -1; }
 void stopHardwareRt() {}
 
 void renderFrame() {
@@ -82,6 +81,7 @@ void connectTrackScene() {
         }
     };
     trackScene.buildMinimap = buildMinimap;
+    trackScene.resetLevel = [] { gfx.resetLevel(); };
     trackScene.loadSky = [](const std::string& path, std::string& err) {
         if (!gfx.loadSky(path, err)) return false;
         imageSunDir = gfx.sunDir;

@@ -18,7 +18,6 @@ void audioSfxTest(const std::string& programFolder);
 
 // Renderer work that is not built yet: the tyre-track mesh slot (-1: none), the hardware ray
 // tracer, the 3-D frame (a plain background until then).
-int reserveTyreTrackMesh();
 void stopHardwareRt();
 void renderFrame();
 // World building's scene submission; nothing to submit until the scene code is in.
