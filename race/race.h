@@ -11,6 +11,7 @@
 
 #include "app/math.h"
 #include "app/settings.h"
+#include "race/poles.h"
 #include "race/race_records.h"
 #include "race/race_types.h"
 #include "race/rider.h"
@@ -225,6 +226,12 @@ struct Race {
     void updateSuspension(Rider* r, float dt);
     void updateItems(float dt);
     void updatePoles(float dt);
+    // Pole whacks (poles.cpp): the frame loop starts the player's swing on the "Pole whack"
+    // action; rivals start theirs in updatePoles.
+    void startWhack(Rider* r);
+    void resolveWhack(Rider* whacker, Rider* target, int side);
+    void snapPole(Rider* r);
+    PoleSegments poleTransform(const Rider* r) const;
     void sampleGhost(float dt);
     void ghostLapDone(float lapTime);
     void playGhost(float dt);

@@ -41,10 +41,10 @@ TEST(RaceFingerprint, ThreeLapsWithACrashAtTenSeconds) {
     std::printf("fingerprint: frames %d order %s finish %.9g score %d hash %016llx draws %ld particles %zu\n", frames,
                 order.c_str(), race.player->finishTime, race.player->score, static_cast<unsigned long long>(hash),
                 draws, race.particles.size());
-    EXPECT_EQ(frames, 5375);
-    EXPECT_EQ(order, "VEX DIESEL YOU NOVA MOKO JUNO RAZOR KRAIT ");
-    EXPECT_EQ(race.player->finishTime, 169.033997f);
-    EXPECT_EQ(race.player->score, 12538);
-    EXPECT_EQ(hash, 0xbc2f8338b90e75edull);
-    EXPECT_EQ(draws, 121168);
+    EXPECT_EQ(frames, 5290);
+    EXPECT_EQ(order, "VEX NOVA DIESEL YOU MOKO JUNO KRAIT RAZOR ");
+    EXPECT_EQ(race.player->finishTime, 166.649963f);
+    EXPECT_EQ(race.player->score, 11574);
+    EXPECT_EQ(hash, 0x9cadea362434ee28ull);
+    EXPECT_EQ(draws, 174601);
 }
