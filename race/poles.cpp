@@ -144,6 +144,26 @@ bool standBlocked(float s, float L) {
 }
 
 bool hittable(const Rider* o) { return !o->crashed && !o->eliminated && o->immunity <= 0; }
+
+// Three hits and the pole breaks: its segments fly off as six red and white pieces.
+void snapPole(Race& rc, Rider* r) {
+    PoleSegments seg = rc.poleTransform(r);
+    r->hasPole = false;
+    const Mat4* matrices[3] = {&seg.base, &seg.middle, &seg.tip};
+    for (int j = 0; j < 6; ++j) {
+        float vx = randf(), vy = randf(), vz = randf();
+        float wx = randf(), wy = randf(), wz = randf();
+        Debris piece;
+        piece.position = translationOf(*matrices[j % 3]);
+        piece.velocity = {8 * vx - 4, 2 + 4 * vy, 8 * vz - 4};
+        piece.spin = {18 * wx - 9, 18 * wy - 9, 18 * wz - 9};
+        piece.life = 2.5f;
+        piece.colour = j % 2 == 0 ? Vec3{0.95f, 0.93f, 0.88f} : Vec3{0.9f, 0.05f, 0.03f};
+        rc.debris.push_back(piece);
+    }
+    if (rc.audio) rc.audio->playSound(kSoundPoleSnap, 1, 1, 0.04f);
+    if (r->isPlayer) rc.showScoreLine("Pole snapped! Find another", 0);
+}
 }  // namespace
 
 const PolePose* poleKeyframes(int table, int& frames) {
@@ -164,7 +184,7 @@ void placePoleStands() {
     std::vector<PoleStand>& stands = race.poleStands;
     stands.clear();
     float L = track.lapLength;
-    if (L < 500) return;
+    if (!(L >= 500)) return;
     int n = std::max(6, static_cast<int>(L * 0.00416666688f));
     float side = 1;
     for (int i = 0; i < n; ++i) {
@@ -380,7 +400,7 @@ void Race::updatePoles(float dt) {
             if (F >= (positive ? 47.0f : 53.0f)) {
                 r->swingClock = -1;
                 r->whackCooldown = 0.2f;
-                if (r->poleHits >= 3) snapPole(r);
+                if (r->poleHits >= 3) snapPole(*this, r);
             }
             continue;
         }
@@ -399,23 +419,4 @@ void Race::updatePoles(float dt) {
             }
         }
     }
-}
-
-void Race::snapPole(Rider* r) {
-    PoleSegments seg = poleTransform(r);
-    r->hasPole = false;
-    const Mat4* matrices[3] = {&seg.base, &seg.middle, &seg.tip};
-    for (int j = 0; j < 6; ++j) {
-        float vx = randf(), vy = randf(), vz = randf();
-        float wx = randf(), wy = randf(), wz = randf();
-        Debris piece;
-        piece.position = translationOf(*matrices[j % 3]);
-        piece.velocity = {8 * vx - 4, 2 + 4 * vy, 8 * vz - 4};
-        piece.spin = {18 * wx - 9, 18 * wy - 9, 18 * wz - 9};
-        piece.life = 2.5f;
-        piece.colour = j % 2 == 0 ? Vec3{0.95f, 0.93f, 0.88f} : Vec3{0.9f, 0.05f, 0.03f};
-        debris.push_back(piece);
-    }
-    if (audio) audio->playSound(kSoundPoleSnap, 1, 1, 0.04f);
-    if (r->isPlayer) showScoreLine("Pole snapped! Find another", 0);
 }

@@ -230,7 +230,6 @@ struct Race {
     // action; rivals start theirs in updatePoles.
     void startWhack(Rider* r);
     void resolveWhack(Rider* whacker, Rider* target, int side);
-    void snapPole(Rider* r);
     PoleSegments poleTransform(const Rider* r) const;
     void sampleGhost(float dt);
     void ghostLapDone(float lapTime);
