@@ -505,3 +505,22 @@ TEST(PolePose, SegmentsAreSpacedAndTheLeanIsTakenBack) {
         EXPECT_NEAR((b - back).length(), 0, 1e-4f) << clock;
     }
 }
+
+TEST(PoleWhack, ThePlayerSwingsByItselfOnlyUnderAutopilot) {
+    for (bool autopilot : {false, true}) {
+        SCOPED_TRACE(autopilot);
+        Harness h;
+        Rider& p = poleRace(h);
+        Rider* o = rivalsOf()[0];
+        o->s = p.s;
+        o->d = 2;
+        race.autopilot = autopilot;
+        bool swung = false;
+        for (int i = 0; i < 200 && !swung; ++i) {
+            race.updatePoles(0.1f);
+            swung = p.swingClock >= 0;
+        }
+        EXPECT_EQ(swung, autopilot);
+        race.autopilot = false;
+    }
+}
