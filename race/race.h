@@ -11,6 +11,7 @@
 
 #include "app/math.h"
 #include "app/settings.h"
+#include "race/poles.h"
 #include "race/race_records.h"
 #include "race/race_types.h"
 #include "race/rider.h"
@@ -228,6 +229,11 @@ struct Race {
     void updateItems(float dt);
     void useItem(Rider* user);
     void updatePoles(float dt);
+    // Pole whacks (poles.cpp): the frame loop starts the player's swing on the "Pole whack"
+    // action; rivals start theirs in updatePoles.
+    void startWhack(Rider* r);
+    void resolveWhack(Rider* whacker, Rider* target, int side);
+    PoleSegments poleTransform(const Rider* r) const;
     void sampleGhost(float dt);
     void ghostLapDone(float lapTime);
     void playGhost(float dt);

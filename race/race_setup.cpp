@@ -185,7 +185,11 @@ void Race::reset() {
         r.swingClock = -1;
         if (r.squashClock >= 0) {
             r.squashClock = -1;
-            if (r.rig.head >= 0) r.rig.translations[r.rig.head] = r.rig.restTranslations[r.rig.head];
+            if (r.rig.head >= 0) {
+                r.rig.translations[r.rig.head] = r.rig.restTranslations[r.rig.head];
+                // The squash scales the head: a reset mid-squash must not leave it squashed.
+                if (r.rig.rig) r.rig.scales[r.rig.head] = r.rig.rig->nodes[r.rig.head].scale;
+            }
         }
         r.aiShoveCooldown = randRange(4, 9);
         r.aiLaneTimer = randRange(2, 5);

@@ -37,7 +37,7 @@ void raceSubmitScene() {}
 void raceUseItem() {
     if (race.phase == kPhaseRacing && race.player) race.useItem(race.player);
 }
-void raceStartPoleWhack() {}
+void raceStartPoleWhack() { race.startWhack(race.player); }
 void raceStartReplay() {}
 void raceStopReplay() { race.replayPlaying = false; }
 

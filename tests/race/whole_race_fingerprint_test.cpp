@@ -41,10 +41,10 @@ TEST(RaceFingerprint, ThreeLapsWithACrashAtTenSeconds) {
     std::printf("fingerprint: frames %d order %s finish %.9g score %d hash %016llx draws %ld particles %zu\n", frames,
                 order.c_str(), race.player->finishTime, race.player->score, static_cast<unsigned long long>(hash),
                 draws, race.particles.size());
-    EXPECT_EQ(frames, 5446);
-    EXPECT_EQ(order, "YOU VEX NOVA MOKO DIESEL JUNO RAZOR KRAIT ");
-    EXPECT_EQ(race.player->finishTime, 167.66098f);
-    EXPECT_EQ(race.player->score, 11694);
-    EXPECT_EQ(hash, 0xee80e391630cc110ull);
-    EXPECT_EQ(draws, 193173);
+    EXPECT_EQ(frames, 5421);
+    EXPECT_EQ(order, "YOU MOKO NOVA DIESEL JUNO VEX RAZOR KRAIT ");
+    EXPECT_EQ(race.player->finishTime, 166.968201f);
+    EXPECT_EQ(race.player->score, 11542);
+    EXPECT_EQ(hash, 0x5e1da4fd804f3700ull);
+    EXPECT_EQ(draws, 374049);
 }
