@@ -128,7 +128,8 @@ void Race::loadGhost() {
     std::string text;
     if (!plat::readFile(ghostFilePath(ghostFolder, setup.track), text, kGhostFileMaxBytes)) return;
     float time = 0;
-    if (!parseGhostFile(text, time, ghostBest) || ghostBest.size() < 3) {
+    // A lap time of 0 or less means no ghost, whatever samples follow it.
+    if (!parseGhostFile(text, time, ghostBest) || ghostBest.size() < 3 || !(time > 0)) {
         ghostBest.clear();
         return;
     }

@@ -151,6 +151,11 @@ TEST(GhostLoad, NeedsThreeSamplesAndRefusesHugeFiles) {
     EXPECT_TRUE(race.ghostBest.empty());
     EXPECT_EQ(race.ghostBestTime, 0);
 
+    folder.write(0, ghostFileText(0, steadyLap(5)));  // samples, but a lap time of none
+    race.loadGhost();
+    EXPECT_TRUE(race.ghostBest.empty());
+    EXPECT_EQ(race.ghostBestTime, 0);
+
     // Track 1 has a file of its own.
     folder.write(1, ghostFileText(30, steadyLap(4)));
     race.setup.track = 1;
