@@ -9,12 +9,12 @@
 
 namespace plat {
 
-bool readFile(const std::string& path, std::string& bytes) {
+bool readFile(const std::string& path, std::string& bytes, size_t maxBytes) {
     bytes.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uintmax_t>(st.st_size) > maxBytes) {
         ::close(fd);
         return false;
     }
@@ -28,6 +28,11 @@ bool readFile(const std::string& path, std::string& bytes) {
             return false;
         }
         if (n == 0) break;
+        if (static_cast<size_t>(n) > maxBytes - bytes.size()) {  // the file grew while being read
+            ::close(fd);
+            bytes.clear();
+            return false;
+        }
         bytes.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);

@@ -2,11 +2,15 @@
 // writeFileAtomic: the bytes go to a temporary file beside the target, are flushed to disk,
 // and the temporary is renamed over the old file, so a crash mid-write loses nothing.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace plat {
-bool readFile(const std::string& path, std::string& bytes);
+// False (bytes empty) when the file cannot be read or holds more than maxBytes: files that
+// come from outside are read with a bound, so a huge one cannot exhaust memory.
+bool readFile(const std::string& path, std::string& bytes, size_t maxBytes = SIZE_MAX);
 bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string& err);
 bool fileExists(const std::string& path);
 bool makeFolder(const std::string& path, std::string& err);  // one level; an existing folder is fine

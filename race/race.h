@@ -241,6 +241,10 @@ struct Race {
     void saveGhost();
     void playReplay(float dt);
     void recordReplay(float dt);
+    // The replay screen's start and stop (replay.cpp); a start needs 30 stored frames.
+    void startReplay();
+    void stopReplay();
+    void applyReplayFrame(const ReplayFrame& a, const ReplayFrame& b, float t);
 
     // World building's share of the race: particles, debris, camera, tyre tracks, exhaust.
     void emitParticle(const Vec3& position, const Vec3& velocity, float life, float size, const Vec3& colour,
@@ -269,5 +273,10 @@ void placePoleStands();
 float trackDelta(float x);
 // Linear form of a 0xRRGGBB colour.
 Vec3 linearColour(uint32_t rgb);
+// Normalised linear blend on the shorter arc; a zero-length result gives the identity.
+Quat quatNlerp(const Quat& a, const Quat& b, float t);
+// For the HUD: the ghost's time at the player's lap distance minus the player's lap time
+// (negative while the player is slower); 0 with nothing to compare.
+float ghostDelta();
 
 extern Race race;
