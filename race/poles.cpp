@@ -31,16 +31,7 @@ constexpr float kStandLateral = 7.6f;
 constexpr float kStandRespawn = 14;
 constexpr float kLoopZone = 132.9646f;  // from 45 m before a loop's start to its far side
 
-// Shorter-arc normalised blend; stays here until the replay's shared one lands.
-Quat nlerp(const Quat& a, Quat b, float t) {
-    if (a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w < 0) b = {-b.x, -b.y, -b.z, -b.w};
-    Quat q{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
-    float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    if (!(len > 0)) return Quat{};
-    return {q.x / len, q.y / len, q.z / len, q.w / len};
-}
-
-Quat normalised(const Quat& q) { return nlerp(q, q, 0); }
+Quat normalised(const Quat& q) { return quatNlerp(q, q, 0); }
 
 // A pure bend about the local z axis with the given z component.
 Quat bendZ(float z) { return {0, 0, z, std::sqrt(std::max(0.0f, 1 - z * z))}; }
@@ -97,7 +88,7 @@ void fillSwing(PolePose* out, int frames, const PoseKey (&pose)[P], const BendKe
         float tp = clamp(static_cast<float>(f - p0.frame) / static_cast<float>(p1.frame - p0.frame), 0, 1);
         float tb = clamp(static_cast<float>(f - b0.frame) / static_cast<float>(b1.frame - b0.frame), 0, 1);
         out[f].grip = Vec3::lerp(p0.grip, p1.grip, tp);
-        out[f].qA = nlerp(p0.qA, p1.qA, tp);
+        out[f].qA = quatNlerp(p0.qA, p1.qA, tp);
         out[f].qB = bendZ(lerp(b0.b, b1.b, tb));
         out[f].qC = bendZ(lerp(b0.c, b1.c, tb));
     }
@@ -220,7 +211,7 @@ PolePose whackArmPose(const Rider* r) {
     float t = clamp(c - static_cast<float>(i), 0, 1);
     const PolePose& a = frames[i];
     const PolePose& b = frames[next];
-    return {Vec3::lerp(a.grip, b.grip, t), nlerp(a.qA, b.qA, t), nlerp(a.qB, b.qB, t), nlerp(a.qC, b.qC, t)};
+    return {Vec3::lerp(a.grip, b.grip, t), quatNlerp(a.qA, b.qA, t), quatNlerp(a.qB, b.qB, t), quatNlerp(a.qC, b.qC, t)};
 }
 
 PoleSegments Race::poleTransform(const Rider* r) const {

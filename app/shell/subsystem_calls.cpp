@@ -38,8 +38,8 @@ void raceUseItem() {
     if (race.phase == kPhaseRacing && race.player) race.useItem(race.player);
 }
 void raceStartPoleWhack() { race.startWhack(race.player); }
-void raceStartReplay() {}
-void raceStopReplay() { race.replayPlaying = false; }
+void raceStartReplay() { race.startReplay(); }
+void raceStopReplay() { race.stopReplay(); }
 
 std::string playerRigLine() {
     static const RigState none;
