@@ -3,10 +3,6 @@
 #include "app/json.h"
 #include "online/json_quote.h"
 
-bool sameActivity(const Activity& a, const Activity& b) {
-    return a.details == b.details && a.state == b.state && a.start == b.start;
-}
-
 namespace {
 void putU32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
