@@ -121,6 +121,8 @@ struct AudioEngine {
     // Safe to call twice, or after a failed or missing start.
     void stop();
     void mixerThread();
+    // capturePath + ".sfx_log.txt", crash-safely; nothing without a capture path.
+    void writeSoundLog();
 
     void playSound(int id, float gain, float pitch, float jitter);
     void noiseBurst(float duration, float fromHz, float toHz, float gain, int filter);

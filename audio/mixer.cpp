@@ -146,12 +146,7 @@ void Mixer::writeCapture(AudioEngine& a) {
     if (a.capturePath.empty()) return;
     if (captureBytes.empty()) captureBytes = wavHeader(0);
     captureBytes.replace(0, kWavHeaderBytes, wavHeader(capturedCount));
-    std::string log;
-    {
-        std::lock_guard<std::mutex> lock(a.queueMutex);
-        log = a.soundLog;
-    }
     std::string err;
-    plat::writeFileAtomic(a.capturePath, captureBytes, err);
-    plat::writeFileAtomic(a.capturePath + ".sfx_log.txt", log, err);
+    plat::writeFileAtomic(a.capturePath, captureBytes, err);  // retried at the next write when it fails
+    a.writeSoundLog();
 }

@@ -4,6 +4,7 @@
 
 #include "audio/audio_engine.h"
 #include "audio/mixer.h"
+#include "platform/files.h"
 
 namespace {
 // The capture file is rewritten whole (crash-safe) about once a second of mix, and at the end.
@@ -39,6 +40,19 @@ void AudioEngine::stop() {
     if (mixer.joinable() && mixer.get_id() != std::this_thread::get_id()) mixer.join();
     if (output.close) output.close();
     output = {};
+    // Without a mixer (no device) nobody else writes the log; with one this repeats its last write.
+    writeSoundLog();
+}
+
+void AudioEngine::writeSoundLog() {
+    if (capturePath.empty()) return;
+    std::string log;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        log = soundLog;
+    }
+    std::string err;
+    plat::writeFileAtomic(capturePath + ".sfx_log.txt", log, err);
 }
 
 void AudioEngine::mixerThread() {

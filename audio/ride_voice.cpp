@@ -39,6 +39,10 @@ float RideVoice::sample(float speedIn, float brakeIn, float leanIn, float kerbIn
                 (scrubbed * u * 0.044f + scrubbed * 0.176f);
 
     squealLfo += w * 0.000427427556f + 0.000755122106f;
+    // Left to grow, the phase stops advancing in float after about eight minutes (its step falls
+    // below half an ulp). Ten turns are a whole number of turns of both wobbles (1 and 1.7 times).
+    constexpr float kSquealWrap = 10 * 6.28318530717958647692f;
+    if (squealLfo >= kSquealWrap) squealLfo -= kSquealWrap;
     float hs = clamp((s - 12) * 0.05f, 0, 1);
     float q = squeal.step(u);
     out += (0.27f * std::sin(1.7f * squealLfo) + 0.63f) * (std::max(brake - 0.82f, 0.0f) * 5 * hs * q);

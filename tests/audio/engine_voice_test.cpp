@@ -123,3 +123,12 @@ TEST(RideVoice, ThumpDecaysAndAKickRestartsIt) {
     EXPECT_EQ(r.thumpPhase, 0);
     EXPECT_EQ(r.thumpAmp, 0.8f);
 }
+
+TEST(RideVoice, SquealWobbleKeepsTurningInLongSessions) {
+    RideVoice r;
+    r.squealLfo = 62.8f;  // just below the wrap, as after a long ride
+    for (int i = 0; i < 44100; ++i) r.sample(40, 1, 0, 0, 0);
+    EXPECT_GT(r.squealLfo, 0);
+    EXPECT_LT(r.squealLfo, 40);  // wrapped once and kept advancing (about 33 rad a second)
+    EXPECT_GT(r.squealLfo, 25);
+}

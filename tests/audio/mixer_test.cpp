@@ -166,6 +166,21 @@ void fakeSubmit(const float*, int count) {
 void fakeClose() { fakeOpen = false; }
 }  // namespace
 
+TEST(AudioEngineThread, SilentEngineStillWritesItsSoundLogOnStop) {
+    std::string folder = tempFolder("kv_audio_silent");
+    AudioEngine a;
+    a.capturePath = folder + "audio_test.wav";
+    std::string err;
+    EXPECT_FALSE(a.start({fakeOpenFails, fakeQueued, fakeSubmit, fakeClose}, err));
+    a.playSound(kSoundGo, 1, 1, 0);
+    a.playSound(kSoundGo, 0.0005f, 1, 0);  // refused: not logged
+    a.stop();
+    std::string log;
+    ASSERT_TRUE(plat::readFile(a.capturePath + ".sfx_log.txt", log));
+    EXPECT_EQ(log, "0.00 go 1.00\n");
+    EXPECT_FALSE(plat::fileExists(a.capturePath));  // nothing was mixed
+}
+
 TEST(AudioEngineThread, StartsMixesAndStops) {
     AudioEngine a;
     std::string err;
