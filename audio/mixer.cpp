@@ -57,17 +57,18 @@ void mixSounds(std::vector<SampleVoice>& sounds, const SoundBank& bank, float* m
         const float n = float(s.size());
         const float g = sfx * v.gain;
         for (int j = 0; j < kMixBlock; ++j) {
-            size_t k = size_t(v.position);
-            if (float(k + 1) >= n) {
+            // A negative or NaN rate would index outside the buffer: such a voice just ends.
+            if (!(v.position >= 0) || v.position + 1 >= n) {
                 v.position = n;
                 break;
             }
+            size_t k = size_t(v.position);  // k + 1 < n, as position + 1 < n
             mix[j] += (s[k] + (s[k + 1] - s[k]) * (v.position - float(k))) * g;
             v.position += v.rate;
         }
     }
     sounds.erase(std::remove_if(sounds.begin(), sounds.end(),
-                                [&](const SampleVoice& v) { return v.position + 1 >= float(bank[size_t(v.id)].size()); }),
+                                [&](const SampleVoice& v) { return !(v.position + 1 < float(bank[size_t(v.id)].size())); }),
                  sounds.end());
 }
 }  // namespace

@@ -53,6 +53,16 @@ TEST(Mixer, SoundPlaysItsLengthAndIsThenRemoved) {
     EXPECT_TRUE(q.m->sounds.empty());
 }
 
+TEST(Mixer, SoundWithABrokenRateEndsInsteadOfReadingOutside) {
+    for (float pitch : {-1.0f, NAN}) {
+        Quiet q;
+        q.a.playSound(0, 1, pitch, 0);
+        q.block();
+        q.block();
+        EXPECT_TRUE(q.m->sounds.empty()) << pitch;
+    }
+}
+
 TEST(Mixer, EventsGlideAndEndOnTime) {
     Quiet q;
     q.a.toneSweep(400, 100, 0.5f, 0.5f, 0);
