@@ -1,7 +1,7 @@
-// The one audio engine: the hand-over point between the game and the mixer. The game side
-// only queues sounds and synthesised events and stores voice inputs; nothing here waits on
-// the mixer. Until the mixer and its output exist, the queues fill up to their caps and
-// later requests are dropped, so a race runs silent.
+// The one audio engine: the hand-over point between the game and the mixer thread. The game
+// side only queues sounds and synthesised events and stores voice inputs; nothing here waits
+// on the mixer. Without a running mixer (no device, or before start) the queues fill up to
+// their caps and later requests are dropped, so the game runs silent.
 #pragma once
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,7 @@
 // Developer exports that let the sound be judged outside a race: scripted engine and ride
 // renders, and every sound of the bank as its own WAV file. Both need no sound device.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
