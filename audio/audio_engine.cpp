@@ -1,6 +1,7 @@
 #include "audio/audio_engine.h"
 
 #include <cmath>
+#include <cstdio>
 
 AudioEngine audioEngine;
 
@@ -13,8 +14,15 @@ const char* const soundNames[kSoundIdCount] = {
     "win",
 };
 
+const float soundGains[kSoundIdCount] = {
+    0.7f,  0.7f, 0.6f, 0.6f,  0.45f, 0.75f, 0.7f, 0.65f, 0.55f, 0.45f, 0.8f,  0.6f,
+    1.0f,  0.6f, 0.6f, 0.45f, 0.45f, 0.3f,  0.35f, 0.35f, 0.5f, 0.6f,  0.95f, 0.95f,
+    0.6f,  0.7f, 0.5f, 0.7f,  0.5f,  0.6f,  0.55f, 0.6f,  0.12f, 0.25f, 0.5f, 0.95f,
+};
+
 void AudioEngine::playSound(int id, float gain, float pitch, float jitter) {
-    if (!(gain > 0.001f)) return;  // also refuses NaN
+    if (!(gain > 0.001f)) return;               // also refuses NaN
+    if (id < 0 || id >= kSoundIdCount) return;  // the mixer would read past the bank
     std::lock_guard<std::mutex> lock(queueMutex);
     jitterSeed = jitterSeed * 1664525u + 1013904223u;
     float r = static_cast<float>(jitterSeed >> 8) * (1.0f / 8388608.0f) - 1.0f;
@@ -22,8 +30,14 @@ void AudioEngine::playSound(int id, float gain, float pitch, float jitter) {
         SampleVoice v;
         v.id = id;
         v.rate = (1 + jitter * r) * pitch;
-        v.gain = gain;  // the sound bank's base gain is applied when the bank exists
+        v.gain = gain * soundGains[id];
         pendingSounds.push_back(v);
+    }
+    if (!capturePath.empty()) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%.2f %s %.2f\n", double(capturedSamples.load()) / 44100.0, soundNames[id],
+                      double(gain));
+        soundLog += line;
     }
 }
 

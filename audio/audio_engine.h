@@ -1,12 +1,13 @@
-// The one audio engine: the hand-over point between the game and the mixer. The game side
-// only queues sounds and synthesised events and stores voice inputs; nothing here waits on
-// the mixer. Until the mixer and its output exist, the queues fill up to their caps and
-// later requests are dropped, so a race runs silent.
+// The one audio engine: the hand-over point between the game and the mixer thread. The game
+// side only queues sounds and synthesised events and stores voice inputs; nothing here waits
+// on the mixer. Without a running mixer (no device, or before start) the queues fill up to
+// their caps and later requests are dropped, so the game runs silent.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 enum SoundId : int32_t {
@@ -49,6 +50,7 @@ enum SoundId : int32_t {
 };
 inline constexpr int kSoundIdCount = 36;
 extern const char* const soundNames[kSoundIdCount];
+extern const float soundGains[kSoundIdCount];
 
 struct SynthEvent {
     uint8_t kind = 0;  // 0 noise burst, 1 tone sweep
@@ -78,8 +80,21 @@ struct EngineVoiceParams {
 
 inline constexpr size_t kMaxPendingSounds = 48;
 inline constexpr size_t kMaxPendingEvents = 64;
+inline constexpr int kMixBlock = 512;        // samples per mixed block
+inline constexpr int kMaxQueuedBlocks = 3;   // about 35 ms of output latency
+
+// The sound device as the engine sees it: plain functions, so the mixing stays free of any
+// device library and the tests can hand in a fake. Mono 32-bit float at 44100 Hz.
+struct AudioOutput {
+    bool (*open)(std::string& err) = nullptr;
+    uint32_t (*queuedBytes)() = nullptr;
+    void (*submit)(const float* samples, int count) = nullptr;
+    void (*close)() = nullptr;
+};
 
 struct AudioEngine {
+    std::string capturePath;  // set before start; empty: no capture and no sound log
+    std::atomic<uint32_t> capturedSamples{0};
     std::atomic<float> masterVolume{0.8f};
     std::atomic<float> sfxVolume{1.0f};
     std::atomic<float> engineVolume{1.0f};
@@ -95,6 +110,19 @@ struct AudioEngine {
     std::atomic<float> ambienceLayer2{0};
     std::atomic<float> rideSpeed{0}, rideBrake{0}, rideLean{0}, rideKerb{0}, rideSnow{0};
     std::atomic<float> gearKick{0};
+    std::atomic<uint8_t> running{0};
+    std::thread mixer;
+    AudioOutput output;
+    std::string soundLog;  // lines of the sound log so far, guarded by queueMutex
+
+    ~AudioEngine() { stop(); }
+    // True when the output is open and the mixer thread runs; false leaves the game silent.
+    bool start(const AudioOutput& out, std::string& err);
+    // Safe to call twice, or after a failed or missing start.
+    void stop();
+    void mixerThread();
+    // capturePath + ".sfx_log.txt", crash-safely; nothing without a capture path.
+    void writeSoundLog();
 
     void playSound(int id, float gain, float pitch, float jitter);
     void noiseBurst(float duration, float fromHz, float toHz, float gain, int filter);

@@ -1,0 +1,3 @@
+#include "audio/audio_noise.h"
+
+std::mt19937 audioNoise(99);

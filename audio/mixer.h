@@ -1,0 +1,32 @@
+// The mixer's own state and one block of mixing. Everything here belongs to the mixer thread;
+// it reaches the game only through the engine's mutexes and atomics, once per block.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "audio/audio_engine.h"
+#include "audio/biquad.h"
+#include "audio/engine_voice.h"
+#include "audio/ride_voice.h"
+#include "audio/sound_bank.h"
+
+struct Mixer {
+    EngineVoice engines[3];
+    RideVoice ride;
+    Biquad rushBand, stormBand, stormLow, crowdBand;
+    float rush = 0, storm = 0, crowd = 0, swell = 0;
+    SoundBank bank;
+    std::vector<SampleVoice> sounds;
+    std::vector<SynthEvent> events;
+    float capture[kMixBlock] = {};
+    // The recorded mix as WAV bytes (header patched on every write), only with a capture path.
+    std::string captureBytes;
+    uint32_t capturedCount = 0;
+    int blocksSinceWrite = 0;
+
+    Mixer();  // designs the ambience filters; the bank is built separately (it takes a while)
+    // Mixes the next block into out, fills capture[] and appends it to captureBytes.
+    void renderBlock(AudioEngine& a, float* out);
+    // Writes the capture file and the sound log crash-safely, when there is a capture path.
+    void writeCapture(AudioEngine& a);
+};

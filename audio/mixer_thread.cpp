@@ -1,0 +1,78 @@
+// Start, stop and the body of the one audio thread.
+#include <chrono>
+#include <memory>
+
+#include "audio/audio_engine.h"
+#include "audio/mixer.h"
+#include "platform/files.h"
+
+namespace {
+// The capture file is rewritten whole (crash-safe) about once a second of mix, and at the end.
+constexpr int kCaptureWriteBlocks = 86;
+}
+
+bool AudioEngine::start(const AudioOutput& out, std::string& err) {
+    if (running.load() || mixer.joinable()) {
+        err = "audio already running";
+        return false;
+    }
+    if (!out.open || !out.queuedBytes || !out.submit || !out.close) {
+        err = "no audio output";
+        return false;
+    }
+    if (!out.open(err)) return false;
+    output = out;
+    running.store(1);
+    try {
+        mixer = std::thread([this] { mixerThread(); });
+    } catch (const std::exception& e) {
+        running.store(0);
+        output.close();
+        output = {};
+        err = std::string("cannot start the mixer thread: ") + e.what();
+        return false;
+    }
+    return true;
+}
+
+void AudioEngine::stop() {
+    running.store(0);
+    if (mixer.joinable() && mixer.get_id() != std::this_thread::get_id()) mixer.join();
+    if (output.close) output.close();
+    output = {};
+    // Without a mixer (no device) nobody else writes the log; with one this repeats its last write.
+    writeSoundLog();
+}
+
+void AudioEngine::writeSoundLog() {
+    if (capturePath.empty()) return;
+    std::string log;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        log = soundLog;
+    }
+    std::string err;
+    plat::writeFileAtomic(capturePath + ".sfx_log.txt", log, err);
+}
+
+void AudioEngine::mixerThread() {
+    // The mixer holds two 16 KiB comb lines per engine voice: on the heap, not the thread stack.
+    auto m = std::make_unique<Mixer>();
+    buildSoundBank(m->bank);
+    float ring[4][kMixBlock] = {};
+    int index = 0;
+    constexpr uint32_t kBlockBytes = kMixBlock * sizeof(float);
+    while (running.load()) {
+        while (output.queuedBytes() >= kMaxQueuedBlocks * kBlockBytes && running.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!running.load()) break;
+        m->renderBlock(*this, ring[index]);
+        if (++m->blocksSinceWrite >= kCaptureWriteBlocks) {
+            m->blocksSinceWrite = 0;
+            m->writeCapture(*this);
+        }
+        output.submit(ring[index], kMixBlock);
+        index = (index + 1) % 4;
+    }
+    m->writeCapture(*this);
+}

@@ -1,0 +1,67 @@
+#include "audio/ride_voice.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/math.h"
+#include "audio/audio_noise.h"
+
+float RideVoice::sample(float speedIn, float brakeIn, float leanIn, float kerbIn, float snowIn) {
+    snow += (snowIn - snow) * 0.0015f;
+    speed += (speedIn - speed) * 0.002f;
+    brake += (brakeIn - brake) * 0.004f;
+    lean += (leanIn - lean) * 0.002f;
+    kerb += (kerbIn - kerb) * 0.003f;
+    const float s = std::max(speed, 0.0f);
+    const float f = std::min(s * 0.0125f, 1.0f);
+
+    const bool redesign = sampleCounter % 32 == 0;
+    if (redesign) {
+        rumble.design(f * 420 + 180, 0.7f, false);
+        wind.design(f * 2000 + 1300, 0.6f, true);
+        scrub.design(f * 600 + 700, 1.1f, true);
+        squeal.design(1180 + 90 * std::sin(squealLfo), 16, true);
+        tyre.design(std::max(22 * s, 60.0f), 9, true);
+        thumpFilter.design(2600, 2, true);
+        hiss.design(4200, 1, true);
+    }
+    ++sampleCounter;
+
+    const float r = audioNoiseValue();
+    const float u = audioNoiseValue();
+    const float w = audioNoiseValue();
+    if (snow > 0.01f && redesign) crunch.design(f * 500 + 700, 0.5f, true);
+
+    float a = wind.step(u), b = rumble.step(r), c = tyre.step(w), e = scrub.step(r);
+    float k = std::max(clamp(0.8230454f * lean * lean * lean + 1.1f * brake, 0, 1.4f) - 0.45f, 0.0f);
+    float scrubbed = k * e * f;
+    float out = f * a * (f * 0.05f) + (f * 0.081f + 0.0045f) * b + f * c * 0.04f +
+                (scrubbed * u * 0.044f + scrubbed * 0.176f);
+
+    squealLfo += w * 0.000427427556f + 0.000755122106f;
+    // Left to grow, the phase stops advancing in float after about eight minutes (its step falls
+    // below half an ulp). Ten turns are a whole number of turns of both wobbles (1 and 1.7 times).
+    constexpr float kSquealWrap = 10 * 6.28318530717958647692f;
+    if (squealLfo >= kSquealWrap) squealLfo -= kSquealWrap;
+    float hs = clamp((s - 12) * 0.05f, 0, 1);
+    float q = squeal.step(u);
+    out += (0.27f * std::sin(1.7f * squealLfo) + 0.63f) * (std::max(brake - 0.82f, 0.0f) * 5 * hs * q);
+
+    float x = hiss.step(w);
+    out += x * brake * (std::min(0.5f * s, 1.0f) * 0.05f * clamp(1 - s / 12, 0, 1));
+
+    wheelPhase += s * 5.03905285e-5f;
+    wheelPhase -= std::floor(wheelPhase);
+    float square = (wheelPhase < 0.5f ? 0.5f : -0.2f) * f;
+    float kk = rumble.step(w);  // the same filter a second time this sample, on purpose
+    out += kk * kerb * square;
+
+    if (snow > 0.01f) out += f * crunch.step(u) * 0.05f * snow;
+
+    thumpAmp *= 0.9988f;
+    thumpNoise *= 0.993f;
+    thumpPhase += thumpHz / kSampleRate;
+    thumpHz *= 0.99993f;
+    float t = thumpFilter.step(r);
+    return std::sin(kTwoPi * thumpPhase) * thumpAmp * 0.55f + t * thumpNoise * 0.35f + out;
+}

@@ -1,0 +1,23 @@
+// The player's bike moving, apart from its engine: road rumble, wind, tyre tone, scrub,
+// brake squeal and hiss, kerb drumming, snow crunch and the gear-change thump.
+#pragma once
+#include <cstdint>
+
+#include "audio/biquad.h"
+
+struct RideVoice {
+    float snow = 0;
+    Biquad crunch;
+    float speed = 0, brake = 0, lean = 0, kerb = 0;
+    float thumpAmp = 0, thumpHz = 0, thumpPhase = 0, thumpNoise = 0;
+    float squealLfo = 0;
+    float wheelPhase = 0;
+    Biquad rumble, wind, scrub, squeal, tyre, thumpFilter, hiss;
+    int32_t sampleCounter = 0;
+
+    float sample(float speedIn, float brakeIn, float leanIn, float kerbIn, float snowIn);
+    // A gear change: restarts the thump from phase 0.
+    void startThump(float amp, float hz, float noise) {
+        thumpAmp = amp, thumpHz = hz, thumpPhase = 0, thumpNoise = noise;
+    }
+};

@@ -1,0 +1,38 @@
+// The building blocks of every synthesised sound: mono float buffers at 44100 Hz, made,
+// filtered, combined and finished in a fixed order so a sound comes out the same on every run.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+using Buffer = std::vector<float>;
+// Called once per sample, in order, with the time in seconds from the start of the buffer.
+using Curve = std::function<float(float)>;
+
+// The synthesis generator: one per sound, never shared with the game or the mixer.
+struct Rng {
+    uint32_t x = 0;
+    uint32_t next() { return x = x * 1664525u + 1013904223u; }
+    float uniform() { return float(next() >> 8) * (1.0f / 16777216.0f); }       // [0, 1)
+    float noise() { return float(next() >> 8) * (1.0f / 8388608.0f) - 1.0f; }   // [-1, 1)
+};
+
+struct Partial {
+    float freq = 0, amp = 0, t60 = 0;
+};
+
+enum FilterMode : int { kLowPass = 0, kBandPass = 1, kHighPass = 2 };
+enum Wave : int { kSine = 0, kTriangle = 1, kSawtooth = 2, kSquare = 3 };
+
+// Time of sample i in single precision.
+inline float sampleTime(size_t i) { return float(i) * (1.0f / 44100.0f); }
+
+Buffer silence(float seconds);
+void mixInto(Buffer& target, const Buffer& source, float at, float gain);
+Buffer filteredNoise(float seconds, int mode, const Curve& cutoff, float q, const Curve& gain, Rng& rng);
+void filterBuffer(Buffer& buffer, int mode, const Curve& cutoff, float q);
+Buffer oscillator(float seconds, int wave, const Curve& frequency, const Curve& gain, float startPhase);
+Buffer modalBank(const std::vector<Partial>& partials, float seconds, float attack, Rng& rng);
+void saturate(Buffer& buffer, float drive);
+void reverb(Buffer& buffer, float room, float damp, float wet, float tail);
+void finishSound(Buffer& buffer);
