@@ -7,13 +7,19 @@
 #include "app/shell/loading_screen.h"
 #include "app/startup_log.h"
 #include "audio/audio_engine.h"
+#include "audio/audio_test_modes.h"
 #include "race/race.h"
 #include "race/track_select.h"
+#include "platform/sdl/audio_out.h"
 #include "ui/minimap.h"
 
-void audioSetCapturePath(const std::string& path) { (void)path; }
-void audioStart() {}
-void audioStop() {}
+void audioSetCapturePath(const std::string& path) { audioEngine.capturePath = path; }
+void audioStart() {
+    // A device that cannot open leaves the game silent; start-up goes on either way.
+    std::string err;
+    audioEngine.start({plat::openAudioOut, plat::audioOutQueuedBytes, plat::queueAudioOut, plat::closeAudioOut}, err);
+}
+void audioStop() { audioEngine.stop(); }
 
 void audioSetVolumes(float master, float effects, float engine) {
     audioEngine.masterVolume.exchange(master);
@@ -23,8 +29,8 @@ void audioSetVolumes(float master, float effects, float engine) {
 
 void audioToggleMute() { audioEngine.muted.store(audioEngine.muted.load() ? 0 : 1); }
 void audioSetPaused(bool paused) { audioEngine.paused.store(paused ? 1 : 0); }
-void audioEngineTest(const std::string& programFolder) { (void)programFolder; }
-void audioSfxTest(const std::string& programFolder) { (void)programFolder; }
+void audioEngineTest(const std::string& programFolder) { engineTest(programFolder); }
+void audioSfxTest(const std::string& programFolder) { sfxTest(programFolder); }
 
 void stopHardwareRt() {}
 
