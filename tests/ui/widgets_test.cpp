@@ -1,0 +1,96 @@
+#include "ui/widgets.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/ui/ui_fixture.h"
+
+namespace {
+// The stripes are the only quads of a light face whose colour is ink.
+int inkQuads(const Gfx& g) {
+    int n = 0;
+    for (size_t i = 0; i + 5 < g.uiVerts.size(); i += 6)
+        if (std::abs(g.uiVerts[i].r - 0.0392156877f) < 1e-5f && std::abs(g.uiVerts[i].b - 0.101960793f) < 1e-5f) ++n;
+    return n;
+}
+}  // namespace
+
+TEST(Button, HoverPressAndClickByFrame) {
+    HeadlessUi ui;
+    // Each frame: mouse inside?, held, pressed this frame -> clicked, pressed-face target.
+    struct Frame {
+        bool inside, down, clicked, fires;
+    } frames[] = {
+        {false, false, false, false},
+        {true, false, false, false},  // hovering does not click
+        {true, true, true, true},     // fires on the press...
+        {true, true, false, false},   // ...not while held
+        {true, false, false, false},  // nor on the release
+        {false, true, true, false},   // a press elsewhere
+    };
+    int n = 0;
+    for (const Frame& f : frames) {
+        ui.frame(f.inside ? 150 : 10, 120, f.down, f.clicked);
+        EXPECT_EQ(button(100, 100, 300, 52, "GO", true, false), f.fires) << "frame " << n;
+        ++n;
+    }
+}
+
+TEST(Button, FaceSinksOnlyWhileHoveredAndHeld) {
+    HeadlessUi ui;
+    WidgetId press = widgetId(100, 100, kSaltButtonPress);
+    ui.frame(150, 120, true, true);
+    button(100, 100, 300, 52, "GO", false, false);
+    EXPECT_EQ(uiAnim[press], 1);  // first drawn pressed: settled at once
+    ui.frame(10, 120, true, false);  // moved off while held
+    button(100, 100, 300, 52, "GO", false, false);
+    EXPECT_LT(uiAnim[press], 1);
+}
+
+TEST(Button, StripesOnlyOnWideLightFaces) {
+    HeadlessUi ui;
+    ui.frame(0, 0, false, false);
+    button(100, 100, 300, 52, "", true, false);
+    EXPECT_EQ(inkQuads(*ui.g), 3);
+    ui.g->uiVerts.clear();
+    button(100, 200, 150, 52, "", true, false);
+    EXPECT_EQ(inkQuads(*ui.g), 0);
+}
+
+TEST(KeyChip, NeverNarrowerThanHigh) {
+    HeadlessUi ui;
+    EXPECT_FLOAT_EQ(keyChip(100, 0, 30, "", 1, 0), 30);
+    ui.g->uiVerts.clear();
+    keyChip(100, 0, 30, "", 1, 1);
+    EXPECT_FLOAT_EQ(ui.g->uiVerts[0].x, 85);
+    EXPECT_FLOAT_EQ(ui.g->uiVerts[1].x, 115);
+}
+
+TEST(TextField, FocusOnPressAndEnter) {
+    HeadlessUi ui;
+    std::string name;
+    ui.frame(50, 20, true, true);
+    EXPECT_FALSE(textField(0, 0, 300, 60, name, "Name"));
+    EXPECT_EQ(input.textTarget, &name);
+    EXPECT_EQ(input.textMax, 16u);
+    EXPECT_TRUE(input.textClaimed);
+    ui.frame(900, 900, true, true);  // a press elsewhere keeps the focus
+    input.pressed[13] = 1;
+    EXPECT_TRUE(textField(0, 0, 300, 60, name, "Name"));
+    std::string other;
+    input.textTarget = nullptr;
+    EXPECT_FALSE(textField(0, 0, 300, 60, other, "Name"));  // Enter without the focus
+}
+
+TEST(RowButton, LaysOutRightToLeft) {
+    HeadlessUi ui;
+    float unit = 1, cursor = 1000, rowY = 0, rowH = 80;
+    RowLayout row{unit, cursor, rowY, rowH};
+    float widths = 0;
+    for (const char* label : {"OK", "BACK", "HELP"}) {
+        widths += 34 + uiTextWidth(22, label);
+        rowButton(row, label, false);
+    }
+    EXPECT_FLOAT_EQ(cursor, 1000 - 24 - widths);
+    MapX map{5, 2};
+    EXPECT_FLOAT_EQ(map(10), 25);
+}
