@@ -94,3 +94,39 @@ TEST(RowButton, LaysOutRightToLeft) {
     MapX map{5, 2};
     EXPECT_FLOAT_EQ(map(10), 25);
 }
+
+TEST(Button, WideLabelShrinksToFit) {
+    HeadlessUi ui;  // 10 px a glyph at 28 px, scaled with the size
+    ui.frame(0, 0, false, false);
+    button(100, 0, 100, 52, "ABCDEFGHIJ", true, false);  // 100 px at 28: shrinks to 91
+    size_t first = (ui.quads() - 10) * 6;
+    EXPECT_NEAR(ui.g->uiVerts[first].x, 104.5f, 1e-3);
+    ui.g->uiVerts.clear();
+    button(100, 100, 300, 52, "AB", true, false);  // short: min(0.58 h, 28u)
+    EXPECT_NEAR(ui.g->uiVerts[(ui.quads() - 2) * 6].x, 240, 1e-3);
+}
+
+TEST(MenuTile, TitleStartsWhereTheNumberWouldBe) {
+    HeadlessUi ui;
+    ui.frame(0, 0, false, false);
+    menuTile(100, 0, 400, 90, 0, "AB", nullptr, nullptr, 0xFF0000, true);
+    EXPECT_FLOAT_EQ(ui.g->uiVerts[(ui.quads() - 2) * 6].x, 124);
+    ui.g->uiVerts.clear();
+    menuTile(100, 200, 400, 90, 3, "AB", nullptr, nullptr, 0xFF0000, true);
+    EXPECT_FLOAT_EQ(ui.g->uiVerts[(ui.quads() - 2) * 6].x, 166);
+    EXPECT_FLOAT_EQ(ui.g->uiVerts[(ui.quads() - 4) * 6].x, 122);  // "03"
+}
+
+TEST(TextField, CaretBlinksWithTheRaceClock) {
+    HeadlessUi ui;
+    std::string text = "ab";
+    float savedNow = race.now;
+    input.textTarget = &text;
+    for (auto [now, glyphs] : {std::pair{0.3f, 3u}, std::pair{0.7f, 2u}, std::pair{5.1f, 3u}}) {
+        race.now = now;
+        ui.frame(0, 0, false, false);
+        textField(0, 0, 300, 60, text, "Name");
+        EXPECT_EQ(ui.quads(), 2 + glyphs) << now;
+    }
+    race.now = savedNow;
+}
