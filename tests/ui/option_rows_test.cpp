@@ -114,3 +114,13 @@ TEST(OptionRows, EntryAndClipGateInput) {
     r.run(200, 130, true, true, 0);  // animations off: rows appear settled
     EXPECT_EQ(r.calls.size(), 2u);
 }
+
+TEST(OptionRows, CyclerShowsPositionBarsUpToTwelveOptions) {
+    size_t quads[2];
+    for (int k = 0; k < 2; ++k) {
+        OneRow r(numbered(12 + k, "xx"), 3);
+        r.run(10, 900, false, false);
+        quads[k] = r.ui.quads();
+    }
+    EXPECT_EQ(quads[0], quads[1] + 12);  // the same row with its twelve bars
+}
