@@ -29,6 +29,8 @@ void showToast(const std::string& text, float now) {
     toastTime = now;
 }
 
+void setToast(const std::string& text) { showToast(text, race.now); }
+
 void enterPhotoMode() {
     if (race.gfx) photoSavedExposure = race.gfx->exposure;
     race.photoMode = true;

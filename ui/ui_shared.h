@@ -24,6 +24,8 @@ void typeIntoAccountForm(char c);
 extern std::string toastText;
 extern float toastTime;
 void showToast(const std::string& text, float now);
+// The same, timed from the race clock.
+void setToast(const std::string& text);
 
 // Photo mode: whether the overlay is hidden, and the exposure to put back on leaving.
 extern uint8_t photoHideUi;

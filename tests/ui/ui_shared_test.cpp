@@ -45,3 +45,15 @@ TEST(Colours, RgbaSplitsTheChannels) {
     EXPECT_FLOAT_EQ(c.z, 50 / 255.0f);
     EXPECT_FLOAT_EQ(c.w, 0.5f);
 }
+
+TEST(Toast, SetFromTheRaceClockReplacesTheOldOne) {
+    float savedNow = race.now;
+    race.now = 100;
+    setToast("first");
+    race.now = 101;
+    setToast("second");
+    EXPECT_EQ(toastText, "second");
+    EXPECT_EQ(toastTime, 101);
+    race.now = savedNow;
+    showToast("", -10);
+}
