@@ -11,19 +11,11 @@
 #include "race/race.h"
 #include "race/race_tables.h"
 #include "ui/ui_shared.h"
+#include "ui/text_format.h"
 
 namespace {
 // The middle dot in UTF-8 between blanks: the chat client shows the text as it is.
 const char* const kDot = " \xC2\xB7 ";
-
-// "m:ss.hh", "-" when there is no time.
-std::string lapText(float seconds) {
-    if (seconds >= 1e8f) return "-";
-    int a = static_cast<int>(seconds * 100);
-    char text[40];
-    std::snprintf(text, sizeof text, "%d:%02d.%02d", a / 6000, a / 100 - 60 * (a / 6000), a % 100);
-    return text;
-}
 
 std::string raceDetails(const Race& race) {
     std::string track = trackTable[std::clamp(race.setup.track, 0, kTrackCount - 1)].name;
@@ -55,7 +47,7 @@ std::string raceState(const Race& race) {
             return ordinal(place) + kDot + std::to_string(count - race.eliminatedCount) + " riders left";
         case kModeTimeAttack:
             if (race.bestLap >= 1e8f) return "Time attack" + std::string(kDot) + "first lap";
-            return "Time attack" + std::string(kDot) + "best " + lapText(race.bestLap);
+            return "Time attack" + std::string(kDot) + "best " + lapTimeText(race.bestLap);
         default:
             return "Stunt arena" + std::string(kDot) + std::to_string(race.player ? race.player->score : 0) +
                    " pts";
