@@ -502,16 +502,58 @@ void VSPart() {
     int corner = gl_VertexID % 6;
     vec2 c = vec2((corner == 1 || corner == 2 || corner == 4) ? 1.0 : -1.0,
                   (corner == 2 || corner == 4 || corner == 5) ? 1.0 : -1.0);
+    float kind = floor(q.extra.w);
+    bool flame = kind == 1.0 || kind == 3.0;
+    float rot = flame ? 0.0 : q.extra.y;
+    vec2 rc = vec2(c.x * cos(rot) - c.y * sin(rot), c.x * sin(rot) + c.y * cos(rot));
     vec3 right = vec3(view[0][0], view[1][0], view[2][0]);
     vec3 up = vec3(view[0][1], view[1][1], view[2][1]);
-    float aspect = q.extra.z;
-    vec2 s = vec2(aspect >= 0.0 ? 1.0 + aspect : 1.0, aspect < 0.0 ? -aspect : 1.0) * q.posSize.w;
-    vec3 wp = q.posSize.xyz + right * c.x * s.x + up * c.y * s.y;
+    vec3 eye = camPos.xyz;
+    vec3 wp;
+    vec4 col = q.col;
+    float add = q.extra.x;
+    if (kind == 6.0) {
+        // A spark: a thin camera-facing ribbon along the path covered during the exposure,
+        // never thinner than about 1.3 pixels.
+        vec3 head = q.posSize.xyz;
+        vec3 path = q.col.xyz;
+        vec3 mid = head - 0.5 * path;
+        float L = length(path);
+        vec3 dir = L > 1e-4 ? path / L : right;
+        vec3 sc = cross(dir, normalize(eye - mid));
+        vec3 side = length(sc) < 1e-3 ? up : normalize(sc);
+        float pixel = 2.0 * distance(eye, mid) /
+                      (screen.y * max(length(vec3(viewProj[0][1], viewProj[1][1], viewProj[2][1])), 1e-6));
+        float w = max(q.posSize.w, 1.3 * pixel);
+        wp = mid + dir * c.y * (0.5 * L + w) + side * c.x * w;
+        col = vec4(L, w, q.posSize.w / w, q.col.a);
+        add = 1.0;
+    } else {
+        if (flame) {
+            // Flames stand up in the world.
+            vec3 z = vec3(view[0][2], view[1][2], view[2][2]);
+            vec3 u = vec3(0.0, 1.0, 0.0) - z * z.y;
+            if (dot(u, u) > 0.01) {
+                up = normalize(u);
+                right = normalize(cross(up, z));
+            }
+        }
+        vec2 st = q.extra.z >= 0.0 ? vec2(q.extra.z, 1.0) : vec2(1.0, -q.extra.z);
+        if (flame) st = vec2(0.8, 1.15);
+        vec3 centre = q.posSize.xyz;
+        wp = centre + (right * rc.x * st.x + up * rc.y * st.y) * q.posSize.w;
+        if (kind > 0.0) {
+            // Pulled towards the camera so that fire and smoke do not slice into what they wrap.
+            vec3 toEye = eye - centre;
+            float d = length(toEye);
+            if (d > 0.0) wp += toEye / d * min(0.7 * q.posSize.w, 0.4 * d);
+        }
+    }
     pUv = c;
-    pCol = q.col;
-    pAdd = q.extra.x;
+    pCol = col;
+    pAdd = add;
     pWp = wp;
-    pKas = vec3(floor(q.extra.w), fract(q.extra.w), q.extra.y);
+    pKas = vec3(kind, fract(q.extra.w), q.extra.y);
     gl_Position = viewProj * vec4(wp, 1.0);
 }
 #endif
@@ -969,65 +1011,312 @@ void PSShadow() {
 
 #ifdef ENTRY_PSSky
 void PSSky() {
-    vec4 ndc = vec4(fsUv.x * 2.0 - 1.0, 1.0 - fsUv.y * 2.0, 0.0, 1.0);
-    vec4 far = invViewProj * ndc;
-    vec3 dir = normalize(far.xyz / far.w - camPos.xyz);
-    vec2 e = vec2(atan(dir.x, -dir.z) / 6.28318530718 + 0.5 + fog.z / 6.28318530718,
-                  acos(clamp(dir.y, -1.0, 1.0)) / 3.14159265359);
-    vec4 clouds = texture(CloudTex, fsUv);
-    vec3 sky = textureLod(Hdri, e, 0.0).rgb * fog.y;
-    outColor = vec4(sky * clouds.a + clouds.rgb, 1.0);
+    vec3 rd = viewRay(fsUv);
+    vec3 col = skyTex(rd, 0.0);
+    // Below the horizon, where the ground normally covers it.
+    if (rd.y < 0.0) col = mix(col, hazeColor(rd), saturate(-40.0 * rd.y));
+    if (cloud2.w > 0.5 && rd.y > 0.012) {
+        vec4 c = textureLod(CloudTex, min(fsUv * dyn.xy, dyn.xy - dyn.zw), 0.0);
+        col = col * c.a + c.rgb;
+    }
+    outColor = vec4(col, 1.0);
 }
 #endif
 
 #ifdef ENTRY_PSCloud
 void PSCloud() {
+    vec3 rd = viewRay(fsUv);
+    vec2 pixel = floor(gl_FragCoord.xy);
     outColor = vec4(0.0, 0.0, 0.0, 1.0);
+    if (rtOpt.x > 0.5) {
+        // Skip blocks that geometry covers completely.
+        ivec2 fp = ivec2(pixel) * 2;
+        if (texelFetch(GDepth, fp, 0).r > 0.0 && texelFetch(GDepth, fp + ivec2(1, 0), 0).r > 0.0 &&
+            texelFetch(GDepth, fp + ivec2(0, 1), 0).r > 0.0 && texelFetch(GDepth, fp + ivec2(1, 1), 0).r > 0.0)
+            return;
+    }
+    if (cloud2.w < 0.5 || rd.y <= 0.012) return;
+    vec3 eye = camPos.xyz;
+    float t0 = (cloud2.x - eye.y) / rd.y;
+    float t1 = (cloud2.y - eye.y) / rd.y;
+    t1 = min(t1, t0 + 9000.0);
+    t0 = max(t0, 0.0);
+    if (t0 >= 60000.0) return;
+    int steps = max(int(cloud2.z), 1);
+    float dt = (t1 - t0) / float(steps);
+    float jitter = hash12(pixel + 97.0 * fract(0.618 * misc.w));  // changes every frame
+    float T = 1.0;
+    vec3 S = vec3(0.0);
+    float cs = dot(rd, sunDir.xyz);
+    float phase = mix(hg(cs, 0.65), hg(cs, -0.2), 0.3) * 4.0 * PI;
+    vec3 ambient = 0.9 * shIrr(vec3(0.0, 1.0, 0.0));
+    vec3 sunL = sunColor.rgb * sunDir.w;
+    float t = t0 + dt * jitter;
+    for (int i = 0; i < steps; ++i) {
+        vec3 p = eye + rd * t;
+        float d = cloudDensity(p, true);
+        if (d > 0.002) {
+            float od = 0.0;
+            for (int k = 1; k <= 5; ++k) {
+                float fk = float(k);
+                od += cloudDensity(p + sunDir.xyz * 28.0 * fk * fk, false) * 56.0 * fk;
+            }
+            od *= 0.022;
+            float light = 0.7 * exp(-od) + 0.3 * exp(-0.2 * od);
+            float powder = 1.0 - exp(-18.0 * d);
+            float h = saturate((p.y - cloud2.x) / (cloud2.y - cloud2.x));
+            vec3 scatter = sunL * phase * light * mix(0.6, 1.0, powder) + ambient * mix(0.32, 1.1, sqrt(h));
+            float ext = exp(-0.012 * d * dt);
+            S += T * (1.0 - ext) * scatter;
+            T *= ext;
+            if (T < 0.01) break;
+        }
+        t += dt;
+    }
+    // Far clouds sink into the haze.
+    float fade = exp(-0.000035 * t0);
+    S = mix(hazeColor(rd) * (1.0 - T), S, fade);
+    // Clouds only where the photograph shows open sky.
+    float open = textureLod(Hdri, equirect(rd), 1.5).a;
+    T = mix(1.0, T, open);
+    S *= open;
+    outColor = vec4(S, T);
 }
 #endif
 
 #ifdef ENTRY_PSFxaa
+float fxaaLuma(vec3 c) { return sqrt(max(dot(c, vec3(0.299, 0.587, 0.114)), 0.0)); }
+
 void PSFxaa() {
-    outColor = vec4(texture(Src, fsUv).rgb, 1.0);
+    vec2 px = postA.xy;
+    vec4 cM = textureLod(Src, fsUv, 0.0);
+    float lM = fxaaLuma(cM.rgb);
+    float lNW = fxaaLuma(textureLod(Src, fsUv + vec2(-1.0, -1.0) * px, 0.0).rgb);
+    float lNE = fxaaLuma(textureLod(Src, fsUv + vec2(1.0, -1.0) * px, 0.0).rgb);
+    float lSW = fxaaLuma(textureLod(Src, fsUv + vec2(-1.0, 1.0) * px, 0.0).rgb);
+    float lSE = fxaaLuma(textureLod(Src, fsUv + vec2(1.0, 1.0) * px, 0.0).rgb);
+    float lMin = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
+    float lMax = max(lM, max(max(lNW, lNE), max(lSW, lSE)));
+    if (lMax - lMin < max(0.04, 0.14 * lMax)) {
+        outColor = cM;
+        return;
+    }
+    vec2 dir = vec2(-((lNW + lNE) - (lSW + lSE)), (lNW + lSW) - (lNE + lSE));
+    float reduce = max(0.03125 * (lNW + lNE + lSW + lSE), 1.0 / 128.0);
+    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), vec2(-6.0), vec2(6.0)) * px;
+    vec4 a = 0.5 * (textureLod(Src, fsUv - dir / 6.0, 0.0) + textureLod(Src, fsUv + dir / 6.0, 0.0));
+    vec4 b = 0.5 * a + 0.25 * (textureLod(Src, fsUv - 0.5 * dir, 0.0) + textureLod(Src, fsUv + 0.5 * dir, 0.0));
+    float lb = fxaaLuma(b.rgb);
+    outColor = (lb < lMin || lb > lMax) ? a : b;
 }
 #endif
 
 #ifdef ENTRY_PSPart
-void PSPart() {
-    float r = length(pUv);
-    float a = pCol.a * smoothstepAny(1.0, 0.6, r);
-    outColor = pAdd > 0.5 ? vec4(pCol.rgb * a, 0.0) : vec4(pCol.rgb * a, a);
+// Fade where the quad cuts into solid geometry.
+float softFade(float range) {
+    if (rtOpt.x < 0.5) return 1.0;
+    float z = texelFetch(GDepth, ivec2(gl_FragCoord.xy), 0).r;
+    if (z <= 0.0) return 1.0;
+    return saturate((linZ(z) - linZ(gl_FragCoord.z)) / range);
 }
-#endif
 
-#if defined(ENTRY_PSDown) || defined(ENTRY_PSUp)
-// Mean of four taps one texel (t) diagonally around the pixel.
-vec3 box4(vec2 t) {
-    return 0.25 * (texture(Src, fsUv + vec2(-t.x, -t.y)).rgb + texture(Src, fsUv + vec2(t.x, -t.y)).rgb +
-                   texture(Src, fsUv + vec2(-t.x, t.y)).rgb + texture(Src, fsUv + vec2(t.x, t.y)).rgb);
+// Turbulence that rises.
+float fireNoise(vec2 p, float t, float seed) {
+    return 0.5 * noise2(2.1 * p + vec2(seed, -2.6 * t)) + 0.3 * noise2(4.3 * p + vec2(1.7 * seed, -4.9 * t)) +
+           0.2 * noise2(8.9 * p + vec2(2.9 * seed, -7.7 * t));
+}
+
+// Dull red, orange, yellow, near-white core.
+vec3 fireRamp(float h) {
+    vec3 c = mix(vec3(0.35, 0.02, 0.0), vec3(1.0, 0.28, 0.02), saturate(2.5 * h));
+    c = mix(c, vec3(1.0, 0.62, 0.16), saturate(2.5 * h - 1.0));
+    return mix(c, vec3(1.0, 0.92, 0.72), saturate(3.0 * h - 2.0));
+}
+
+vec3 particleHaze(vec3 rgb) {
+    vec3 eye = camPos.xyz;
+    float f = 1.0 - exp(-distance(eye, pWp) * fog.x);
+    return mix(rgb, hazeColor(normalize(pWp - eye)), f);
+}
+
+void PSPart() {
+    float t = camPos.w;
+    float kind = pKas.x;
+    float age = pKas.y;
+    float seed = 3.7 * pKas.z;
+    vec2 uv = pUv;
+    vec4 ci = pCol;
+    vec3 sunL = sunColor.rgb * sunDir.w;
+    if (kind == 1.0 || kind == 3.0) {
+        float n = fireNoise(0.9 * uv + vec2(0.0, 1.5 * age), t, seed);
+        vec2 s = vec2(uv.x * (1.15 + 0.9 * saturate(uv.y + 0.2)), 0.8 * (uv.y + 0.25));
+        float body = 1.0 - length(s) + 1.15 * (n - 0.5) - 0.55 * age;
+        float edge = smoothstepAny(1.0, 0.55, abs(uv.x)) * smoothstepAny(-1.0, -0.45, uv.y) *
+                     smoothstepAny(1.0, 0.7, uv.y);
+        float dens = smoothstepAny(0.0, 0.55, body) * edge * softFade(0.35);
+        if (dens <= 0.001) discard;
+        float heat = saturate(1.6 * body + 0.15 - 0.8 * age);
+        vec3 colour = kind == 3.0 ? mix(mix(vec3(0.1, 0.25, 1.0), vec3(0.55, 0.75, 1.0), saturate(2.0 * heat)),
+                                        vec3(0.95, 0.97, 1.0), saturate(2.0 * heat - 1.0))
+                                  : fireRamp(heat);
+        float e = (0.05 + 6.5 * heat * heat * heat) * ci.r;  // the cool rim barely glows
+        outColor = vec4(colour * e * dens * ci.a, 0.18 * dens * ci.a);
+    } else if (kind == 2.0) {
+        float r = length(uv);
+        float n = 0.55 * noise2(1.6 * uv + seed + vec2(0.0, -0.25 * t)) + 0.3 * noise2(3.7 * uv + 2.1 * seed + 0.15 * t) +
+                  0.15 * noise2(8.3 * uv + 3.3 * seed);
+        float dens = smoothstepAny(0.0, 0.75, 1.25 * (1.0 - r) + 1.2 * (n - 0.5)) * softFade(1.0);
+        if (dens <= 0.001) discard;
+        float top = saturate(0.5 * uv.y + 0.5 + 0.6 * (n - 0.5));
+        vec3 lit = shIrr(vec3(0.0, 1.0, 0.0)) * (0.35 + 0.45 * top) + sunL * (0.06 + 0.16 * top);
+        // The fire under it lights young smoke.
+        vec3 rgb = ci.rgb * lit + vec3(1.0, 0.32, 0.05) * pow(1.0 - age, 6.0) * (1.0 - top) * 1.6;
+        rgb = particleHaze(rgb);
+        float a = dens * ci.a;
+        outColor = vec4(rgb * a, a);
+    } else if (kind == 4.0) {
+        float r = length(uv);
+        float n = 0.6 * noise2(1.4 * uv + seed + vec2(0.0, 0.15 * t)) + 0.4 * noise2(3.3 * uv + 1.7 * seed - 0.1 * t);
+        float dens = smoothstepAny(0.0, 0.8, 1.2 * (1.0 - r) + 1.1 * (n - 0.5)) * softFade(1.0);
+        if (dens <= 0.001) discard;
+        vec3 rgb = particleHaze(ci.rgb * (0.85 * shIrr(vec3(0.0, 1.0, 0.0)) + 0.12 * sunL));
+        float a = dens * ci.a;
+        outColor = vec4(rgb * a, a);
+    } else if (kind == 6.0) {
+        // White-hot at birth, cooling through yellow and orange to dull red; the tail a touch cooler.
+        float L = ci.x, w = ci.y, thin = ci.z, brightness = ci.w;
+        float u = 0.5 * uv.y + 0.5;
+        float cap = w / (L + 2.0 * w);
+        float ends = smoothstepAny(0.0, 2.0 * cap, u) * smoothstepAny(0.0, 2.0 * cap, 1.0 - u);
+        float across = exp(-3.5 * uv.x * uv.x);
+        float heat = pow(saturate(1.0 - age), 1.3 + 1.6 * pKas.z) * mix(0.55, 1.0, u) * (0.75 + 0.25 * pKas.z);
+        vec3 colour = mix(vec3(0.45, 0.04, 0.0), vec3(1.0, 0.3, 0.03), saturate(3.0 * heat));
+        colour = mix(colour, vec3(1.0, 0.66, 0.2), saturate(3.0 * heat - 1.0));
+        colour = mix(colour, vec3(1.0, 0.93, 0.78), saturate(3.0 * heat - 2.0));
+        float e = brightness * thin * (1.2 + 22.0 * heat * heat * heat) * across * ends;
+        outColor = vec4(colour * e, 0.0);
+    } else if (kind == 5.0) {
+        // A four-point star that winks.
+        vec2 a = abs(uv);
+        float star = exp(-14.0 * a.x) * exp(-2.2 * a.y) + exp(-14.0 * a.y) * exp(-2.2 * a.x) + 2.0 * exp(-30.0 * dot(a, a));
+        outColor = vec4(ci.rgb * star * sin(3.14159 * age) * ci.a, 0.0);
+    } else {
+        float a = saturate(1.0 - length(uv));
+        a = a * a * (3.0 - 2.0 * a);
+        float alpha = ci.a * a;
+        vec3 rgb = ci.rgb;
+        if (pAdd < 0.5) rgb = particleHaze(rgb * (0.6 * shIrr(vec3(0.0, 1.0, 0.0)) + 0.12 * sunL));
+        outColor = vec4(rgb * alpha, pAdd > 0.5 ? 0.0 : alpha);
+    }
 }
 #endif
 
 #ifdef ENTRY_PSDown
 void PSDown() {
-    vec3 c = box4(postA.xy);
-    if (postA.z > 0.0) c *= max(dot(c, vec3(0.2126, 0.7152, 0.0722)) - postA.z, 0.0) /
-                            max(dot(c, vec3(0.2126, 0.7152, 0.0722)), 1e-4);
-    outColor = vec4(c * postA.w, 1.0);
+    vec2 t = postA.xy;
+    float threshold = postA.z;
+    vec2 uv = threshold > 0.0 ? min(fsUv * dyn.xy, dyn.xy - dyn.zw) : fsUv;
+    vec3 a = textureLod(Src, uv + t * vec2(-1.0, -1.0), 0.0).rgb;
+    vec3 b = textureLod(Src, uv + t * vec2(1.0, -1.0), 0.0).rgb;
+    vec3 c = textureLod(Src, uv + t * vec2(-1.0, 1.0), 0.0).rgb;
+    vec3 d = textureLod(Src, uv + t * vec2(1.0, 1.0), 0.0).rgb;
+    vec3 e = textureLod(Src, uv, 0.0).rgb;
+    vec3 s;
+    if (threshold > 0.0) {
+        // Firefly-safe average, then only what is brighter than the threshold.
+        float wa = 1.0 / (1.0 + maxOf(a)), wb = 1.0 / (1.0 + maxOf(b)), wc = 1.0 / (1.0 + maxOf(c)),
+              wd = 1.0 / (1.0 + maxOf(d)), we = 1.0 / (1.0 + maxOf(e));
+        s = (a * wa + b * wb + c * wc + d * wd + 4.0 * e * we) / (wa + wb + wc + wd + 4.0 * we);
+        float br = maxOf(s);
+        s *= saturate((br - threshold) / max(br, 1e-4));
+    } else {
+        s = 0.125 * (a + b + c + d) + 0.5 * e;
+    }
+    outColor = vec4(s, 1.0);
 }
 #endif
 
 #ifdef ENTRY_PSUp
 void PSUp() {
-    outColor = vec4(box4(postA.xy) * postA.w, 1.0);
+    vec2 t = postA.xy;
+    vec3 s = 4.0 * textureLod(Src, fsUv, 0.0).rgb;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x) {
+            if (x == 0 && y == 0) continue;
+            float w = (x == 0 || y == 0) ? 2.0 : 1.0;
+            s += w * textureLod(Src, fsUv + vec2(float(x), float(y)) * t, 0.0).rgb;
+        }
+    outColor = vec4(s / 16.0 * postA.w, 1.0);
 }
 #endif
 
 #ifdef ENTRY_PSTone
+vec3 sceneAt(vec2 suv) { return textureLod(Src, suv, 0.0).rgb; }
+bool riderAt(vec2 suv) {
+    return abs(texelFetch(GSpec, ivec2(suv * vec2(textureSize(GSpec, 0))), 0).a - 0.25) < 0.1;
+}
+
+// Stephen Hill's fit of the ACES reference and output transforms, in and out of sRGB primaries.
+vec3 acesFitted(vec3 c) {
+    const mat3 toAces = mat3(0.59719, 0.07600, 0.02840, 0.35458, 0.90834, 0.13383, 0.04823, 0.01566, 0.83777);
+    const mat3 fromAces = mat3(1.60475, -0.10208, -0.00327, -0.53108, 1.10813, -0.07276, -0.07367, -0.00605, 1.07602);
+    c = toAces * c;
+    vec3 a = c * (c + 0.0245786) - 0.000090537;
+    vec3 b = c * (0.983729 * c + 0.4329510) + 0.238081;
+    return saturate(fromAces * (a / b));
+}
+
 void PSTone() {
-    vec3 c = texture(Src, fsUv).rgb + texture(Src2, fsUv).rgb * postB.w;
+    vec2 uv = fsUv;
+    vec2 pixel = floor(gl_FragCoord.xy);
+    vec2 lim = dyn.xy - 0.5 * dyn.zw;
+    vec2 suv = min(uv * dyn.xy, lim);
+    vec3 c = sceneAt(suv);
+    if (postA.y > 0.0) {
+        // Contrast-adaptive sharpening: less where local contrast is already high, no halos.
+        vec3 n = sceneAt(suv + vec2(0.0, -dyn.w)), so = sceneAt(suv + vec2(0.0, dyn.w));
+        vec3 e = sceneAt(suv + vec2(dyn.z, 0.0)), wv = sceneAt(suv + vec2(-dyn.z, 0.0));
+        vec3 mn = min(c, min(min(n, so), min(e, wv)));
+        vec3 mx = max(c, max(max(n, so), max(e, wv)));
+        vec3 mnT = mn / (1.0 + mn), mxT = mx / (1.0 + mx);
+        vec3 amp = sqrt(saturate(min(mnT, 1.0 - mxT) / max(mxT, vec3(1e-4))));
+        vec3 w = -0.25 * amp * postA.y;
+        c = clamp((c + w * (n + so + e + wv)) / (1.0 + 4.0 * w), mn, mx);
+    }
+    if (postA.x > 0.0) {
+        // Camera motion blur: reproject with last frame's camera; riders and bikes stay sharp.
+        float z = texelFetch(GDepth, ivec2(suv * vec2(textureSize(GDepth, 0))), 0).r;
+        vec4 P = invViewProj * vec4(2.0 * uv.x - 1.0, 1.0 - 2.0 * uv.y, max(z, 1e-6), 1.0);
+        P /= P.w;
+        vec4 pp = prevViewProj * vec4(P.xyz, 1.0);
+        vec2 puv = vec2(0.5 * pp.x / pp.w + 0.5, 0.5 - 0.5 * pp.y / pp.w);
+        float d0 = z > 0.0 ? distance(P.xyz, camPos.xyz) : 1e4;
+        vec2 v = (uv - puv) * postA.x * smoothstepAny(1.5, 5.0, d0) * (riderAt(suv) ? 0.0 : 1.0);
+        float vl = length(v);
+        if (vl > 0.035) v *= 0.035 / vl;
+        if (length(v * screen.xy) > 1.0) {
+            float j = hash12(pixel + 61.0 * camPos.w) - 0.5;
+            vec3 acc = c;
+            float wsum = 1.0;
+            for (int k = 1; k <= 8; ++k) {
+                float tk = (float(k) + j) / 8.0 - 0.5;
+                vec2 su = min((uv + v * tk) * dyn.xy, lim);
+                float wk = riderAt(su) ? 0.0 : 1.0;  // never smear a bike or rider into the background
+                acc += sceneAt(su) * wk;
+                wsum += wk;
+            }
+            c = acc / wsum;
+        }
+    }
+    c += textureLod(Src2, uv, 0.0).rgb * postB.w;
     c *= postB.x;
-    c = c / (1.0 + c);
+    // Split tone in scene-linear light (keeps white signs and HUD colours).
+    c *= mix(vec3(0.955, 0.995, 1.06), vec3(1.035, 1.01, 0.968), smoothstepAny(0.04, 0.96, luma(c)));
+    c = acesFitted(c);
+    c = mix(vec3(luma(c)), c, 1.055);
+    vec2 q = uv - 0.5;
+    c *= 1.0 - dot(q, q) * postB.y;
+    c += (hash12(pixel + postB.z) - 0.5) / 255.0;
     outColor = vec4(c, 1.0);
 }
 #endif
@@ -1079,20 +1368,165 @@ void PSPre() {
 #endif
 
 #ifdef ENTRY_PSRT
+// Ambient occlusion and the sun's contact shadow, one traced pixel per 2 x 2 block.
 void PSRT() {
-    outColor = vec2(1.0, 1.0);
+    vec2 pixel = floor(gl_FragCoord.xy);
+    vec2 fp = 2.0 * pixel;
+    vec2 fuv = (fp + 0.5) / screen.xy;
+    float z = texelFetch(GDepth, ivec2(fp), 0).r;
+    if (z <= 0.0) {
+        outColor = vec2(1.0, 1.0);
+        return;
+    }
+    vec3 P = wposAt(fuv, z);
+    vec3 N = texelFetch(GNorm, ivec2(fp), 0).xyz;
+    float dist = distance(camPos.xyz, P);
+    float nz = ign(pixel);
+    vec3 T = normalize(cross(N, abs(N.y) < 0.95 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0)));
+    vec3 B = cross(N, T);
+
+    float R = clamp(0.025 * dist, 0.6, 3.0);
+    vec3 O = P + N * (0.03 + 0.0015 * dist);
+    float occ = 0.0;
+    for (int k = 0; k < 8; ++k) {
+        float phi = (float(k) + nz) * 2.0 * PI / 8.0;
+        float u = fract(0.618034 * float(k) + 0.37 * nz);
+        vec3 d = (T * cos(phi) + B * sin(phi)) * sqrt(u) + N * sqrt(1.0 - u);
+        for (int s = 0; s < 6; ++s) {
+            float t = R * (float(s) + 0.5 + 0.5 * nz) / 6.0;
+            vec2 quv;
+            float lz;
+            if (!projQ(O + d * t, quv, lz)) break;
+            float sl = sceneLin(quv);
+            if (lz > sl + 0.02 && lz - sl < R) {
+                occ += 1.0 - 0.5 * t / R;
+                break;
+            }
+        }
+    }
+    float ao = saturate(1.0 - 1.2 * occ / 8.0);
+
+    float cs = 1.0;
+    if (dist < 90.0 && dot(N, sunDir.xyz) > 0.0) {
+        float len = 0.7 + 0.012 * dist;
+        vec3 C = P + N * (0.02 + 0.002 * dist);
+        for (int s = 0; s < 16; ++s) {
+            float t = len * (float(s) + nz) / 16.0;
+            vec2 quv;
+            float lz;
+            if (!projQ(C + sunDir.xyz * t, quv, lz)) break;
+            float sl = sceneLin(quv);
+            if (lz > sl + 0.015 && lz - sl < 0.45) {
+                cs = 0.0;
+                break;
+            }
+        }
+        cs = mix(1.0, cs, saturate(1.5 - dist / 60.0));
+    }
+    outColor = vec2(ao, cs);
 }
 #endif
 
 #ifdef ENTRY_PSRTBlur
+// Depth-aware upsampling of the half-resolution tracer result.
 void PSRTBlur() {
-    outColor = vec4(texture(RTAO, fsUv).rg, 0.0, 1.0);
+    vec2 pixel = floor(gl_FragCoord.xy);
+    float c = sceneLin((pixel + 0.5) / screen.xy);
+    ivec2 h = ivec2(pixel) / 2;
+    ivec2 hmax = textureSize(RTAO, 0) - 1;
+    vec2 acc = vec2(0.0);
+    float sw = 0.0;
+    for (int y = -2; y <= 2; ++y)
+        for (int x = -2; x <= 2; ++x) {
+            ivec2 q = h + ivec2(x, y);
+            float l = sceneLin((2.0 * vec2(q) + 0.5) / screen.xy);
+            vec2 o = (2.0 * vec2(q) - pixel) / 2.5;
+            float w = exp(-abs(l - c) / (0.02 * c + 0.05) - 0.5 * dot(o, o));
+            acc += texelFetch(RTAO, clamp(q, ivec2(0), hmax), 0).rg * w;
+            sw += w;
+        }
+    outColor = vec4(acc / max(sw, 1e-4), 0.0, 1.0);
 }
 #endif
 
 #ifdef ENTRY_PSSSR
+// Reflections: the sky reflection of the surface shader is replaced by what the ray hits.
 void PSSSR() {
-    outColor = texture(Src, fsUv);
+    ivec2 px = ivec2(gl_FragCoord.xy);
+    vec2 uv = fsUv;
+    vec3 col = texelFetch(SceneMip, px, 0).rgb;
+    float z = texelFetch(GDepth, px, 0).r;
+    outColor = vec4(col, 1.0);
+    if (z <= 0.0) return;
+    vec3 W = texelFetch(GSpec, px, 0).rgb;
+    vec4 gn = texelFetch(GNorm, px, 0);
+    float r = gn.w;
+    if (maxOf(W) < 0.004 || r > 0.7) return;  // rough surfaces keep the sky reflection
+    vec3 P = wposAt(uv, z);
+    vec3 eye = camPos.xyz;
+    vec3 V = normalize(eye - P);
+    float dist = distance(eye, P);
+    vec3 N = gn.xyz;
+    vec3 R = reflect(-V, N);
+    float occl = rtOpt.x > 0.5 ? texelFetch(RTAO, px, 0).r : 1.0;
+    vec3 env = skyTex(foldReflection(R), r * fog.w * 0.85 + 1.0);
+    if (rtOpt.x > 1.5) {
+        vec4 hit = textureLod(DxrRefl, uv, 6.0 * r);
+        if (hit.a < 0.004) return;
+        outColor = vec4(max(col + W * occl * (hit.rgb / hit.a - env) * saturate(1.25 * hit.a), vec3(0.0)), 1.0);
+        return;
+    }
+    // Rays back towards the camera cannot be traced on screen.
+    float confidence = 1.0 - smoothstepAny(0.2, 0.6, dot(R, V));
+    if (confidence <= 0.0) return;
+    float nz = ign(floor(gl_FragCoord.xy));
+    float dt = 0.12 + 0.004 * dist;
+    float t = dt * (0.5 + nz);
+    float last = 0.0;
+    vec3 O = P + N * (0.02 + 0.0015 * dist);
+    bool found = false;
+    int hitStep = 0;
+    vec2 huv = vec2(0.0);
+    for (int s = 0; s < 44; ++s) {
+        vec2 quv;
+        float lz;
+        if (!projQ(O + R * t, quv, lz)) break;
+        float sl = sceneLin(quv);
+        if (lz > sl + 0.01 && lz - sl < max(2.5 * dt, 0.3 + 0.01 * lz)) {
+            float lo = last, hi = t;
+            huv = quv;
+            for (int b = 0; b < 6; ++b) {
+                float m = 0.5 * (lo + hi);
+                vec2 muv;
+                float mz;
+                bool ok = projQ(O + R * m, muv, mz);
+                if (ok && mz > sceneLin(muv) + 0.01) {
+                    hi = m;
+                    huv = muv;
+                } else {
+                    lo = m;
+                }
+            }
+            vec2 fuv;
+            float fz;
+            if (projQ(O + R * hi, fuv, fz)) huv = fuv;
+            found = true;
+            hitStep = s;
+            break;
+        }
+        last = t;
+        t += dt;
+        dt *= 1.1;
+    }
+    if (!found) return;
+    if (length((huv - uv) * screen.xy) < 4.0) return;  // the surface reflecting itself
+    vec3 hn = texelFetch(GNorm, ivec2(huv * screen.xy), 0).xyz;
+    if (dot(hn, R) > 0.35) return;
+    float e = min(min(huv.x, 1.0 - huv.x), min(huv.y, 1.0 - huv.y));
+    confidence *= saturate(e / 0.07) * (1.0 - float(hitStep) / 44.0) * saturate(1.4 - 2.0 * r);
+    vec3 hc = textureLod(SceneMip, huv * dyn.xy, 7.0 * r).rgb;
+    hc *= min(1.0, 6.0 / max(luma(hc), 1e-3));  // a lamp head must not smear a searchlight across the road
+    outColor = vec4(max(col + W * occl * (hc - env) * confidence, vec3(0.0)), 1.0);
 }
 #endif
 
