@@ -260,6 +260,16 @@ bool projQ(vec3 q, out vec2 uv, out float lz) {
     return uv.x > 0.0 && uv.x < 1.0 && uv.y > 0.0 && uv.y < 1.0;
 }
 
+// Stephen Hill's fit of the ACES reference and output transforms, in and out of sRGB primaries.
+vec3 acesFitted(vec3 c) {
+    const mat3 toAces = mat3(0.59719, 0.07600, 0.02840, 0.35458, 0.90834, 0.13383, 0.04823, 0.01566, 0.83777);
+    const mat3 fromAces = mat3(1.60475, -0.10208, -0.00327, -0.53108, 1.10813, -0.07276, -0.07367, -0.00605, 1.07602);
+    c = toAces * c;
+    vec3 a = c * (c + 0.0245786) - 0.000090537;
+    vec3 b = c * (0.983729 * c + 0.4329510) + 0.238081;
+    return saturate(fromAces * (a / b));
+}
+
 float remap(float v, float a, float b, float c, float d) { return c + (v - a) * (d - c) / (b - a); }
 
 // Henyey-Greenstein phase function.
@@ -1254,16 +1264,6 @@ void PSUp() {
 vec3 sceneAt(vec2 suv) { return textureLod(Src, suv, 0.0).rgb; }
 bool riderAt(vec2 suv) {
     return abs(texelFetch(GSpec, ivec2(suv * vec2(textureSize(GSpec, 0))), 0).a - 0.25) < 0.1;
-}
-
-// Stephen Hill's fit of the ACES reference and output transforms, in and out of sRGB primaries.
-vec3 acesFitted(vec3 c) {
-    const mat3 toAces = mat3(0.59719, 0.07600, 0.02840, 0.35458, 0.90834, 0.13383, 0.04823, 0.01566, 0.83777);
-    const mat3 fromAces = mat3(1.60475, -0.10208, -0.00327, -0.53108, 1.10813, -0.07276, -0.07367, -0.00605, 1.07602);
-    c = toAces * c;
-    vec3 a = c * (c + 0.0245786) - 0.000090537;
-    vec3 b = c * (0.983729 * c + 0.4329510) + 0.238081;
-    return saturate(fromAces * (a / b));
 }
 
 void PSTone() {
