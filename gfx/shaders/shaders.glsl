@@ -953,7 +953,7 @@ void PSMain() {
         vec3 Lv = lightP[i].xyz - wp;
         float d2 = dot(Lv, Lv);
         float r = lightP[i].w;
-        if (d2 > r * r) continue;
+        if (r <= 0.0 || d2 > r * r) continue;
         vec3 Ld = d2 > 0.0 ? Lv / sqrt(d2) : N;
         float wr = saturate(1.0 - d2 * d2 / (r * r * r * r));
         float att = wr * wr / (d2 + 1.0);
