@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gfx/gfx.h"
+#include "gfx/shader_interface.h"
 #include "gpu_fixture.h"
 #include "platform/sdl/gl.h"
 
@@ -60,6 +61,16 @@ void TestShaderFunctions() {
                     envBRDF((px.x + 0.5) / 4.0, (px.y + 0.5) / 4.0).x);
 }
 #endif
+
+#ifdef ENTRY_TestSkyLight
+void TestSkyLight() {
+    int x = int(gl_FragCoord.x);
+    if (x == 0) outColor = vec4(shSky(vec3(0.0, 1.0, 0.0)), 1.0);
+    else if (x == 1) outColor = vec4(foldReflection(vec3(0.3, -0.5, 0.1)), foldReflection(vec3(0.0, -0.04, 1.0)).y);
+    else if (x == 2) outColor = vec4(smoothstepAny(1.0, 0.6, 0.8), smoothstepAny(1.0, 0.6, 0.5), smoothstepAny(1.0, 0.6, 1.2), 0.0);
+    else outColor = vec4(shIrr(vec3(0.0, -1.0, 0.0)), 1.0);
+}
+#endif
 )";
 
 // Draws the test entry into a small float target and returns its RGBA texels, row by row.
@@ -109,4 +120,40 @@ TEST(ShaderFunctions, NoiseToneCurveAndEnvironmentTermMatchTheirFormulas) {
     EXPECT_NEAR(acesRed(0.0f), 0.0f, 2e-3f);
     EXPECT_GT(t[(size_t(3) * kSize + 3) * 4 + 2], 0.99f);
     for (int i = 1; i < kSize * kSize; ++i) EXPECT_GE(t[size_t(i) * 4 + 2], t[size_t(i - 1) * 4 + 2]);
+}
+
+TEST(ShaderFunctions, SkyIrradianceReflectionFoldAndReversedSmoothstep) {
+    Gfx& g = sharedGfx();
+    FrameConstants f{};
+    f.sh[0] = {0.2f, 0.3f, 0.4f, 0.0f};
+    f.sh[1] = {0.1f, 0.1f, 0.1f, 0.0f};
+    f.sh[6] = {0.05f, 0.05f, 0.05f, 0.0f};  // 3 n.z^2 - 1 = -1 straight up: subtracts
+    f.fog = {0.0f, 2.0f, 0.0f, 0.0f};
+    f.sunDir = {0.0f, 1.0f, 0.0f, 0.0f};  // no direct sun: the bounce is the sky's alone
+    glNamedBufferSubData(g.Frame, 0, sizeof f, &f);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, g.Frame);
+    std::string error;
+    std::vector<float> t = evaluate(g, "TestSkyLight", error);
+    ASSERT_EQ(t.size(), size_t(kSize) * kSize * 4) << error;
+    const float* sky = &t[0];
+    EXPECT_NEAR(sky[0], 0.5f, 1e-5f);  // (sh0 + sh1 - sh6) times the environment intensity
+    EXPECT_NEAR(sky[1], 0.7f, 1e-5f);
+    EXPECT_NEAR(sky[2], 0.9f, 1e-5f);
+    const float* fold = &t[4];
+    EXPECT_NEAR(fold[0], 0.3f, 1e-6f);
+    EXPECT_NEAR(fold[1], 0.10f, 1e-6f);  // 30 degrees down looks 0.10 up
+    EXPECT_NEAR(fold[2], 0.1f, 1e-6f);
+    EXPECT_NEAR(fold[3], -0.04f, 1e-6f);  // just below the horizon stays
+    const float* step = &t[8];
+    EXPECT_NEAR(step[0], 0.5f, 1e-6f);
+    EXPECT_NEAR(step[1], 1.0f, 1e-6f);
+    EXPECT_NEAR(step[2], 0.0f, 1e-6f);
+    // Facing straight down: the meadow bounce of the sky's zenith light lifts the dark underside.
+    const float* down = &t[12];
+    const float zenith[3] = {0.5f, 0.7f, 0.9f}, meadow[3] = {0.24f, 0.27f, 0.17f};
+    for (int c = 0; c < 3; ++c) {
+        float own = std::max((c == 0 ? 0.2f : c == 1 ? 0.3f : 0.4f) - 0.1f - 0.05f, 0.0f) * 2.0f;
+        EXPECT_NEAR(down[c], std::max(own, meadow[c] * zenith[c]), 1e-5f) << c;
+    }
+    glNamedBufferSubData(g.Frame, 0, sizeof f, &(f = FrameConstants{}));
 }
