@@ -3,6 +3,25 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/net.h"
+#include "update/download.h"
+
+bool httpsFetch(Updater& u, const std::string& host, const char* path, uint32_t offset, uint32_t n, bool ranged,
+                uint8_t* dest) {
+    bool manifest = std::strcmp(path, kManifestPath) == 0;
+    plat::HttpsGet get;
+    get.host = host;
+    get.path = path;
+    get.userAgent = "Kestrelvox/1";
+    get.length = n;
+    if (ranged) get.range = rangeHeaderValue(offset, n);
+    get.receiveMs = manifest ? 2500 : 15000;
+    get.cancel = &u.cancel;
+    // The manifest is not part of the program file's progress.
+    if (!manifest) get.onRead = [&u](uint32_t bytes) { u.bytesReceived.fetch_add(bytes); };
+    std::string err;
+    return plat::httpsGetExact(get, dest, err);
+}
 
 bool fetchRange(Updater& u, const char* path, uint8_t* buf, uint32_t offset, uint32_t n, bool ranged) {
     if (n == 0) return true;

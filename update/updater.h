@@ -22,6 +22,11 @@ struct Updater;
 using HttpsFetch = std::function<bool(Updater& u, const std::string& host, const char* path, uint32_t offset,
                                       uint32_t n, bool ranged, uint8_t* dest)>;
 
+// The real transport: HTTPS on port 443 with the user agent "Kestrelvox/1", a 2.5 s receive
+// time-out for the manifest and 15 s for everything else.
+bool httpsFetch(Updater& u, const std::string& host, const char* path, uint32_t offset, uint32_t n, bool ranged,
+                uint8_t* dest);
+
 struct Updater {
     // 0 checking, 1 no update (or check failed, or not started), 2 update available,
     // 3 downloading, 4 verifying, 5 staged, 6 failed (`message` says why).
@@ -34,10 +39,10 @@ struct Updater {
     const char* message = "Could not download the update.";
     std::jthread worker;
 
-    // Where the check goes and how. No HTTPS transport is wired in yet, so by default every
-    // fetch fails and the check finds no newer build; tests put their own here.
+    // Where the check goes and how: the build's download site over HTTPS; tests put their
+    // own here.
     std::string host = downloadHost();
-    HttpsFetch fetch;
+    HttpsFetch fetch = httpsFetch;
     const uint8_t* releaseKey = kReleaseKey;
 
     Updater() = default;
