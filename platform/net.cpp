@@ -23,10 +23,17 @@ using boost::system::error_code;
 
 constexpr uint32_t kReadChunk = 131072;
 
-// Runs the started operation for at most ms; on time-out aborts it and drains the handlers.
-bool runFor(asio::io_context& ioc, int ms, const bool& finished, const std::function<void()>& abort) {
-    ioc.restart();
-    ioc.run_for(std::chrono::milliseconds(ms));
+// Runs the started operation for at most ms, looking at the cancel flag every 50 ms; on
+// time-out or cancellation aborts it and drains the handlers.
+bool runFor(asio::io_context& ioc, int ms, const bool& finished, const std::atomic<bool>* cancel,
+            const std::function<void()>& abort) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!finished && !(cancel && cancel->load())) {
+        auto left = end - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) break;
+        ioc.restart();
+        ioc.run_for(std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(50)));
+    }
     if (finished) return true;
     abort();
     ioc.restart();
@@ -100,7 +107,7 @@ struct Fetch {
             ec = e;
             done = true;
         });
-        return runFor(ioc, ms, done, [&] { closeSocket(); });
+        return runFor(ioc, ms, done, req.cancel, [&] { closeSocket(); });
     }
 
     bool fail(const std::string& what, const error_code& ec = {}) {
@@ -123,7 +130,8 @@ struct Fetch {
             endpoints = std::move(r);
             done = true;
         });
-        if (!runFor(ioc, req.resolveMs, done, [&] { resolver.cancel(); })) return fail("name resolution timed out");
+        if (!runFor(ioc, req.resolveMs, done, req.cancel, [&] { resolver.cancel(); }))
+            return fail("name resolution timed out");
         if (ec) return fail("cannot resolve " + host, ec);
 
         if (!await(req.connectMs, ec, [&](auto h) { asio::async_connect(stream.lowest_layer(), endpoints, h); }))

@@ -234,3 +234,27 @@ TEST_F(Net, CancelledBeforeStartAsksNothing) {
     std::string err;
     EXPECT_FALSE(plat::httpsGetExact(get, body, err));
 }
+
+TEST_F(Net, CancelStopsAWaitWellBeforeItsTimeOut) {
+    asio::io_context ioc;
+    tcp::acceptor silent(ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));  // never answers
+    std::atomic<bool> cancel{false};
+    plat::HttpsGet get;
+    get.host = "localhost";
+    get.port = silent.local_endpoint().port();
+    get.path = "/downloads/update-v1.bin";
+    get.length = 5;
+    get.caFile = testCert().caFile;
+    get.connectMs = get.receiveMs = 20000;
+    get.cancel = &cancel;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        cancel = true;
+    });
+    auto t0 = std::chrono::steady_clock::now();
+    uint8_t body[5];
+    std::string err;
+    EXPECT_FALSE(plat::httpsGetExact(get, body, err));
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+}
