@@ -1,0 +1,27 @@
+// One HTTPS GET of an exact number of bytes, over OpenSSL with the certificate chain and the
+// host name verified, through the https_proxy tunnel when that is set. Redirects are never
+// followed: only the expected status counts.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace plat {
+struct HttpsGet {
+    std::string host;
+    uint16_t port = 443;
+    std::string path;
+    std::string userAgent;
+    std::string range;     // Range header value; set: the answer must be 206, else 200
+    uint32_t length = 0;   // the body must be exactly this long
+    int resolveMs = 1500, connectMs = 2000, sendMs = 3000, receiveMs = 15000;
+    std::string caFile;    // trusted certificates; empty: the system's store
+    const std::atomic<bool>* cancel = nullptr;      // checked between reads
+    std::function<void(uint32_t bytes)> onRead;     // each read's byte count as it arrives
+};
+
+// Receives the body into dest[0, length). True only for the expected status and a body of
+// exactly length bytes; err says what went wrong otherwise.
+bool httpsGetExact(const HttpsGet& req, uint8_t* dest, std::string& err);
+}  // namespace plat
