@@ -247,3 +247,20 @@ TEST(AccountForm, WipePasswordsZerosTheCharactersInPlace) {
     for (int i = 0; i < 40; ++i) EXPECT_EQ(p[i], 0) << i;
     for (int i = 0; i < 5; ++i) EXPECT_EQ(c[i], 0) << i;
 }
+
+// A password that outgrows its first storage must not leave a copy behind in freed memory:
+// the field moves once into room for a whole password and never reallocates again.
+TEST(AccountForm, APasswordFieldNeverReallocatesWhileTyped) {
+    accountForm = AccountForm{};
+    accountForm.focus = 1;
+    typeIntoAccountForm('x');
+    const char* before = nullptr;
+    for (int i = 1; i < 96; ++i) {
+        if (accountForm.password.size() == 16) before = accountForm.password.data();
+        typeIntoAccountForm('x');
+    }
+    EXPECT_EQ(accountForm.password.size(), 96u);
+    EXPECT_EQ(accountForm.password.data(), before);
+    EXPECT_EQ(accountForm.password, std::string(96, 'x'));
+    accountForm = AccountForm{};
+}
