@@ -71,6 +71,55 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, std::strin
     return true;
 }
 
+namespace {
+// Moves from to to unless to exists. renameat2 does it in one step; where the file system
+// lacks it, a hard link gives the same exclusivity.
+int moveIfAbsent(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (::link(from, to) != 0) return errno;
+    ::unlink(from);
+    return 0;
+}
+}  // namespace
+
+NewFile writeNewFile(const std::string& path, std::string_view bytes, std::string& err) {
+    if (fileExists(path)) {
+        err = path + " already exists";
+        return NewFile::AlreadyExists;
+    }
+    std::string tmp = path + ".new" + std::to_string(::getpid());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        err = "could not create " + tmp + ": " + std::strerror(errno);
+        return NewFile::NotCreated;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    bool finished = done == bytes.size() && ::fsync(fd) == 0;
+    if (::close(fd) != 0) finished = false;
+    if (!finished) {
+        err = "could not write " + tmp;
+        ::unlink(tmp.c_str());
+        return NewFile::NotWritten;
+    }
+    if (int e = moveIfAbsent(tmp.c_str(), path.c_str()); e != 0) {
+        ::unlink(tmp.c_str());
+        if (e == EEXIST) {
+            err = path + " already exists";
+            return NewFile::AlreadyExists;
+        }
+        err = "could not create " + path + ": " + std::strerror(e);
+        return NewFile::NotCreated;
+    }
+    return NewFile::Written;
+}
+
 bool fileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;

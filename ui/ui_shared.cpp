@@ -9,19 +9,47 @@
 #include "gfx/image_texture.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/password_hash.h"
 #include "race/race.h"
 
 AccountForm accountForm;
+bool playOffline = false;
 std::string toastText;
 float toastTime = -10;
 uint8_t photoHideUi = 0;
 float photoSavedExposure = 1;
 
+namespace {
+constexpr size_t kPasswordMax = 96;
+
+void wipeText(std::string& s) {
+    plat::wipeBytes(s.data(), s.size());
+    s.clear();
+}
+
+// A password field that is full would reallocate on the next character and release its old
+// storage unwiped; move it into room for the whole password first and wipe the old copy.
+void makeRoomUntraced(std::string& field) {
+    if (field.size() < field.capacity()) return;
+    std::string bigger;
+    bigger.reserve(kPasswordMax);
+    bigger.assign(field);
+    field.swap(bigger);
+    wipeText(bigger);
+}
+}  // namespace
+
+void AccountForm::wipePasswords() {
+    wipeText(password);
+    wipeText(confirm);
+}
+
 void typeIntoAccountForm(char c) {
     std::string* field = accountForm.focus == 1   ? &accountForm.password
                          : accountForm.focus == 2 ? &accountForm.confirm
                                                   : &accountForm.name;
-    typeChar(*field, c, accountForm.focus == 0 ? 16 : 96);
+    if (field != &accountForm.name) makeRoomUntraced(*field);
+    typeChar(*field, c, accountForm.focus == 0 ? 16 : kPasswordMax);
 }
 
 void showToast(const std::string& text, float now) {

@@ -12,9 +12,15 @@ struct AccountForm {
     bool createMode = false;  // create a profile or register an account
     int32_t focus = 0;        // 0 name, 1 password, 2 confirm
     std::string name, password, confirm;
+    std::string message;    // the status line under the fields; empty shows nothing
     std::string riderName;  // the signed-in rider
+
+    // Zeros the characters of both password fields, then empties them, keeping their storage.
+    void wipePasswords();
 };
 extern AccountForm accountForm;
+// The player chose PLAY OFFLINE: the account screen shows the local profile form.
+extern bool playOffline;
 
 // Typed character c into the form's focused field: 16 characters for the name, 96 for the
 // two password fields.

@@ -1,0 +1,155 @@
+#include "ui/local_profiles.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "app/assets.h"
+#include "app/paths.h"
+#include "app/settings_file.h"
+#include "app/startup_log.h"
+#include "audio/audio_engine.h"
+#include "platform/files.h"
+#include "platform/password_hash.h"
+#include "race/menu_screen.h"
+#include "race/race.h"
+#include "ui/ui_shared.h"
+
+namespace {
+
+constexpr size_t kNameMax = 16;  // the form's typing limit
+constexpr size_t kPasswordMin = 6;
+
+const char* const kBadName = "Use letters, numbers, _ or - in your name.";
+const char* const kSignInFailed = "Check your username and password.";
+
+bool validRiderName(const std::string& name) {
+    return !name.empty() && name.size() <= kNameMax && badNameChar(name) < 0;
+}
+
+// Ends a step of the flow with a message and, where the flow says so, a new focus.
+void fail(const char* message, int32_t focus = -1) {
+    accountForm.message = message;
+    if (focus >= 0) accountForm.focus = focus;
+}
+
+void signIn(const std::string& credentialPath, uint32_t iterations) {
+    uint8_t stored[kProfileFileBytes] = {}, derived[kProfileFileBytes] = {};
+    std::string bytes;
+    bool ok = !credentialPath.empty() && plat::readFile(credentialPath, bytes, kProfileFileBytes) &&
+              bytes.size() == kProfileFileBytes;
+    if (ok) {
+        std::memcpy(stored, bytes.data(), kProfileFileBytes);
+        std::memcpy(derived, stored, kProfileSaltBytes);
+        ok = hashPassword(derived, iterations) &&
+             plat::sameBytes(stored + kProfileSaltBytes, derived + kProfileSaltBytes, kProfileKeyBytes);
+    }
+    plat::wipeBytes(bytes.data(), bytes.size());
+    plat::wipeBytes(stored, sizeof stored);
+    plat::wipeBytes(derived, sizeof derived);
+    accountForm.wipePasswords();
+    if (!ok) {
+        fail(kSignInFailed, 1);
+        return;
+    }
+    accountForm.shown = false;
+    accountForm.riderName = accountForm.name;
+    accountForm.message.clear();
+}
+
+// The older product's settings go to the first profile created after it was used, and only
+// to that one: the marker is made before the copy, so a failed copy is never retried.
+void importLegacySettings(const std::string& settingsPath) {
+    if (Paths::legacySettingsFile.empty()) return;
+    std::string err, text;
+    if (plat::writeNewFile(Paths::profilesFolder + "/imported", "", err) != plat::NewFile::Written) return;
+    if (!plat::readFile(Paths::legacySettingsFile, text, kMaxSettingsFileBytes)) return;
+    plat::writeNewFile(settingsPath, text, err);  // never over an existing file
+}
+
+void create(const std::string& profile, uint32_t iterations) {
+    const AccountForm& f = accountForm;
+    if (f.password.size() < kPasswordMin) return fail("Use at least 6 characters.", 1);
+    if (f.password != f.confirm) {
+        accountForm.wipePasswords();
+        return fail("Passwords do not match.", 1);
+    }
+    uint8_t buf[kProfileFileBytes] = {};
+    if (!plat::randomBytes(buf, kProfileSaltBytes) || !hashPassword(buf, iterations)) {
+        plat::wipeBytes(buf, sizeof buf);
+        return fail("Profile creation failed.");
+    }
+    std::string err;
+    plat::NewFile written = profile.empty()
+                                ? plat::NewFile::NotCreated
+                                : plat::writeNewFile(profile + ".kv1",
+                                                     std::string_view(reinterpret_cast<const char*>(buf), sizeof buf), err);
+    plat::wipeBytes(buf, sizeof buf);
+    switch (written) {
+        case plat::NewFile::AlreadyExists: return fail("Name taken. Try signing in.");
+        case plat::NewFile::NotCreated: return fail("Could not write the profile.");
+        case plat::NewFile::NotWritten: return fail("Could not save your profile.");
+        case plat::NewFile::Written: break;
+    }
+    importLegacySettings(profile + ".txt");
+    accountForm.createMode = false;
+    accountForm.wipePasswords();
+    fail("Account created. Sign in to ride.", 1);
+}
+
+// Stands in for the shell's commit of the live settings until it can be called from here:
+// the volumes and the save. The renderer takes the graphics block from that commit.
+void commitProfileSettings() {
+    const Settings& s = race.settings;
+    if (race.audio) {
+        race.audio->masterVolume.exchange(s.vol);
+        race.audio->sfxVolume.exchange(s.sfx);
+        race.audio->engineVolume.exchange(s.eng);
+    }
+    std::string err;
+    if (!saveSettings(s, Paths::profileSettingsFile, Paths::deviceSettingsFile, err)) startupLog(err.c_str());
+}
+
+}  // namespace
+
+bool hashPassword(uint8_t (&profile)[kProfileFileBytes], uint32_t iterations) {
+    return plat::pbkdf2Sha256(accountForm.password, profile, kProfileSaltBytes, iterations,
+                              profile + kProfileSaltBytes, kProfileKeyBytes);
+}
+
+std::string profilePath() {
+    if (Paths::profilesFolder.empty() || !validRiderName(accountForm.name)) return {};
+    return Paths::profilesFolder + "/rider_" + accountForm.name;
+}
+
+void submitLocalProfile(uint32_t iterations) {
+    if (!validRiderName(accountForm.name)) return fail(kBadName, 0);
+    if (accountForm.password.empty()) return fail("Enter your password.", 1);
+    std::string profile = profilePath();
+    if (accountForm.createMode)
+        create(profile, iterations);
+    else
+        signIn(profile.empty() ? profile : profile + ".kv1", iterations);
+}
+
+void loadLocalProfile() {
+    std::string profile = profilePath();
+    if (profile.empty()) return;  // only after a sign-in, which needs a valid name
+    Paths::profileSettingsFile = profile + ".txt";
+    race.ghostFolder = profile;
+    std::string err;
+    if (!plat::makeFolder(profile, err)) startupLog(err.c_str());
+    race.settings = Settings{};
+    race.settings.applyPreset(2);
+    race.settings.load(Paths::profileSettingsFile);  // a new profile keeps the defaults
+    loadDeviceSettings(race.settings, Paths::deviceSettingsFile);
+}
+
+void activateLocalProfile() {
+    if (profilePath().empty()) return;
+    loadLocalProfile();
+    if (race.player) race.player->name = accountForm.riderName;
+    race.applyPlayerKit();
+    race.reset();
+    commitProfileSettings();
+    menuScreen = 0;
+}

@@ -1,0 +1,37 @@
+// Local rider profiles: a name and password kept on this computer only. Each rider has, in the
+// profiles folder, a credential file rider_<name>.kv1 (a 16-byte random salt, then the 32-byte
+// PBKDF2-HMAC-SHA-256 key of the password), a settings file rider_<name>.txt and a ghost
+// folder rider_<name>. The first profile created after the older product was used receives
+// that product's settings once; the empty file "imported" records that the offer was made.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+inline constexpr size_t kProfileSaltBytes = 16;
+inline constexpr size_t kProfileKeyBytes = 32;
+inline constexpr size_t kProfileFileBytes = kProfileSaltBytes + kProfileKeyBytes;  // 48, no header
+// Fixed by the file format: every profile on every machine is derived with this count.
+inline constexpr uint32_t kProfileIterations = 600000;
+
+// Derives the key of accountForm.password with the salt in bytes 0-15 of profile into bytes
+// 16-47. False when the derivation fails. Only tests pass another iteration count.
+bool hashPassword(uint8_t (&profile)[kProfileFileBytes], uint32_t iterations = kProfileIterations);
+
+// The profiles folder + "/rider_" + accountForm.name, without extension. Empty when the name
+// is not a valid rider name or there is no profiles folder, so no path is ever built from a
+// name holding separators or dots.
+std::string profilePath();
+
+// One press of submit on the local profile form: signs in, or creates the profile when
+// accountForm.createMode is set. The outcome is left in the form's shown, createMode, focus,
+// message and riderName; the passwords are wiped wherever the flow says so.
+void submitLocalProfile(uint32_t iterations = kProfileIterations);
+
+// After a sign-in: points the settings file and the ghost folder at this rider's files and
+// loads the rider's settings under this computer's device settings (steps that need no
+// renderer, so they can be checked on their own).
+void loadLocalProfile();
+// loadLocalProfile, then puts the rider's name and kit on the player, rebuilds the menu race,
+// applies and saves the settings and opens the main menu.
+void activateLocalProfile();
