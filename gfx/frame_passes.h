@@ -16,8 +16,9 @@ struct FrameScene {
     Mat4 viewProj;
 };
 
-// Creates the stand-ins for units 4 (shadow-map array) and 5 (volume) once.
-void ensureStandIns();
+// Takes the renderer's 1 x 1 zero texture and creates the stand-ins for units 4 (shadow-map
+// array) and 5 (volume) once.
+void ensureStandIns(const Gfx& g);
 void bindNone(int unit);
 // Binds tex to a unit, or the unit's stand-in when tex is 0.
 void bindTex(int unit, uint32_t tex);

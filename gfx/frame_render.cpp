@@ -132,7 +132,7 @@ void Gfx::render() {
     FrameHistory& h = history();
     Clock::time_point start = Clock::now();
     int slot = int(frameCounter % 8);
-    ensureStandIns();
+    ensureStandIns(*this);
 
     readGpuTimes(*this, slot);
     disjointQueries[slot] = 1;

@@ -3,11 +3,12 @@
 
 namespace {
 
-uint32_t noShadowMap = 0, noVolume = 0;
+uint32_t noFlat = 0, noShadowMap = 0, noVolume = 0;
 
 }  // namespace
 
-void ensureStandIns() {
+void ensureStandIns(const Gfx& g) {
+    noFlat = g.noTexture;
     if (noShadowMap) return;
     const float depth = 0;
     glCreateTextures(GL_TEXTURE_2D_ARRAY, 1, &noShadowMap);
@@ -20,11 +21,9 @@ void ensureStandIns() {
 }
 
 void bindNone(int unit) {
+    // Unbind every target of the unit first: a stale texture of another kind stays readable.
     glBindTextureUnit(GLuint(unit), 0);
-    if (unit == 4)
-        glBindTextureUnit(4, noShadowMap);
-    else if (unit == 5)
-        glBindTextureUnit(5, noVolume);
+    glBindTextureUnit(GLuint(unit), unit == 4 ? noShadowMap : unit == 5 ? noVolume : noFlat);
 }
 
 void bindTex(int unit, uint32_t tex) {

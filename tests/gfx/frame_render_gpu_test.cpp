@@ -192,6 +192,16 @@ TEST(FrameRenderGpu, SkinnedTranslucentBatchedAndParticleDrawsRunTogether) {
     EXPECT_GT(g.trisMain, 0u);
     EXPECT_GT(g.cpuFrameMs, 0.0f);
 
+    // Units the frame leaves without a texture hold the all-zero one, never nothing (GL would
+    // read alpha 1 from an empty unit).
+    for (int unit : {0, 1, 2, 7, 8, 9, 10, 11, 12, 13}) {
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(GLuint(bound), g.noTexture) << "unit " << unit;
+    }
+    glActiveTexture(GL_TEXTURE0);
+
     g.resetLevel();
     g.frameItems.clear();
     g.particles.clear();
