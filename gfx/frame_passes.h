@@ -30,7 +30,8 @@ void clearDepth(uint32_t fbo, float d);
 void setPass(const Gfx& g, const Mat4& viewProj);
 // Mesh layout and VSMain with no pixel stage.
 void geometryStages(Gfx& g);
-// The sky image, the shadow map (none when shadows are off) and the cloud volume at t3..t5.
+// The sky image, the shadow map (none when shadows are off) and the cloud volume at t3..t5;
+// the shadow map again at unit 6, read through sClamp without comparison.
 void bindSceneViews(const Gfx& g);
 
 // Depth only, the opaque items of the three lists, with the depth-only pixel shader each

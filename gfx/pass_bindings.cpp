@@ -23,7 +23,7 @@ void ensureStandIns(const Gfx& g) {
 void bindNone(int unit) {
     // Unbind every target of the unit first: a stale texture of another kind stays readable.
     glBindTextureUnit(GLuint(unit), 0);
-    glBindTextureUnit(GLuint(unit), unit == 4 ? noShadowMap : unit == 5 ? noVolume : noFlat);
+    glBindTextureUnit(GLuint(unit), (unit == 4 || unit == 6) ? noShadowMap : unit == 5 ? noVolume : noFlat);
 }
 
 void bindTex(int unit, uint32_t tex) {
@@ -67,5 +67,8 @@ void geometryStages(Gfx& g) {
 void bindSceneViews(const Gfx& g) {
     bindTex(3, g.skyView);
     bindTex(4, g.shadows ? g.shadowMap : 0);
+    // The same map for plain depth reads (the soft-shadow blocker search): GL lets no unit
+    // serve a comparison sampler and a plain one in the same program.
+    bindTex(6, g.shadows ? g.shadowMap : 0);
     bindTex(5, g.cloudView);
 }
