@@ -292,7 +292,7 @@ void startRace(RaceSetup& setup, int careerEvent) {
         race.setup.items = false;
     }
     race.startCountdown();
-    menuScreen = 8;
+    menuScreen = kMenuRacing;
 }
 
 void placeTrackObjects() {

@@ -151,5 +151,5 @@ void activateLocalProfile() {
     race.applyPlayerKit();
     race.reset();
     commitProfileSettings();
-    menuScreen = 0;
+    menuScreen = kMenuMain;
 }

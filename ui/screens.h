@@ -4,8 +4,7 @@
 #pragma once
 #include <cstdint>
 
-// menuScreen: 0 main menu, 1 garage, 2 settings, 3 quick race, 4 career, 5 track editor,
-// 6 multiplayer, 7 tournaments, 8 while a race runs.
+// The screen choice, `menuScreen`, and its values are in race/menu_screen.h.
 #include "race/menu_screen.h"
 
 // The settings screen's tab: 0 GRAPHICS, 1 GAMEPLAY, 2 AUDIO, 3 DISPLAY, 4 EFFECTS, 5 CONTROLS.

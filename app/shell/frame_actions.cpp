@@ -86,7 +86,7 @@ void oneFrameActions(float dt) {
         if (actionNow(11) || padNew(kPadDpadDown)) raceStartPoleWhack();
     }
     bool pausePressed = actionNow(13) || keyPressed(kEscape) || padNew(kPadStart);
-    bool settingsOpen = menuScreen == 2;
+    bool settingsOpen = menuScreen == kMenuSettings;
     if (race.onlineRace) {
         if (racing() && !settingsOpen && pausePressed) onlineRace.menuOpen = !onlineRace.menuOpen;
     } else if (race.phase >= kPhaseCountdown && race.phase <= kPhaseFinished && !settingsOpen && actionNow(14)) {
@@ -102,7 +102,7 @@ void generalKeys() {
     if (accountForm.shown) return;
     if (!input.textTarget && rebindAction < 0 && keyPressed('M')) audioToggleMute();
     if (rebindAction < 0 && keyPressed(kF1)) race.settings.fps = !race.settings.fps;
-    if (race.phase == kPhaseMenus && (menuScreen == 0 || menuScreen == 3) && padNew(plat::kPadStart)) {
+    if (race.phase == kPhaseMenus && (menuScreen == kMenuMain || menuScreen == kMenuQuick) && padNew(plat::kPadStart)) {
         RaceSetup s = race.settings.quick;
         s.laps = race.settings.laps;
         s.rivals = race.settings.rivals;
@@ -118,15 +118,15 @@ void drawScreens(bool photoNow) {
     if (loop.kind.loopCheck) return;
     if (race.phase == kPhaseMenus) {
         switch (menuScreen) {
-        case 0: screenMain(); break;
-        case 1: screenGarage(); break;
-        case 2: screenSettings(); break;
-        case 3: screenQuick(); break;
-        case 4: screenCareer(); break;
-        case 5: screenEditor(); break;
-        case 6: screenMultiplayer(); break;
-        case 7: screenTournaments(); break;
-        default: menuScreen = 0; break;
+        case kMenuMain: screenMain(); break;
+        case kMenuGarage: screenGarage(); break;
+        case kMenuSettings: screenSettings(); break;
+        case kMenuQuick: screenQuick(); break;
+        case kMenuCareer: screenCareer(); break;
+        case kMenuEditor: screenEditor(); break;
+        case kMenuMultiplayer: screenMultiplayer(); break;
+        case kMenuTournaments: screenTournaments(); break;
+        default: menuScreen = kMenuMain; break;
         }
         drawGarageInvite();
         drawMatchSearch();
@@ -145,7 +145,7 @@ void drawScreens(bool photoNow) {
         drawFlash();
     }
     if (race.paused) {
-        if (menuScreen == 2) screenSettings();
+        if (menuScreen == kMenuSettings) screenSettings();
         else screenPause();
     }
     if (race.onlineRace) {

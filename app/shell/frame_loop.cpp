@@ -167,7 +167,7 @@ void uiCheckSchedule(int n) {
         input.mouseY = 540 * u;
         break;
     case 4:
-        menuScreen = 2;
+        menuScreen = kMenuSettings;
         settingsTab = 5;
         rebindAction = 4;
         rebindSlot = 1;
@@ -184,7 +184,7 @@ void uiCheckSchedule(int n) {
     case 7: settingsTab = 2; break;
     case 8:
         race.startCountdown();
-        menuScreen = 8;
+        menuScreen = kMenuRacing;
         race.paused = true;
         break;
     case 10:
@@ -327,7 +327,7 @@ bool runFrame() {
     frameStats.addFrame(raw);
 
     loop.pad = plat::readPad();
-    race.input = buildRaceInput(race.settings.keys, loop.pad, menuScreen == 2);
+    race.input = buildRaceInput(race.settings.keys, loop.pad, menuScreen == kMenuSettings);
     oneFrameActions(step);
     generalKeys();
     if (k.autoStart) automaticReplayAndPhoto();

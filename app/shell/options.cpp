@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/command_line.h"
+#include "race/menu_screen.h"
 
 void applySetupOptions(RaceSetup& setup) {
     setup.mode = std::clamp(argInt("--mode ", setup.mode), 0, 4);
@@ -53,10 +54,10 @@ void applyTrailerSettings(Settings& s) {
 
 StartOptions applyStartOptions(Settings& s, bool autoStart) {
     StartOptions o;
-    if (hasOption("--screen quick")) o.menuScreen = 3;
-    if (hasOption("--screen career")) o.menuScreen = 4;
+    if (hasOption("--screen quick")) o.menuScreen = kMenuQuick;
+    if (hasOption("--screen career")) o.menuScreen = kMenuCareer;
     if (hasOption("--screen editor")) {
-        o.menuScreen = 5;
+        o.menuScreen = kMenuEditor;
         o.editorReset = true;
     }
     if (autoStart) {
@@ -71,7 +72,7 @@ StartOptions applyStartOptions(Settings& s, bool autoStart) {
     if (hasOption("--wet")) s.wet = true;
     o.fullscreen = hasOption("--fullscreen");
     if (hasOption("--novsync")) s.vsync = false;
-    if (hasOption("--garage")) o.menuScreen = 1;
-    if (hasOption("--settings")) o.menuScreen = 2;
+    if (hasOption("--garage")) o.menuScreen = kMenuGarage;
+    if (hasOption("--settings")) o.menuScreen = kMenuSettings;
     return o;
 }
