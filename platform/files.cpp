@@ -1,77 +1,153 @@
 #include "platform/files.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace plat {
 
-bool readFile(const std::string& path, std::string& bytes, size_t maxBytes) {
-    bytes.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uintmax_t>(st.st_size) > maxBytes) {
-        ::close(fd);
-        return false;
-    }
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            bytes.clear();
-            return false;
-        }
-        if (n == 0) break;
-        if (static_cast<size_t>(n) > maxBytes - bytes.size()) {  // the file grew while being read
-            ::close(fd);
-            bytes.clear();
-            return false;
-        }
-        bytes.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return true;
+namespace {
+
+std::atomic<bool> gUnnamedTemporaries{true};
+
+std::string reason(const std::string& what, const std::string& path, int e) {
+    return what + " " + path + ": " + std::strerror(e);
 }
 
-bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string& err) {
-    std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        err = "could not create " + tmp + ": " + std::strerror(errno);
-        return false;
+// Opens a stored file for reading only when it is a regular file: the check comes before the
+// open, so a device is never opened, and the open does not wait, so a named pipe put in its
+// place since then is refused too. -1 with why set when there is nothing to read.
+int openStored(const std::string& path, struct stat& st, FileRead& why) {
+    if (::stat(path.c_str(), &st) != 0) {
+        why = (errno == ENOENT || errno == ENOTDIR) ? FileRead::Missing : FileRead::Refused;
+        return -1;
     }
+    why = FileRead::Refused;
+    if (!S_ISREG(st.st_mode)) return -1;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) why = FileRead::Missing;
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads fd to its end into bytes. Past limit bytes: false for a whole-file read (a file that
+// grew beyond its limit while being read), else the first limit bytes and true.
+bool readInto(int fd, std::string& bytes, size_t limit, bool wholeFile) {
+    char buf[65536];
+    for (;;) {
+        size_t room = limit - bytes.size();
+        if (room == 0 && !wholeFile) return true;
+        size_t want = wholeFile || room > sizeof buf ? sizeof buf : room;
+        ssize_t n = ::read(fd, buf, want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (static_cast<size_t>(n) > room) return false;
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+}
+
+bool writeAll(int fd, std::string_view bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            err = "could not write " + tmp + ": " + std::strerror(errno);
-            ::close(fd);
-            ::unlink(tmp.c_str());
+            if (n == 0) errno = EIO;
             return false;
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        err = "could not finish " + tmp + ": " + std::strerror(errno);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        err = "could not replace " + path + ": " + std::strerror(errno);
-        ::unlink(tmp.c_str());
-        return false;
-    }
     return true;
 }
 
-namespace {
+std::string folderPart(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The target's folder: locked while temporary names are in use, so that two processes writing
+// there take turns with them, and flushed after a rename so that the new name survives a power
+// cut. The lock is advisory and best effort; closing the folder releases it.
+struct Folder {
+    std::string path;
+    int fd = -1;
+    explicit Folder(std::string p) : path(std::move(p)) {
+        fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    ~Folder() {
+        if (fd >= 0) ::close(fd);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    void lock() const {
+        if (fd < 0) return;
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    // File systems that cannot flush a folder say EINVAL; the rename stands there as it is.
+    bool flush(std::string& err) const {
+        if (fd < 0 || ::fsync(fd) == 0 || errno == EINVAL) return true;
+        err = reason("could not flush folder", path, errno);
+        return false;
+    }
+};
+
+// An unnamed file in folder, or -1 where the file system has none (or they are switched off).
+int openUnnamed(const std::string& folder, mode_t mode) {
+    if (!gUnnamedTemporaries.load()) return -1;
+    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+
+// Gives the unnamed file fd the name to; 0, or the error (EEXIST when something is there).
+// Linking by the descriptor itself needs a privilege; the /proc link to it does not.
+int linkUnnamed(int fd, const std::string& to) {
+    if (::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno == EEXIST) return EEXIST;
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    return errno;
+}
+
+// Creates the fixed temporary name afresh (one a killed write left is taken over) and writes
+// the bytes to it, flushed. The caller holds the folder's lock. -1 with err on failure, and
+// created false when not even the file could be made.
+int writeNamedTemporary(const std::string& tmp, std::string_view bytes, mode_t mode, std::string& err,
+                        bool& created) {
+    ::unlink(tmp.c_str());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    created = fd >= 0;
+    if (fd < 0) {
+        err = reason("could not create", tmp, errno);
+        return -1;
+    }
+    bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    int e = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        e = errno;
+    }
+    if (!written) {
+        err = reason("could not write", tmp, e);
+        ::unlink(tmp.c_str());
+        return -1;
+    }
+    return 0;
+}
+
 // Moves from to to unless to exists. renameat2 does it in one step; where the file system
 // lacks it, a hard link gives the same exclusivity.
 int moveIfAbsent(const char* from, const char* to) {
@@ -81,44 +157,122 @@ int moveIfAbsent(const char* from, const char* to) {
     ::unlink(from);
     return 0;
 }
+
 }  // namespace
+
+FileRead readStoredFile(const std::string& path, std::string& bytes, size_t maxBytes) {
+    bytes.clear();
+    struct stat st {};
+    FileRead why;
+    int fd = openStored(path, st, why);
+    if (fd < 0) return why;
+    bool ok = static_cast<uintmax_t>(st.st_size) <= maxBytes && readInto(fd, bytes, maxBytes, true);
+    ::close(fd);
+    if (!ok) {
+        bytes.clear();
+        return FileRead::Refused;
+    }
+    return FileRead::Read;
+}
+
+bool readFile(const std::string& path, std::string& bytes, size_t maxBytes) {
+    return readStoredFile(path, bytes, maxBytes) == FileRead::Read;
+}
+
+bool readFileStart(const std::string& path, std::string& bytes, size_t maxBytes) {
+    bytes.clear();
+    struct stat st {};
+    FileRead why;
+    int fd = openStored(path, st, why);
+    if (fd < 0) return false;
+    bool ok = readInto(fd, bytes, maxBytes, false);
+    ::close(fd);
+    if (!ok) bytes.clear();
+    return ok;
+}
+
+bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string& err) {
+    Folder folder(folderPart(path));
+    // A name is needed to replace the old file in one step, so even the unnamed file is linked
+    // to the temporary name first; that name is in use only for the moment before the rename.
+    const std::string tmp = path + ".tmp";
+    int fd = openUnnamed(folder.path, 0644);
+    if (fd >= 0) {
+        if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+            err = reason("could not write", path, errno);
+            ::close(fd);
+            return false;
+        }
+        folder.lock();
+        ::unlink(tmp.c_str());
+        int e = linkUnnamed(fd, tmp);
+        ::close(fd);
+        if (e == 0) {
+            if (::rename(tmp.c_str(), path.c_str()) != 0) {
+                err = reason("could not replace", path, errno);
+                ::unlink(tmp.c_str());
+                return false;
+            }
+            return folder.flush(err);
+        }
+        // Not linkable here (no /proc, say): the named temporary below.
+    }
+    folder.lock();
+    bool created = false;
+    if (writeNamedTemporary(tmp, bytes, 0644, err, created) != 0) return false;
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        err = reason("could not replace", path, errno);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return folder.flush(err);
+}
 
 NewFile writeNewFile(const std::string& path, std::string_view bytes, std::string& err) {
     if (fileExists(path)) {
         err = path + " already exists";
         return NewFile::AlreadyExists;
     }
-    std::string tmp = path + ".new" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        err = "could not create " + tmp + ": " + std::strerror(errno);
-        return NewFile::NotCreated;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    bool finished = done == bytes.size() && ::fsync(fd) == 0;
-    if (::close(fd) != 0) finished = false;
-    if (!finished) {
-        err = "could not write " + tmp;
-        ::unlink(tmp.c_str());
+    Folder folder(folderPart(path));
+    // A file that might not outlast a power cut is not kept: the file is whole or not there.
+    auto flushed = [&] {
+        if (folder.flush(err)) return NewFile::Written;
+        ::unlink(path.c_str());
         return NewFile::NotWritten;
+    };
+    int fd = openUnnamed(folder.path, 0600);
+    if (fd >= 0) {
+        if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+            err = reason("could not write", path, errno);
+            ::close(fd);
+            return NewFile::NotWritten;
+        }
+        // A link never replaces anything: it is the exclusive create itself.
+        int e = linkUnnamed(fd, path);
+        ::close(fd);
+        if (e == 0) return flushed();
+        if (e == EEXIST) {
+            err = path + " already exists";
+            return NewFile::AlreadyExists;
+        }
     }
+    folder.lock();
+    const std::string tmp = path + ".new";
+    bool created = false;
+    if (writeNamedTemporary(tmp, bytes, 0600, err, created) != 0) return created ? NewFile::NotWritten : NewFile::NotCreated;
     if (int e = moveIfAbsent(tmp.c_str(), path.c_str()); e != 0) {
         ::unlink(tmp.c_str());
         if (e == EEXIST) {
             err = path + " already exists";
             return NewFile::AlreadyExists;
         }
-        err = "could not create " + path + ": " + std::strerror(e);
+        err = reason("could not create", path, e);
         return NewFile::NotCreated;
     }
-    return NewFile::Written;
+    return flushed();
 }
+
+void setUnnamedTemporaryFiles(bool on) { gUnnamedTemporaries.store(on); }
 
 bool fileExists(const std::string& path) {
     struct stat st {};
@@ -127,10 +281,21 @@ bool fileExists(const std::string& path) {
 
 bool makeFolder(const std::string& path, std::string& err) {
     if (::mkdir(path.c_str(), 0755) == 0) return true;
+    int e = errno;
     struct stat st {};
-    if (errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
-    err = "could not create folder " + path + ": " + std::strerror(errno);
+    if (e == EEXIST) {
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+        e = ENOTDIR;  // something else holds the name
+    }
+    err = reason("could not create folder", path, e);
     return false;
+}
+
+bool makeFolders(const std::string& path, std::string& err) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        if (!makeFolder(path.substr(0, slash), err)) return false;
+        if (slash == std::string::npos) return true;
+    }
 }
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }

@@ -20,10 +20,13 @@ std::string envOr(const char* name) {
     return (v && *v) ? std::string(v) : std::string();
 }
 
+// user-dirs.dirs holds a handful of short lines; a larger one is not read.
+constexpr size_t kUserDirsMaxBytes = 64 * 1024;
+
 // Reads XDG_PICTURES_DIR from user-dirs.dirs: a line XDG_PICTURES_DIR="$HOME/Photos".
 std::string userDirsPictures(const std::string& configHome, const std::string& home) {
     std::string text;
-    if (configHome.empty() || !readFile(configHome + "/user-dirs.dirs", text)) return {};
+    if (configHome.empty() || !readFile(configHome + "/user-dirs.dirs", text, kUserDirsMaxBytes)) return {};
     const std::string key = "XDG_PICTURES_DIR=\"";
     size_t pos = 0;
     while ((pos = text.find(key, pos)) != std::string::npos) {
