@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 // What a race start takes. The settings keep one as the quick-race set-up.
 // Kept here until the race code owns it: the settings record holds it by value, and the race
 // library builds on this one, not the other way round.
@@ -102,6 +104,9 @@ struct Settings {
     // then older file versions are migrated. Always true.
     bool read(std::string_view text);
     bool load(const std::string& path);  // false, record untouched, when the file cannot be read
+    // load, saying why it failed: Missing when no file is there, Refused when one is there that
+    // cannot be read or is far larger than a settings file (kMaxSettingsFileBytes).
+    plat::FileRead loadFrom(const std::string& path);
     std::string progressText() const;    // garage and progress lines, LF line ends, no version line
 };
 

@@ -4,10 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <locale.h>
-#include <system_error>
 
 #include "app/math.h"
 #include "platform/files.h"
@@ -420,14 +418,14 @@ bool Settings::read(std::string_view text) {
     return true;
 }
 
-bool Settings::load(const std::string& path) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path, ec);
-    if (!ec && size > kMaxSettingsFileBytes) return false;
+plat::FileRead Settings::loadFrom(const std::string& path) {
     std::string text;
-    if (!plat::readFile(path, text) || text.size() > kMaxSettingsFileBytes) return false;
-    return read(text);
+    plat::FileRead r = plat::readStoredFile(path, text, kMaxSettingsFileBytes);
+    if (r == plat::FileRead::Read) read(text);
+    return r;
 }
+
+bool Settings::load(const std::string& path) { return loadFrom(path) == plat::FileRead::Read; }
 
 bool loadDeviceSettings(Settings& live, const std::string& devicePath) {
     if (devicePath.empty()) return false;

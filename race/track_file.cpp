@@ -33,6 +33,6 @@ bool saveCustomTrack(const std::string& folder, std::string& err) {
 void loadCustomTrack(const std::string& folder) {
     customPoints.clear();
     std::string bytes;
-    if (!plat::readFile(customTrackPath(folder), bytes)) return;
+    if (!plat::readFile(customTrackPath(folder), bytes, kCustomTrackMaxBytes)) return;
     parseCustomTrack(bytes, customPoints);
 }

@@ -126,8 +126,7 @@ bool displayTextSaysWindowed(const std::string& bytes) {
 
 bool displayFileSaysWindowed(const std::string& path) {
     std::string bytes;
-    if (!readFile(path, bytes)) return false;
-    bytes.resize(bytes.size() < 31 ? bytes.size() : 31);
+    if (!readFileStart(path, bytes, 31)) return false;  // only the start counts, whatever follows it
     return displayTextSaysWindowed(bytes);
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "tests/platform/damaged_file.h"
 
 namespace {
 
@@ -409,6 +410,33 @@ TEST(SettingsFile, LoadFailsWithoutTouchingTheRecord) {
     fromCut.money = 77;
     EXPECT_TRUE(fromCut.load(cut));
     EXPECT_EQ(fromCut.money, 77);  // the lines after the cut were never there
+}
+
+// A settings file in a form no reader can trust is not read, never blocks the read and is
+// left as it is; the record keeps what it had.
+TEST(SettingsFile, DamagedFormsAreRefusedAndLeftAlone) {
+    damaged::Folder dir;
+    std::string path = dir.path + "/settings_device.txt";
+    for (damaged::Form form : damaged::kForms) {
+        ASSERT_TRUE(damaged::make(form, path, kMaxSettingsFileBytes, "gfxv 4\nfov 80\n")) << damaged::formName(form);
+        std::string before = damaged::contents(path);
+        auto outcome = damaged::inChild(
+            [&] {
+                Settings s;
+                s.fov = 77;
+                bool loaded = s.load(path);
+                Settings live;
+                live.fov = 66;
+                bool device = loadDeviceSettings(live, path);
+                return std::to_string(loaded) + std::to_string(device) + " " + std::to_string(int(s.fov)) + " " +
+                       std::to_string(int(live.fov));
+            },
+            form == damaged::Form::Unreadable);
+        ASSERT_TRUE(outcome) << damaged::formName(form) << ": the read blocked or crashed";
+        EXPECT_EQ(*outcome, "00 77 66") << damaged::formName(form);
+        EXPECT_EQ(damaged::contents(path), before) << damaged::formName(form);
+        damaged::remove(path);
+    }
 }
 
 TEST(SettingsFile, DeviceFileGivesOnlyTheDeviceFields) {

@@ -8,6 +8,7 @@
 #include "race/ghost_file.h"
 #include "race/race.h"
 #include "race_harness.h"
+#include "tests/platform/damaged_file.h"
 
 using harness::Harness;
 
@@ -66,7 +67,7 @@ TEST(GhostFile, WritesTheLapTimeCountAndOneLinePerSampleWithCrLf) {
     a.height = 0.1f;
     a.yaw = 1e-7f;
     a.airborne = true;
-    GhostSample b = sampleAt(0.0333333f, 123456789);
+    GhostSample b = sampleAt(0.0333333f, 123456789.0f);
     b.bypassingLoop = true;
     b.supermanBlend = 1;
     EXPECT_EQ(ghostFileText(61.25f, {a, b}),
@@ -178,6 +179,34 @@ TEST(GhostLoad, NeedsThreeSamplesAndRefusesHugeFiles) {
     race.saveGhost();
     race.loadGhost();
     EXPECT_TRUE(race.ghostBest.empty());
+    race.setup.track = 0;
+}
+
+// A ghost file no reader can trust gives no ghost, at once, and stays as it was.
+TEST(GhostLoad, DamagedFilesGiveNoGhostAndAreLeftAlone) {
+    damaged::Folder dir;
+    ASSERT_FALSE(dir.path.empty());
+    race.ghostFolder = dir.path;
+    race.setup.track = 1;
+    std::string path = ghostFilePath(dir.path, 1);
+    for (damaged::Form form : damaged::kForms) {
+        ASSERT_TRUE(damaged::make(form, path, kGhostFileMaxBytes, ghostFileText(30, steadyLap(4))))
+            << damaged::formName(form);
+        std::string before = damaged::contents(path);
+        auto outcome = damaged::inChild(
+            [] {
+                race.ghostBest = steadyLap(10);
+                race.ghostBestTime = 50;
+                race.loadGhost();
+                return std::to_string(race.ghostBest.size()) + " " + std::to_string(race.ghostBestTime);
+            },
+            form == damaged::Form::Unreadable);
+        ASSERT_TRUE(outcome) << damaged::formName(form) << ": the read blocked or crashed";
+        EXPECT_EQ(*outcome, "0 " + std::to_string(0.0f)) << damaged::formName(form);
+        EXPECT_EQ(damaged::contents(path), before) << damaged::formName(form);
+        damaged::remove(path);
+    }
+    race.ghostFolder.clear();
     race.setup.track = 0;
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "tests/platform/damaged_file.h"
 
 namespace {
 
@@ -88,6 +89,30 @@ TEST(TrackFile, MissingFileAndFailedSave) {
     customPoints = defaultCircuitPoints();
     EXPECT_FALSE(saveCustomTrack(folder.path + "/missing", err));
     EXPECT_FALSE(err.empty());
+}
+
+// A custom track file no reader can trust leaves no points, at once, and stays as it was.
+TEST(TrackFile, DamagedFilesLeaveNoPointsAndAreLeftAlone) {
+    CustomPointsGuard guard;
+    damaged::Folder dir;
+    ASSERT_FALSE(dir.path.empty());
+    std::string path = customTrackPath(dir.path);
+    for (damaged::Form form : damaged::kForms) {
+        ASSERT_TRUE(damaged::make(form, path, size_t(1) << 34, customTrackText(defaultCircuitPoints())))
+            << damaged::formName(form);
+        std::string before = damaged::contents(path);
+        auto outcome = damaged::inChild(
+            [&] {
+                customPoints = {{1, 2}};
+                loadCustomTrack(dir.path);
+                return std::to_string(customPoints.size());
+            },
+            form == damaged::Form::Unreadable);
+        ASSERT_TRUE(outcome) << damaged::formName(form) << ": the read blocked or crashed";
+        EXPECT_EQ(*outcome, "0") << damaged::formName(form);
+        EXPECT_EQ(damaged::contents(path), before) << damaged::formName(form);
+        damaged::remove(path);
+    }
 }
 
 TEST(TrackFile, SaveReplacesTheWholeFile) {

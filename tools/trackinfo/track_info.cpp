@@ -48,7 +48,7 @@ void printLayout() {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--file") == 0) {
         std::string bytes;
-        if (!plat::readFile(argv[2], bytes)) {
+        if (!plat::readFile(argv[2], bytes, kCustomTrackMaxBytes)) {
             std::fprintf(stderr, "cannot read %s\n", argv[2]);
             return 1;
         }

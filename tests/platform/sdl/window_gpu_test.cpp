@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <string>
 
 #include "platform/files.h"
@@ -20,7 +22,8 @@ TEST(Window, OpensHiddenAtFourFifthsOfTheScreenAndRecordsFullscreen) {
     EXPECT_FALSE(plat::isFullscreen(w));
     EXPECT_FALSE(plat::windowMinimised(w));
 
-    std::string path = testing::TempDir() + "/display_window_test.txt";
+    // Named for this process: test runs of other builds share the temporary folder.
+    std::string path = testing::TempDir() + "/display_window_test_" + std::to_string(::getpid()) + ".txt";
     plat::removeFile(path);
     plat::toggleFullscreen(w, path);
     std::string text;
