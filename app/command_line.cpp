@@ -4,6 +4,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+
+#include "app/math.h"
 
 namespace {
 std::string& storage() {
@@ -43,6 +46,11 @@ int argInt(const char* option, int def) {
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;
     return static_cast<int>(value);
+}
+
+int envInt(const char* name, int def) {
+    float f = envFloat(name, std::numeric_limits<float>::quiet_NaN());
+    return std::isnan(f) ? def : truncToInt(f);
 }
 
 float envFloat(const char* name, float def) {

@@ -15,3 +15,6 @@ int argInt(const char* option, int def);
 // number reads as 0; infinities and NaN read as def, since every caller turns the value
 // into a count, a size or a switch.
 float envFloat(const char* name, float def);
+// envFloat truncated toward zero and saturated at the int range; def when unset or when the
+// text reads as an infinity or NaN.
+int envInt(const char* name, int def);

@@ -1,5 +1,6 @@
 #include "app/math.h"
 
+#include <climits>
 #include <cmath>
 
 float Vec3::length() const { return std::sqrt(x * x + y * y + z * z); }
@@ -20,6 +21,13 @@ float wrapAngle(float angle) {
     while (angle > kPi) angle -= kTwoPi;
     while (!(angle >= -kPi)) angle += kTwoPi;
     return angle;
+}
+
+int truncToInt(float f) {
+    if (std::isnan(f)) return 0;
+    if (f >= 2147483648.0f) return INT_MAX;
+    if (f < -2147483648.0f) return INT_MIN;
+    return static_cast<int>(f);
 }
 
 Quat Quat::fromAxisAngle(const Vec3& axis, float angle) {

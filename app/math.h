@@ -51,6 +51,8 @@ inline float clamp(float v, float lo, float hi) {
 inline float lerp(float a, float b, float t) { return a + (b - a) * t; }
 // Moves an angle by whole turns into [-pi, pi]. Non-finite angles give 0.
 float wrapAngle(float angle);
+// f truncated toward zero; NaN gives 0 and values beyond the int range its nearest end.
+int truncToInt(float f);
 
 struct Quat {
     float x = 0, y = 0, z = 0, w = 1;  // w is the scalar part

@@ -116,12 +116,20 @@ float toSingle(double d) {
     return static_cast<float>(d);
 }
 
-// Truncates toward zero; NaN gives 0 and values beyond the 32-bit range the nearest end.
-int32_t truncToInt(float f) {
-    if (std::isnan(f)) return 0;
-    if (f >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
-    if (f < -2147483648.0f) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(f);
+// A token that is a plain integer (an optional sign, then digits only), read exactly; values
+// far beyond 32 bits stop growing, so they still saturate. False for any other token.
+bool parsePlainInteger(std::string_view s, int64_t& out) {
+    size_t p = 0;
+    bool negative = false;
+    if (p < s.size() && (s[p] == '+' || s[p] == '-')) negative = s[p++] == '-';
+    if (p == s.size()) return false;
+    int64_t v = 0;
+    for (; p < s.size(); ++p) {
+        if (s[p] < '0' || s[p] > '9') return false;
+        if (v < (int64_t(1) << 40)) v = v * 10 + (s[p] - '0');
+    }
+    out = negative ? -v : v;
+    return true;
 }
 
 // A leading decimal integer at pos as "%d" reads it (optional sign, at least one digit),
@@ -217,7 +225,14 @@ constexpr ColourRule kColours[] = {
 // One key and value into the record. Returns nothing: a key without a rule is skipped.
 void applyPair(Settings& s, std::string_view key, std::string_view value, int& version) {
     const float f = toSingle(parseDecimal(value));
-    const int32_t i = truncToInt(f);
+    // The int and mask keys take a whole number to the last digit: through the float, money or
+    // a mask past 2^24 would come back with other low digits. Anything else written in the
+    // value keeps the float's reading.
+    int64_t whole = 0;
+    const bool plain = parsePlainInteger(value, whole);
+    const int32_t i = plain ? static_cast<int32_t>(std::clamp<int64_t>(whole, INT32_MIN, INT32_MAX)) : truncToInt(f);
+    const uint32_t mask = plain ? static_cast<uint32_t>(std::clamp<int64_t>(whole, INT32_MIN, UINT32_MAX))
+                                : static_cast<uint32_t>(i);
     const int32_t nonNegative = std::max(i, 0);
 
     for (const IntRule& r : kClampedInts)
@@ -252,8 +267,8 @@ void applyPair(Settings& s, std::string_view key, std::string_view value, int& v
     else if (key == "qrain") s.quick.weather = i != 0;
     else if (key == "qitems") s.quick.items = i != 0;
     else if (key == "money") s.money = nonNegative;
-    else if (key == "owned") s.owned = static_cast<uint32_t>(i) | 1u;
-    else if (key == "finOwned") s.finOwned = static_cast<uint32_t>(i) | 3u;
+    else if (key == "owned") s.owned = mask | 1u;
+    else if (key == "finOwned") s.finOwned = mask | 3u;
     else if (key.size() == 5 && key.starts_with("upg")) {
         if (isDigitIn(key[3], '4') && isDigitIn(key[4], '2')) s.upg[key[3] - '0'][key[4] - '0'] = std::clamp(i, 0, 3);
     } else if (key.size() == 3 && key.starts_with("ev")) {

@@ -25,14 +25,14 @@ void applyCheckRunSettings(Settings& s, bool loopCheck) {
 }
 
 void applyEnvOverrides(Settings& s) {
-    s.msaa = int(envFloat("KV_MSAA", float(s.msaa)));
+    s.msaa = envInt("KV_MSAA", s.msaa);
     s.scale = envFloat("KV_RS", s.scale);
     s.rt = envFloat("KV_RT", s.rt ? 1.0f : 0.0f) > 0.5f;
     s.hwrt = envFloat("KV_HWRT", s.hwrt ? 1.0f : 0.0f) > 0.5f;
-    s.cloudSteps = int(envFloat("KV_CLOUD", float(s.cloudSteps)));
+    s.cloudSteps = envInt("KV_CLOUD", s.cloudSteps);
     s.soft = envFloat("KV_SOFT", s.soft ? 1.0f : 0.0f) > 0.5f;
-    s.shadowRes = int(envFloat("KV_SHRES", float(s.shadowRes)));
-    s.detail = int(envFloat("KV_DET", float(s.detail)));
+    s.shadowRes = envInt("KV_SHRES", s.shadowRes);
+    s.detail = envInt("KV_DET", s.detail);
 }
 
 void applyTrailerSettings(Settings& s) {

@@ -276,7 +276,6 @@ TEST(SettingsFile, ReadClampsEachKeyToItsRange) {
         {"gfxv 4 qmode 7 qtod -3", [](const Settings& s) { return s.quick.mode == 4 && s.quick.timeOfDay == 0; }},
         {"gfxv 4 preset 17", [](const Settings& s) { return s.preset == 17; }},
         {"gfxv 4 money -5", [](const Settings& s) { return s.money == 0; }},
-        {"gfxv 4 money 16777217", [](const Settings& s) { return s.money == 16777216; }},  // through a float
         {"gfxv 4 owned 0", [](const Settings& s) { return s.owned == 1; }},
         {"gfxv 4 finish 3 finOwned 0", [](const Settings& s) { return s.finOwned == 11; }},
         {"gfxv 4 upg42 7 upg00 -2", [](const Settings& s) { return s.upg[4][2] == 3 && s.upg[0][0] == 0; }},
@@ -296,6 +295,41 @@ TEST(SettingsFile, ReadClampsEachKeyToItsRange) {
         {"gfxv 4 paint fffffffff", [](const Settings& s) { return s.paint == 0xffffffffu; }},
         {"gfxv 4 Fov 70 FOV 70", [](const Settings& s) { return s.fov == 62; }},  // keys are case-sensitive
     });
+}
+
+// Whole numbers are kept to the last digit for the int and mask keys: money and masks past
+// 2^24 lose nothing, and a mask with bit 31 set reads back as it was written. A value written
+// any other way still goes through the single-precision reading.
+TEST(SettingsFile, WholeNumbersReadExactly) {
+    expectCases({
+        {"gfxv 4 money 16777217", [](const Settings& s) { return s.money == 16777217; }},
+        {"gfxv 4 money +2147483646", [](const Settings& s) { return s.money == 2147483646; }},
+        {"gfxv 4 money 99999999999", [](const Settings& s) { return s.money == 2147483647; }},
+        {"gfxv 4 money 16777217.0", [](const Settings& s) { return s.money == 16777216; }},  // not a plain integer
+        {"gfxv 4 money 16777217x", [](const Settings& s) { return s.money == 16777216; }},
+        {"gfxv 4 finOwned 16777219", [](const Settings& s) { return s.finOwned == 16777219u; }},
+        {"gfxv 4 owned 4294967295 finOwned 2147483651", [](const Settings& s) {
+             return s.owned == 0xFFFFFFFFu && s.finOwned == 0x80000003u; }},
+        {"gfxv 4 owned -2", [](const Settings& s) { return s.owned == 0xFFFFFFFFu; }},  // -2 OR 1
+        {"gfxv 4 owned 99999999999", [](const Settings& s) { return s.owned == 0xFFFFFFFFu; }},
+        {"gfxv 4 ev3 123456789 stunt1 987654321", [](const Settings& s) {
+             return s.ev[3] == 123456789 && s.stunt[1] == 987654321; }},
+        {"gfxv 4 preset 33554433", [](const Settings& s) { return s.preset == 33554433; }},
+        {"gfxv 4 gfxv 1 preset 3", [](const Settings& s) { return s.shadowRes == 4096; }},  // the version still counts
+    });
+    // What the game writes reads back unchanged, however large the numbers.
+    Settings s;
+    s.money = 2147483647;
+    s.owned = 0xFFFFFFFFu;
+    s.finOwned = 0x80000013u;
+    s.finish = 4;
+    s.ev[0] = 16777217;
+    s.stunt[2] = 2000000001;
+    s.preset = -16777217;
+    s.lap[1] = 123.456f;
+    std::string text = s.fileText();
+    EXPECT_EQ(readText(text).fileText(), text);
+    EXPECT_EQ(readText(s.progressText()).progressText(), s.progressText());
 }
 
 TEST(SettingsFile, KeyBindingLines) {

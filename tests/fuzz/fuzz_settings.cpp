@@ -37,18 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t best : s.stunt) require(best >= 0);
     for (float best : s.lap) require(best >= 0);  // no NaN either
 
-    // What was read writes out as text that reads back to itself. The masks are read as signed
-    // 32-bit numbers, so one with bit 31 set (from a negative value) settles after a second pass.
+    // What was read writes out as text that reads back to itself, masks and large numbers too.
     std::string text = s.fileText();
     Settings again;
     again.read(text);
-    if (s.owned < 0x80000000u && s.finOwned < 0x80000000u) {
-        require(again.fileText() == text);
-    } else {
-        std::string settled = again.fileText();
-        Settings third;
-        third.read(settled);
-        require(third.fileText() == settled);
-    }
+    require(again.fileText() == text);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 
 #include "app/command_line.h"
@@ -69,6 +70,27 @@ TEST(StartOptions, EnvironmentOverridesOnlyInSelfStartingRuns) {
     unsetenv("KV_MSAA");
     unsetenv("KV_RT");
     unsetenv("KV_DET");
+}
+
+// Values past the int range end at its nearest end, as the command line's numbers do.
+TEST(StartOptions, EnvironmentOverridesSaturateAtTheIntRange) {
+    setCommandLineText("");
+    setenv("KV_CLOUD", "-1e30", 1);
+    setenv("KV_SHRES", "1e30", 1);
+    setenv("KV_MSAA", "3e9", 1);
+    setenv("KV_DET", "-2147483904", 1);
+    Settings s;
+    applyStartOptions(s, true);
+    EXPECT_EQ(s.cloudSteps, INT_MIN);
+    EXPECT_EQ(s.shadowRes, INT_MAX);
+    EXPECT_EQ(s.msaa, INT_MAX);
+    EXPECT_EQ(s.detail, INT_MIN);
+    setenv("KV_MSAA", "nan", 1);  // not a number at all: the current value stays
+    setenv("KV_CLOUD", "-7.9", 1);
+    applyStartOptions(s, true);
+    EXPECT_EQ(s.msaa, INT_MAX);
+    EXPECT_EQ(s.cloudSteps, -7);
+    for (const char* name : {"KV_CLOUD", "KV_SHRES", "KV_MSAA", "KV_DET"}) unsetenv(name);
 }
 
 TEST(RunSettings, CheckAndTrailerRuns) {
