@@ -131,22 +131,32 @@ void submitLocalProfile(uint32_t iterations) {
         signIn(profile.empty() ? profile : profile + ".kv1", iterations);
 }
 
-void loadLocalProfile() {
+bool loadLocalProfile() {
     std::string profile = profilePath();
-    if (profile.empty()) return;  // only after a sign-in, which needs a valid name
+    if (profile.empty()) return false;  // only after a sign-in, which needs a valid name
+    Settings loaded;
+    loaded.applyPreset(2);
+    // A settings file that is there but cannot be read still holds the rider's money, career
+    // and garage: nothing switches to this profile, so no save can go over it. A new profile
+    // has no file and keeps the defaults.
+    if (loaded.loadFrom(profile + ".txt") == plat::FileRead::Refused) return false;
     Paths::profileSettingsFile = profile + ".txt";
     race.ghostFolder = profile;
     std::string err;
     if (!plat::makeFolder(profile, err)) startupLog(err.c_str());
-    race.settings = Settings{};
-    race.settings.applyPreset(2);
-    race.settings.load(Paths::profileSettingsFile);  // a new profile keeps the defaults
+    race.settings = loaded;
     loadDeviceSettings(race.settings, Paths::deviceSettingsFile);
+    return true;
 }
 
 void activateLocalProfile() {
     if (profilePath().empty()) return;
-    loadLocalProfile();
+    if (!loadLocalProfile()) {
+        accountForm.shown = true;
+        accountForm.riderName.clear();
+        fail("Your saved progress could not be read.", 1);
+        return;
+    }
     if (race.player) race.player->name = accountForm.riderName;
     race.applyPlayerKit();
     race.reset();

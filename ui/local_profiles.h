@@ -30,8 +30,11 @@ void submitLocalProfile(uint32_t iterations = kProfileIterations);
 
 // After a sign-in: points the settings file and the ghost folder at this rider's files and
 // loads the rider's settings under this computer's device settings (steps that need no
-// renderer, so they can be checked on their own).
-void loadLocalProfile();
+// renderer, so they can be checked on their own). False, and nothing changed, when the
+// rider's settings file is there but cannot be read.
+bool loadLocalProfile();
 // loadLocalProfile, then puts the rider's name and kit on the player, rebuilds the menu race,
-// applies and saves the settings and opens the main menu.
+// applies and saves the settings and opens the main menu. When the rider's settings cannot be
+// read, the sign-in is undone instead: the form shows again with a message, nobody is signed
+// in and the file is left as it is.
 void activateLocalProfile();

@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "app/paths.h"
+#include "app/settings_file.h"
 #include "platform/files.h"
 #include "platform/password_hash.h"
 #include "race/race.h"
+#include "tests/platform/damaged_file.h"
 #include "ui/ui_shared.h"
 
 namespace {
@@ -214,6 +217,53 @@ TEST_F(LocalProfiles, SigningInLoadsTheRidersSettingsUnderTheDevicesOwn) {
     EXPECT_EQ(race.settings.rivals, 7);         // back to the default, not the last rider's
     EXPECT_FLOAT_EQ(race.settings.vol, 0.25f);  // this computer's volume
     EXPECT_FALSE(race.settings.hwrt);           // a graphics field: the device file's preset 2
+    race.settings = Settings{};
+    race.ghostFolder.clear();
+}
+
+// A rider whose settings file is there but cannot be read is not signed in: saving the
+// defaults over it would wipe the money, career and garage it holds. The player is told,
+// and the file stays exactly as it was.
+TEST_F(LocalProfiles, ARiderFileThatCannotBeReadIsNeverSavedOver) {
+    for (damaged::Form form : damaged::kForms) {
+        std::string path = folder + "/rider_Ana.txt";
+        ASSERT_TRUE(damaged::make(form, path, kMaxSettingsFileBytes, "gfxv 4\r\nmoney 1234\r\n"))
+            << damaged::formName(form);
+        ::chmod(folder.c_str(), 0755);  // a child that dropped root still reaches the folder
+        std::string before = damaged::contents(path);
+        auto outcome = damaged::inChild(
+            [] {
+                accountForm.name = accountForm.riderName = "Ana";
+                accountForm.shown = false;  // as a successful sign-in leaves it
+                activateLocalProfile();
+                return std::string(accountForm.shown ? "shown" : "hidden") + " [" + accountForm.riderName + "] [" +
+                       Paths::profileSettingsFile + "] " + std::to_string(accountForm.focus) + " " +
+                       accountForm.message;
+            },
+            form == damaged::Form::Unreadable);
+        ASSERT_TRUE(outcome) << damaged::formName(form) << ": the sign-in blocked or crashed";
+        EXPECT_EQ(*outcome, "shown [] [] 1 Your saved progress could not be read.")
+            << damaged::formName(form);
+        EXPECT_EQ(damaged::contents(path), before) << damaged::formName(form);
+        damaged::remove(path);
+    }
+}
+
+// The same in this process, where the live record must not keep the defaults either.
+TEST_F(LocalProfiles, AnOversizedRiderFileLeavesTheFormShownAndNothingSaved) {
+    std::string path = folder + "/rider_Ana.txt";
+    ASSERT_TRUE(damaged::make(damaged::Form::Oversized, path, kMaxSettingsFileBytes, "gfxv 4\r\nmoney 1234\r\n"));
+    std::string before = damaged::contents(path);
+    Paths::deviceSettingsFile = folder + "/settings_device.txt";
+    accountForm.name = accountForm.riderName = "Ana";
+    accountForm.shown = false;
+    activateLocalProfile();
+    EXPECT_TRUE(accountForm.shown);
+    EXPECT_TRUE(accountForm.riderName.empty());
+    EXPECT_TRUE(Paths::profileSettingsFile.empty());
+    EXPECT_FALSE(accountForm.message.empty());
+    EXPECT_EQ(damaged::contents(path), before);
+    EXPECT_FALSE(plat::fileExists(Paths::deviceSettingsFile));
     race.settings = Settings{};
     race.ghostFolder.clear();
 }
