@@ -19,10 +19,8 @@ bool setProfilePaths(std::string& err) {
     }
     Paths::profilesFolder = roaming + "/Kestrelvox";
     Paths::legacySettingsFile = roaming + "/GravelTumult/settings.txt";
-    // The config home itself may not exist yet on a fresh account.
-    std::string ignored;
-    plat::makeFolder(roaming, ignored);
-    return plat::makeFolder(Paths::profilesFolder, err);
+    // The config home, and even folders above it, may not exist yet on a fresh account.
+    return plat::makeFolders(Paths::profilesFolder, err);
 }
 
 std::string folderOf(const std::string& path) {

@@ -14,7 +14,8 @@ struct Paths {
 };
 
 // Sets profilesFolder and legacySettingsFile from the roaming data folder and creates the
-// profiles folder. False with a message when there is no roaming data folder.
+// profiles folder with any missing parents. False with the reason when there is no roaming
+// data folder or the profiles folder cannot be made.
 bool setProfilePaths(std::string& err);
 // Folder part of a path, with its trailing '/'; empty when the path has none.
 std::string folderOf(const std::string& path);

@@ -200,7 +200,10 @@ bool appInit() {
     }
 
     // 5-7. Folders, the custom track, whether a local rider profile exists.
-    if (!setProfilePaths(err)) fatalError("Game profiles folder unavailable");
+    if (!setProfilePaths(err)) {
+        startupLog(err.c_str());
+        fatalError("Game profiles folder unavailable");
+    }
     Paths::trackFolder = Paths::profilesFolder;
     race.ghostFolder = Paths::trackFolder;
     loadCustomTrack(Paths::trackFolder);

@@ -1,6 +1,8 @@
 #include "app/paths.h"
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -26,6 +28,26 @@ TEST(Paths, ProfilesFolderUnderTheConfigHome) {
     ::rmdir((root + "/cfg").c_str());
     ::rmdir(root.c_str());
     ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// A config home whose parents are missing is made whole; one that cannot be made says why.
+TEST(Paths, MissingParentsOfTheConfigHomeAreCreated) {
+    char tmpl[] = "/tmp/kv_paths_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    std::string root = tmpl;
+    ::setenv("XDG_CONFIG_HOME", (root + "/new/user/config").c_str(), 1);
+    std::string err;
+    EXPECT_TRUE(setProfilePaths(err)) << err;
+    struct stat st {};
+    EXPECT_EQ(::stat((root + "/new/user/config/Kestrelvox").c_str(), &st), 0);
+
+    ASSERT_EQ(::close(::open((root + "/file").c_str(), O_WRONLY | O_CREAT, 0644)), 0);
+    ::setenv("XDG_CONFIG_HOME", (root + "/file/config").c_str(), 1);
+    err.clear();
+    EXPECT_FALSE(setProfilePaths(err));
+    EXPECT_NE(err.find("Not a directory"), std::string::npos) << err;
+    ::unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::remove_all(root);
 }
 
 TEST(Paths, FolderOf) {

@@ -40,6 +40,7 @@ struct ProgramRun {
 
 struct ProgramTest : ::testing::Test {
     fs::path dir;
+    std::string configHome;  // XDG_CONFIG_HOME of the run; empty: home/.config
     void SetUp() override {
         dir = fs::temp_directory_path() /
               ("kv_program_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
@@ -55,8 +56,9 @@ struct ProgramTest : ::testing::Test {
     ProgramRun start(const char* program, const std::string& args, bool closeOnceLooping = false) {
         fs::copy_file(program, dir / "kestrelvox");
         std::string home = (dir / "home").string();
-        std::string run = "env HOME='" + home + "' XDG_CONFIG_HOME='" + home +
-                          "/.config' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 "
+        std::string config = configHome.empty() ? home + "/.config" : configHome;
+        std::string run = "env HOME='" + home + "' XDG_CONFIG_HOME='" + config +
+                          "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 "
                           "timeout --preserve-status 300 ./kestrelvox " + args + " 2> stderr.txt";
         std::string cmd = "cd '" + dir.string() + "' || exit 9; ";
         if (closeOnceLooping)
@@ -135,4 +137,24 @@ TEST_F(ProgramTest, MissingSkyIsFatalWithExitCodeOne) {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "Sky image missing from assets");
     EXPECT_EQ(r.log.find("sky ok"), std::string::npos);
+}
+
+// A config home several folders deep that does not exist yet is made; one that cannot be made
+// ends start-up with the fatal message, after the system's reason in the log.
+TEST_F(ProgramTest, TheProfilesFolderIsMadeWithItsParentsOrTheReasonIsLogged) {
+    configHome = (dir / "home" / "new" / "user" / "config").string();
+    ProgramRun made = start(KV_PROGRAM_NOASSETS, "--loopcheck");
+    EXPECT_TRUE(fs::is_directory(fs::path(configHome) / "Kestrelvox")) << made.log;
+    EXPECT_NE(made.log.find("Sky image missing from assets"), std::string::npos) << made.log;  // got past the folders
+
+    fs::remove(dir / "kestrelvox");
+    { std::ofstream(dir / "home" / "file") << "x"; }
+    configHome = (dir / "home" / "file" / "config").string();
+    ProgramRun r = start(KV_PROGRAM_NOASSETS, "--loopcheck");
+    EXPECT_EQ(r.exitCode, 1);
+    std::vector<std::string> log = lines(r.log);
+    ASSERT_GE(log.size(), 2u) << r.log;
+    EXPECT_EQ(log.back(), "Game profiles folder unavailable");
+    EXPECT_NE(log[log.size() - 2].find("Not a directory"), std::string::npos) << r.log;
+    EXPECT_NE(log[log.size() - 2].find(dir.string() + "/home/file"), std::string::npos) << r.log;
 }
