@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -13,6 +14,23 @@
 #include <cstring>
 
 namespace plat {
+
+namespace {
+// The socket file's owner is checked before connecting, so another user's listener does not
+// even see a connection; the peer's credentials after it, since the file could have been
+// swapped in between.
+bool ownSocketFile(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+bool ownPeer(int fd) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+           peer.uid == ::geteuid();
+}
+}  // namespace
 
 IpcCancel::IpcCancel() { fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
 
@@ -58,11 +76,12 @@ bool ipcConnect(IpcPipe& pipe) {
         // A folder too long for a socket address cannot hold a reachable socket.
         if (path.size() >= sizeof addr.sun_path) return false;
         std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        if (!ownSocketFile(path)) continue;
         int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0) return false;
         // A local stream connect completes or fails at once; EAGAIN (a full backlog) counts
         // as not open.
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 && ownPeer(fd)) {
             pipe.fd = fd;
             return true;
         }

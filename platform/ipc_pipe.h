@@ -27,7 +27,9 @@ struct IpcPipe {
 
 // $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp (an empty variable counts as unset).
 std::string ipcFolder();
-// Connects to the first of discord-ipc-0 .. 9 in ipcFolder() that accepts; false when none does.
+// Connects to the first of discord-ipc-0 .. 9 in ipcFolder() that accepts and belongs to this
+// user; false when none does. The fallback folders are shared with every user, so a socket
+// that another user made there is passed over before a byte is sent to it.
 bool ipcConnect(IpcPipe& pipe);
 // Writes all n bytes in one call; false on any error, a short write or a cancel.
 bool ipcWrite(IpcPipe& pipe, const IpcCancel& cancel, const void* data, size_t n);

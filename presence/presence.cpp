@@ -44,6 +44,8 @@ void Presence::request(const Activity& a) {
 }
 
 bool Presence::connect() {
+    // A build without an application id has nothing the chat client could show.
+    if (appId.empty()) return false;
     if (!pipe.isOpen() && !plat::ipcConnect(pipe)) return false;
     std::string reply;
     bool ok = pipeWriteFrame(pipe, cancel, 0, handshakeJson(appId)) && pipeReadFrame(pipe, cancel, reply) &&

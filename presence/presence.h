@@ -45,6 +45,7 @@ struct Presence {
     // Main thread: stores the activity and wakes the worker, only when it changed.
     void request(const Activity& a);
     // Worker: opens the socket when none is open and shakes hands; closes it on failure.
+    // Always false, without touching a socket, while appId is empty.
     bool connect();
     // Worker: sends one activity message; false on a failed write or read or a refusal.
     bool setActivity(const Activity& a);

@@ -1,6 +1,10 @@
 #include "presence/presence.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -202,6 +206,77 @@ TEST_F(PresenceTest, StopReturnsPromptlyWhileWaitingForAReplyOrRetrying) {
     ASSERT_GE(fd, 0);
     nextActivity(fd, "1");
     close(fd);
+}
+
+// A build without an application id has nothing to say to the chat client: not even the
+// socket is opened.
+TEST_F(PresenceTest, WithoutAnApplicationIdNothingIsSent) {
+    ASSERT_TRUE(client.listen());
+    p.appId.clear();
+    p.request({"menus", "", 0});
+    p.start();
+    int fd = client.accept(300);
+    EXPECT_LT(fd, 0);
+    if (fd >= 0) close(fd);
+}
+
+// Anyone may make the sockets in a shared folder such as /tmp: one made by another user is
+// passed over before a byte is sent, and the chat client's own socket after it is used.
+TEST_F(PresenceTest, ASocketOfAnotherUserIsNeverSpokenTo) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make a socket as another user";
+    ASSERT_EQ(::chmod(client.folder.c_str(), 0777), 0);
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {  // another user's listener at discord-ipc-0; exits 0 only when nothing reached it
+        ::alarm(20);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        int l = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, client.path.c_str(), sizeof addr.sun_path - 1);
+        if (l < 0 || ::bind(l, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(l, 4) != 0) ::_exit(4);
+        if (::write(ready[1], "r", 1) != 1) ::_exit(5);
+        char c;
+        if (::read(done[0], &c, 1) != 1) ::_exit(6);
+        ::fcntl(l, F_SETFL, O_NONBLOCK);
+        int fd = ::accept(l, nullptr, nullptr);
+        if (fd < 0) ::_exit(0);  // nobody connected
+        char buf[64];
+        ::fcntl(fd, F_SETFL, O_NONBLOCK);
+        ::_exit(::recv(fd, buf, sizeof buf, 0) > 0 ? 7 : 8);  // 7: spoken to, 8: connected only
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+
+    // The game's own chat client listens at discord-ipc-1.
+    fake::ChatClient own;  // made its own folder and pointed the runtime folder there: undo both
+    ::rmdir(own.folder.c_str());
+    own.folder = client.folder;
+    own.path = client.folder + "/discord-ipc-1";
+    ::setenv("XDG_RUNTIME_DIR", client.folder.c_str(), 1);
+    ASSERT_TRUE(own.listen());
+    p.request({"menus", "", 0});
+    p.start();
+    int fd = own.accept();
+    ASSERT_GE(fd, 0);
+    fake::Frame hello = own.readFrame(fd);
+    EXPECT_TRUE(hello.ok);
+    EXPECT_EQ(hello.opcode, 0u);
+    p.stop();
+    close(fd);
+    own.stopListening();
+    own.folder.clear();  // the folder is the first client's to remove
+
+    ASSERT_EQ(::write(done[1], "d", 1), 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "7: the other user's socket got bytes, 8: it was connected to";
+    ::unlink(client.path.c_str());
+    for (int f : {ready[0], ready[1], done[0], done[1]}) ::close(f);
 }
 
 }  // namespace
