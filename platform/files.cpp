@@ -58,6 +58,22 @@ bool readInto(int fd, std::string& bytes, size_t limit, bool wholeFile) {
     }
 }
 
+// A whole file within limit, or the first limit bytes of one of any size.
+FileRead readStored(const std::string& path, std::string& bytes, size_t limit, bool wholeFile) {
+    bytes.clear();
+    struct stat st {};
+    FileRead why;
+    int fd = openStored(path, st, why);
+    if (fd < 0) return why;
+    bool ok = (!wholeFile || static_cast<uintmax_t>(st.st_size) <= limit) && readInto(fd, bytes, limit, wholeFile);
+    ::close(fd);
+    if (!ok) {
+        bytes.clear();
+        return FileRead::Refused;
+    }
+    return FileRead::Read;
+}
+
 bool writeAll(int fd, std::string_view bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -161,34 +177,15 @@ int moveIfAbsent(const char* from, const char* to) {
 }  // namespace
 
 FileRead readStoredFile(const std::string& path, std::string& bytes, size_t maxBytes) {
-    bytes.clear();
-    struct stat st {};
-    FileRead why;
-    int fd = openStored(path, st, why);
-    if (fd < 0) return why;
-    bool ok = static_cast<uintmax_t>(st.st_size) <= maxBytes && readInto(fd, bytes, maxBytes, true);
-    ::close(fd);
-    if (!ok) {
-        bytes.clear();
-        return FileRead::Refused;
-    }
-    return FileRead::Read;
+    return readStored(path, bytes, maxBytes, true);
 }
 
 bool readFile(const std::string& path, std::string& bytes, size_t maxBytes) {
-    return readStoredFile(path, bytes, maxBytes) == FileRead::Read;
+    return readStored(path, bytes, maxBytes, true) == FileRead::Read;
 }
 
 bool readFileStart(const std::string& path, std::string& bytes, size_t maxBytes) {
-    bytes.clear();
-    struct stat st {};
-    FileRead why;
-    int fd = openStored(path, st, why);
-    if (fd < 0) return false;
-    bool ok = readInto(fd, bytes, maxBytes, false);
-    ::close(fd);
-    if (!ok) bytes.clear();
-    return ok;
+    return readStored(path, bytes, maxBytes, false) == FileRead::Read;
 }
 
 bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string& err) {

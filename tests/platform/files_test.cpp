@@ -15,28 +15,16 @@
 
 namespace {
 
-struct TempFolder {
-    std::string path;
-    TempFolder() {
-        char tmpl[] = "/tmp/kv_files_XXXXXX";
-        const char* made = ::mkdtemp(tmpl);
-        path = made ? made : "";
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::set<std::string> names() const {
-        std::set<std::string> out;
-        for (auto& e : std::filesystem::directory_iterator(path)) out.insert(e.path().filename().string());
-        return out;
-    }
-};
+std::set<std::string> names(const damaged::Folder& dir) {
+    std::set<std::string> out;
+    for (auto& e : std::filesystem::directory_iterator(dir.path)) out.insert(e.path().filename().string());
+    return out;
+}
 
 }  // namespace
 
 TEST(Files, ReadFileRefusesMoreThanTheBound) {
-    TempFolder dir;
+    damaged::Folder dir;
     ASSERT_FALSE(dir.path.empty());
     std::string path = dir.path + "/f.txt", err;
     ASSERT_TRUE(plat::writeFileAtomic(path, "0123456789", err)) << err;
@@ -97,7 +85,7 @@ TEST(Files, AKilledWriteLeavesTheOldOrTheNewFileAndNoTemporaries) {
     const std::string oldBytes(200000, 'o'), newBytes(300000, 'n');
     std::mt19937 rng(7);
     for (bool unnamed : {true, false}) {
-        TempFolder dir;
+        damaged::Folder dir;
         ASSERT_FALSE(dir.path.empty());
         std::string path = dir.path + "/settings.txt", err;
         plat::setUnnamedTemporaryFiles(unnamed);
@@ -115,10 +103,10 @@ TEST(Files, AKilledWriteLeavesTheOldOrTheNewFileAndNoTemporaries) {
             std::string bytes;
             ASSERT_TRUE(plat::readFile(path, bytes)) << "kill " << kill;
             EXPECT_TRUE(bytes == oldBytes || bytes == newBytes) << "kill " << kill << ": " << bytes.size() << " bytes";
-            EXPECT_LE(dir.names().size(), 2u) << "kill " << kill << (unnamed ? " unnamed" : " named");
+            EXPECT_LE(names(dir).size(), 2u) << "kill " << kill << (unnamed ? " unnamed" : " named");
         }
         ASSERT_TRUE(plat::writeFileAtomic(path, "last", err)) << err;
-        EXPECT_EQ(dir.names(), std::set<std::string>{"settings.txt"}) << (unnamed ? "unnamed" : "named");
+        EXPECT_EQ(names(dir), std::set<std::string>{"settings.txt"}) << (unnamed ? "unnamed" : "named");
     }
     plat::setUnnamedTemporaryFiles(true);
 }
@@ -128,7 +116,7 @@ TEST(Files, AKilledWriteLeavesTheOldOrTheNewFileAndNoTemporaries) {
 TEST(Files, AKilledNewFileIsWholeOrAbsentAndNeverReplacesOne) {
     const std::string bytes(150000, 'k');
     for (bool unnamed : {true, false}) {
-        TempFolder dir;
+        damaged::Folder dir;
         ASSERT_FALSE(dir.path.empty());
         plat::setUnnamedTemporaryFiles(unnamed);
         for (int kill = 0; kill < 20; ++kill) {
@@ -158,7 +146,7 @@ TEST(Files, AKilledNewFileIsWholeOrAbsentAndNeverReplacesOne) {
         }
         // One rider file per attempt; each second create took over what its killed one left.
         size_t riders = 0, others = 0;
-        for (const std::string& n : dir.names()) (n.ends_with(".kv1") ? riders : others)++;
+        for (const std::string& n : names(dir)) (n.ends_with(".kv1") ? riders : others)++;
         EXPECT_EQ(riders, 20u);
         EXPECT_EQ(others, 0u);
     }
@@ -166,7 +154,7 @@ TEST(Files, AKilledNewFileIsWholeOrAbsentAndNeverReplacesOne) {
 }
 
 TEST(Files, MakeFoldersCreatesMissingParentsAndSaysWhyItCannot) {
-    TempFolder dir;
+    damaged::Folder dir;
     ASSERT_FALSE(dir.path.empty());
     std::string err;
     EXPECT_TRUE(plat::makeFolders(dir.path + "/a/b/c", err)) << err;
