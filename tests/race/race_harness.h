@@ -13,7 +13,7 @@
 #include "race/race.h"
 #include "race/track_query.h"
 #include "race/track_select.h"
-#include "world/models.h"
+#include "world/sim/models.h"
 
 namespace harness {
 
