@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/race/fresh_state.h"
 #include "tests/race/race_harness.h"
 #include "world/sim/rig.h"
 
