@@ -1,6 +1,6 @@
 // Every test of a test binary that includes this (in any one of its files) starts from the race library's globals as the
 // program has them before its entry function runs: a fresh race record, no track built, no
-// custom points, the main menu, empty models and the shared random sequence at its start.
+// custom points, no scenery results, the main menu, empty models and the shared random sequence at its start.
 // Without it a test sees what the tests before it left behind, and passes or fails by order.
 #pragma once
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "race/track_select.h"
 #include "race/track_spline.h"
 #include "world/sim/models.h"
+#include "world/sim/scenery_results.h"
 
 namespace fresh_state {
 
@@ -27,6 +28,10 @@ inline void resetRaceGlobals() {
     currentSkyFile.clear();
     skyFolder.clear();
     bikeModel = summitModel = winterModel = GModel{};
+    jumpRings.clear();
+    crowdPoints.clear();
+    unitBoxMesh = ringMesh = slickMesh = -1;
+    iceRingMaterial = slickMaterial = Material{};
     gameRng() = std::mt19937(kGameRngSeed);
 }
 
