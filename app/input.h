@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/sdl/window.h"
+#include "platform/events.h"
 
 struct Input {
     uint8_t held[256] = {};     // by virtual-key code: 1 while the key is down

@@ -1,7 +1,7 @@
 #include "app/random.h"
 
 std::mt19937& gameRng() {
-    static std::mt19937 engine(1234567u);
+    static std::mt19937 engine(kGameRngSeed);
     return engine;
 }
 

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <random>
 
-std::mt19937& gameRng();  // seeded 1234567 on first use
+inline constexpr uint32_t kGameRngSeed = 1234567u;
+std::mt19937& gameRng();  // seeded with kGameRngSeed on first use
 float randf();             // [0, 1) from the top 24 bits of one draw
 float randRange(float a, float b);  // a towards b from one draw; a > b mirrors the range
 // The top 24 bits of a raw draw as a float in [0, 1); for callers that drew already.

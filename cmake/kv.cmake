@@ -14,11 +14,17 @@ endif()
 
 find_package(Threads REQUIRED)
 
-# kv_folder_library(<target> <folder> [DEPS ...]): every .cpp directly in <folder> except main.cpp.
-# A folder with no sources yet becomes an interface library, so dependents link it unchanged.
-function(kv_folder_library target folder)
+# kv_folder_library(<target> <folder>... [DEPS ...]): every .cpp directly in the folders
+# except main.cpp. A library with no sources yet is an interface library, so dependents link
+# it unchanged. The folders are recorded for the layering test (cmake/layering.cmake): every
+# project header a folder includes must belong to the library or to one it links.
+function(kv_folder_library target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  set(srcs)
+  foreach(folder IN LISTS ARG_UNPARSED_ARGUMENTS)
+    file(GLOB folder_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+    list(APPEND srcs ${folder_srcs})
+  endforeach()
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   if(srcs)
     add_library(${target} STATIC ${srcs})
@@ -29,4 +35,15 @@ function(kv_folder_library target folder)
     target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
   endif()
+  kv_layer(${target} FOLDERS ${ARG_UNPARSED_ARGUMENTS})
+endfunction()
+
+# kv_layer(<target> [FOLDERS ...] [HEADERS ...]): records what the target owns for the
+# layering test: whole folders (their .cpp and .h files directly inside), or single headers
+# of a folder that belongs to another target (a header-only library).
+function(kv_layer target)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;HEADERS" ${ARGN})
+  set_property(TARGET ${target} PROPERTY KV_FOLDERS ${ARG_FOLDERS})
+  set_property(TARGET ${target} PROPERTY KV_HEADERS ${ARG_HEADERS})
+  set_property(GLOBAL APPEND PROPERTY KV_LAYERED_TARGETS ${target})
 endfunction()

@@ -15,9 +15,9 @@
 #include "race/race_records.h"
 #include "race/race_types.h"
 #include "race/rider.h"
-#include "world/particles.h"
-#include "world/rig.h"
-#include "world/tyre_marks.h"
+#include "world/sim/particles.h"
+#include "world/sim/rig.h"
+#include "world/sim/tyre_marks.h"
 
 struct Gfx;
 struct AudioEngine;
@@ -246,7 +246,8 @@ struct Race {
     void stopReplay();
     void applyReplayFrame(const ReplayFrame& a, const ReplayFrame& b, float t);
 
-    // World building's share of the race: particles, debris, camera, tyre tracks, exhaust.
+    // World building's simulation side (world/sim, built into the race library): particles,
+    // debris, camera, tyre marks, exhaust. They draw from the shared random sequence.
     void emitParticle(const Vec3& position, const Vec3& velocity, float life, float size, const Vec3& colour,
                       float gravity, float growth, float drag, bool additive, float alpha);
     void emitParticleAt(int32_t kind, const Vec3& position, const Vec3& velocity, float life, float size,
@@ -259,6 +260,9 @@ struct Race {
     void updateCamera(float dt);
     void addTyreMarks(Rider* r);
     void updateExhaustFx(float dt);
+    // World building's drawing side (world/scene_submission.cpp, library kv_world): the frame
+    // loop hands the scene to the renderer with it after the step. The race never calls it.
+    void submitScene();
 
     // Nearest crowd point to the camera eye, 1e9 with none.
     float crowdDistance() const;

@@ -3,6 +3,7 @@
 
 #include "audio/audio_engine.h"
 #include "race/race.h"
+#include "world/sim/scenery_results.h"
 
 float trackDelta(float x) {
     float L = track.lapLength;
@@ -11,7 +12,7 @@ float trackDelta(float x) {
 
 float Race::crowdDistance() const {
     float best = 1e9f;
-    for (const Vec3& p : track.crowdPoints) best = std::min(best, (p - camera.eye).length());
+    for (const Vec3& p : crowdPoints) best = std::min(best, (p - camera.eye).length());
     return best;
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/math.h"
-#include "gfx/shader_interface.h"  // Part: header-only, no GL
+#include "gfx/shader_interface.h"  // the particle record Part
 
 struct Rider;
 

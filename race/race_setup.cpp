@@ -8,7 +8,7 @@
 #include "race/track_query.h"
 #include "race/menu_screen.h"
 #include "race/track_select.h"
-#include "world/models.h"
+#include "world/sim/models.h"
 
 // The screens own menuScreen; it is kept here until they exist.
 int32_t menuScreen = 0;
@@ -50,7 +50,7 @@ Vec3 linearColour(uint32_t rgb) {
 bool Race::init(Gfx* gfxIn, AudioEngine* audioIn, std::string& error) {
     gfx = gfxIn;
     audio = audioIn;
-    if (!rig.build(bikeModel, gfx, error)) return false;
+    if (!rig.build(bikeModel, error)) return false;
     spawnRiders();
     ghost.name = "GHOST";
     ghost.bike = &bikes[0];

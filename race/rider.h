@@ -9,7 +9,7 @@
 #include "app/math.h"
 #include "race/race_types.h"
 #include "race/track_query.h"
-#include "world/rig.h"
+#include "world/sim/rig.h"
 
 struct Rider {
     // Wreck light and respawn.

@@ -56,12 +56,6 @@ struct ItemBox {
     float x = 0, height = 0, z = 0;
 };
 
-// A ring of fire hung over a jump by the scenery build.
-struct RingOfFire {
-    int jump = 0;  // index into Track::jumps
-    float radius = 0, race = 0, height = 0;
-};
-
 // The thin-ice shortcut. Its place is searched for and recorded, but it is never enabled.
 struct ShortcutSection {
     uint8_t enabled = 0;
@@ -85,9 +79,8 @@ struct Track {
     std::vector<BoostPad> boostPads;
     std::vector<NitroOrb> nitroOrbs;
     std::vector<ItemBox> itemBoxes;
-    // Filled by the scenery build after the layout; the layout build leaves them alone.
-    std::vector<RingOfFire> ringsOfFire;
-    std::vector<Vec3> crowdPoints;
+    // The rings over the jumps and the crowd points are the scenery build's
+    // (world/sim/scenery_results.h).
     ShortcutSection shortcut;
 };
 

@@ -10,6 +10,7 @@
 #include "race/smoothing.h"
 #include "race/track_features.h"
 #include "race/track_query.h"
+#include "world/sim/scenery_results.h"
 
 namespace {
 // Semitone steps of a major scale: a fast chain of orbs climbs it.
@@ -212,7 +213,7 @@ void Race::updateFeatures(Rider* rp, float dt) {
     }
 
     float lapStartDist = track.lapLength * std::floor(r.s / track.lapLength);
-    for (const RingOfFire& ring : track.ringsOfFire) {
+    for (const JumpRing& ring : jumpRings) {
         if (ring.jump < 0 || ring.jump >= static_cast<int>(track.jumps.size())) continue;
         const TrackJump& j = track.jumps[ring.jump];
         float at = lapStartDist + j.ringRace;

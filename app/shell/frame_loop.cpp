@@ -353,7 +353,7 @@ bool runFrame() {
     }
     race.update(step);
     firstFramesLog("updated");
-    raceSubmitScene();
+    race.submitScene();
     gfx.time = race.now;
     firstFramesLog("submitted");
     float updateMs = msSince(updateStart);

@@ -38,8 +38,6 @@ void renderFrame() {
     gfx.drawRect(0, 0, float(gfx.clientW), float(gfx.clientH), Vec4{10 / 255.0f, 17 / 255.0f, 26 / 255.0f, 1});
 }
 
-void raceSubmitScene() {}
-
 void raceUseItem() {
     if (race.phase == kPhaseRacing && race.player) race.useItem(race.player);
 }

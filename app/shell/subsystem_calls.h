@@ -20,8 +20,6 @@ void audioSfxTest(const std::string& programFolder);
 // tracer, the 3-D frame (a plain background until then).
 void stopHardwareRt();
 void renderFrame();
-// World building's scene submission; nothing to submit until the scene code is in.
-void raceSubmitScene();
 
 // Race actions of the frame loop whose race side is not built yet.
 void raceUseItem();

@@ -9,12 +9,13 @@
 namespace plat {
 
 namespace {
-// The file of the bold face fontconfig matches for `family`, with the family it names.
-bool matchBold(const char* family, std::string& file, std::string& matchedFamily, int& index) {
+// The file of the face fontconfig matches for `family` in the style, with the family it
+// names.
+bool matchFace(const char* family, FontStyle style, std::string& file, std::string& matchedFamily, int& index) {
     FcPattern* pat = FcPatternCreate();
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    FcPatternAddInteger(pat, FC_WEIGHT, FC_WEIGHT_BOLD);
-    FcPatternAddInteger(pat, FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddInteger(pat, FC_WEIGHT, style.heavy ? FC_WEIGHT_HEAVY : FC_WEIGHT_BOLD);
+    FcPatternAddInteger(pat, FC_SLANT, style.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcConfigSubstitute(nullptr, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult res = FcResultNoMatch;
@@ -39,7 +40,7 @@ bool matchBold(const char* family, std::string& file, std::string& matchedFamily
 }
 }  // namespace
 
-bool openFont(Font& font, const char* family, const char* fallback, std::string& err) {
+bool openFont(Font& font, const char* family, const char* fallback, std::string& err, FontStyle style) {
     closeFont(font);
     if (!FcInit()) {
         err = "fontconfig could not start";
@@ -48,8 +49,8 @@ bool openFont(Font& font, const char* family, const char* fallback, std::string&
     // fontconfig always answers with some face; only a match on the family name counts.
     std::string file, matched;
     int index = 0;
-    bool found = matchBold(family, file, matched, index) && strcasecmp(matched.c_str(), family) == 0;
-    if (!found) found = matchBold(fallback, file, matched, index);
+    bool found = matchFace(family, style, file, matched, index) && strcasecmp(matched.c_str(), family) == 0;
+    if (!found) found = matchFace(fallback, style, file, matched, index);
     FcFini();  // the match is all we need of fontconfig; its cache goes with it
     if (!found) {
         err = std::string("no font for ") + family + " or " + fallback;

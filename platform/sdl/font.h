@@ -21,8 +21,16 @@ struct GlyphImage {
     const uint8_t* pixels = nullptr;  // valid until the next renderGlyph on this font
 };
 
-// Opens the bold face of `family`, or `fallback` (bold) when fontconfig has no such family.
-bool openFont(Font& font, const char* family, const char* fallback, std::string& err);
+// Which face of a family: bold upright unless asked otherwise. A family without a heavy or
+// an italic face gives its nearest (bold, oblique).
+struct FontStyle {
+    bool heavy = false;
+    bool italic = false;
+};
+
+// Opens the face of `family` in that style, or of `fallback` when fontconfig has no such
+// family.
+bool openFont(Font& font, const char* family, const char* fallback, std::string& err, FontStyle style = {});
 void closeFont(Font& font);
 // Sizes the face by its em: px pixels per em.
 bool setFontPixelSize(Font& font, int px);

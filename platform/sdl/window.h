@@ -4,37 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/events.h"
+
 namespace plat {
 
 struct Window;  // the SDL window behind an opaque handle
-
-enum class EventKind : uint8_t {
-    None,
-    Quit,        // the window was closed
-    KeyDown,     // key = virtual-key code (1..255), repeat = auto-repeat, alt = Alt held
-    KeyUp,       // key = virtual-key code
-    Text,        // text = typed printable ASCII, NUL-terminated
-    MouseMove,   // x, y in client pixels
-    MouseDown,   // button 1 left, 2 right, 3 middle; x, y
-    MouseUp,     // button, x, y
-    Wheel,       // wheel = notches, positive away from the user
-    Resized,     // width, height = new client size in pixels
-    FocusLost,
-    Minimised,
-    Restored,
-};
-
-struct Event {
-    EventKind kind = EventKind::None;
-    int key = 0;
-    bool repeat = false;
-    bool alt = false;
-    int button = 0;
-    float x = 0, y = 0;
-    float wheel = 0;
-    int width = 0, height = 0;
-    char text[32] = {};
-};
 
 // Creates the window hidden, resizable and ready for OpenGL: client size 4/5 of the primary
 // screen in each direction, centred on it. Null with err set when SDL or the window cannot

@@ -13,7 +13,7 @@
 #include "race/race.h"
 #include "race/track_query.h"
 #include "race/track_select.h"
-#include "world/models.h"
+#include "world/sim/models.h"
 
 namespace harness {
 
@@ -69,7 +69,7 @@ struct Harness {
 
     // A fresh race: new random sequence, track rebuilt, riders made, countdown started.
     void start(RaceSetup setup, int careerEvent = -1, const Settings& settings = Settings{}) {
-        gameRng().seed(1234567u);
+        gameRng().seed(kGameRngSeed);
         builtTrackId = -1;
         // The race's own share of a track build; the renderer's steps stay empty here.
         trackScene = {};
@@ -173,9 +173,9 @@ struct Harness {
     }
 };
 
-// How many draws the shared engine has made since it was seeded with 1234567.
+// How many draws the shared engine has made since it was seeded with kGameRngSeed.
 inline long drawsSinceSeed() {
-    std::mt19937 fresh(1234567u);
+    std::mt19937 fresh(kGameRngSeed);
     long n = 0;
     while (!(fresh == gameRng()) && n < 50000000) {
         fresh();

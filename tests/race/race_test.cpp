@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "race/race_tables.h"
+#include "tests/race/fresh_state.h"
 
 TEST(Race, FreshRecord) {
     Race r;
@@ -43,7 +44,8 @@ TEST(Race, FreshRecord) {
     // The ghost is a default rider until start-up names it.
     EXPECT_TRUE(r.ghost.name.empty());
     EXPECT_EQ(r.ghost.rpm, 1200);
-    // The global one is built the same way before the entry function runs.
+    // The global one, as every test of this binary finds it (fresh_state.h), and as the
+    // program has it before its entry function runs.
     EXPECT_EQ(race.phase, kPhaseStartup);
     EXPECT_EQ(race.bestLap, 1e9f);
 }

@@ -25,7 +25,7 @@ int loopsBefore(float centre) {
 // that the other tests of this binary see the same sequence in any order.
 void buildWithFreshEngine(int kind) {
     std::mt19937 saved = gameRng();
-    gameRng() = std::mt19937(1234567u);
+    gameRng() = std::mt19937(kGameRngSeed);
     buildTrackLayout(kind);
     gameRng() = saved;
 }
@@ -156,7 +156,7 @@ std::vector<GroundPoint> circle(float radius, int count) {
     return pts;
 }
 
-// The default circuit built on a fresh engine (seed 1234567).
+// The default circuit built on a fresh engine (seeded with kGameRngSeed).
 const float kLoopCentres[] = {538.739258f, 925.650269f, 2243.23926f, 2473.29443f};
 const float kJumpCentres[] = {207.312881f, 1200.73315f, 1817.69934f, 2779.74854f, 3114.37427f, 3616.31274f, 3950.93872f};
 // Single pads: centre-line position and lane.
@@ -222,7 +222,7 @@ TEST(TrackBuild, DefaultCircuitMatchesItsBaseline) {
 }
 
 TEST(TrackBuild, FirstDrawsGoToTheSinglePadLanes) {
-    std::mt19937 reference(1234567u);
+    std::mt19937 reference(kGameRngSeed);
     buildWithFreshEngine(0);
     for (int i = 0; i < 4; ++i) {
         static const float lanes[3] = {-5, 0, 5};

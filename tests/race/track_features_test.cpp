@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "race/track_features.h"
+#include "world/sim/scenery_results.h"
 #include "race_harness.h"
 
 using harness::Harness;
@@ -203,10 +204,10 @@ TEST(IceRings, OnlyThePlayerPassingInsideTheRimScores) {
         SCOPED_TRACE(c.name);
         Harness h;
         h.startRunning();
-        RingOfFire ring;
+        JumpRing ring;
         ring.jump = 0;
         ring.radius = 5.6f;
-        track.ringsOfFire.assign(1, ring);
+        jumpRings.assign(1, ring);
         const TrackJump& j = track.jumps[0];
         Rider& r = c.player ? *race.player : *race.riders[0];
         r.airborne = true;
@@ -219,17 +220,17 @@ TEST(IceRings, OnlyThePlayerPassingInsideTheRimScores) {
         race.nitro = 0.5f;
         race.particles.clear();
         race.updateFeatures(&r, kStep);
-        track.ringsOfFire.clear();
+        jumpRings.clear();
         EXPECT_EQ(r.score - score, c.scores ? 500 : 0);
         if (!c.scores) continue;
         EXPECT_EQ(race.scoreLine, "Ice ring");
         EXPECT_FLOAT_EQ(race.nitro, 0.8f);
         EXPECT_EQ(race.particles.size(), 130u);  // 90 shards and 40 glints
         // One step further on it is behind the rider: no second pass.
-        track.ringsOfFire.assign(1, ring);
+        jumpRings.assign(1, ring);
         r.s += r.speed * kStep;
         race.updateFeatures(&r, kStep);
-        track.ringsOfFire.clear();
+        jumpRings.clear();
         EXPECT_EQ(r.score - score, 500);
     }
 }

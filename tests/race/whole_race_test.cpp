@@ -78,7 +78,7 @@ TEST(RaceGrid, TimeAttackRunsAloneWithoutItemsButLeavesTheCallersItems) {
     Harness h;
     RaceSetup s = setupFor(kModeTimeAttack, 3, 7);
     s.items = true;
-    gameRng().seed(1234567u);
+    gameRng().seed(kGameRngSeed);
     h.start(s);
     EXPECT_EQ(race.riders.size(), 1u);
     EXPECT_FALSE(race.setup.items);

@@ -1,6 +1,6 @@
 #include <functional>
 
-#include "world/rig.h"
+#include "world/sim/rig.h"
 
 int32_t RigTemplate::findNode(const std::string& name) const {
     for (size_t i = 0; i < nodes.size(); ++i)
@@ -45,8 +45,7 @@ void reparentKeepWorld(RigTemplate& rig, int32_t node, int32_t newParent) {
     rig.nodes[newParent].children.push_back(node);
 }
 
-bool RigTemplate::build(const GModel& model, Gfx* gfx, std::string& error) {
-    (void)gfx;  // the drawable batches are uploaded by the rig drawing, not built here yet
+bool RigTemplate::build(const GModel& model, std::string& error) {
     nodes = model.nodes;
     materials = model.materials;
     rootPivot = addPivotNode(*this, "_root", -1);

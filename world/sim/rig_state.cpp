@@ -1,7 +1,7 @@
 #include <cmath>
 #include <string>
 
-#include "world/rig.h"
+#include "world/sim/rig.h"
 
 namespace {
 Quat normalizedOrIdentity(const Quat& q) {

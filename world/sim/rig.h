@@ -1,5 +1,6 @@
 // The bike-and-rider rig: one template built from the bike model's node tree at start-up,
-// and one pose instance per rider that the race moves and the scene submission draws.
+// and one pose instance per rider that the race moves and the scene submission draws. Both
+// are plain data: the renderer's meshes of the rig belong to the rig drawing (world/).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -7,8 +8,6 @@
 
 #include "app/math.h"
 #include "gfx/glb_model.h"
-
-struct Gfx;
 
 struct RigTemplate {
     std::vector<GNode> nodes;  // the model's nodes, then the pivots added by the build
@@ -19,9 +18,10 @@ struct RigTemplate {
     int32_t rootPivot = -1, spinPivot = -1, pitchPivot = -1, innerPivot = -1, tiltPivot = -1,
             modelPivot = -1;
 
-    // Builds the template from the loaded bike model. The renderer may be null (tests, tools):
-    // no meshes are uploaded then. False with the message when a required node is missing.
-    bool build(const GModel& model, Gfx* gfx, std::string& error);
+    // Builds the node tree from the loaded bike model: the six pivots above it, the fork and
+    // swing-arm pivots, the skin and the update order. False with the message when a required
+    // node is missing. Uploads nothing: the rig drawing makes the meshes from the same model.
+    bool build(const GModel& model, std::string& error);
     int32_t findNode(const std::string& name) const;
 };
 

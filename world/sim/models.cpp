@@ -1,4 +1,4 @@
-#include "world/models.h"
+#include "world/sim/models.h"
 
 GModel bikeModel;
 GModel summitModel;

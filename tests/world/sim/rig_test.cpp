@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "../race/race_harness.h"
-#include "world/rig.h"
+#include "tests/race/fresh_state.h"
+#include "tests/race/race_harness.h"
+#include "world/sim/rig.h"
 
 TEST(RigTemplate, PivotsAboveTheModelAndRequiredNodes) {
     GModel m = harness::syntheticBike();
     RigTemplate t;
     std::string err;
-    ASSERT_TRUE(t.build(m, nullptr, err)) << err;
+    ASSERT_TRUE(t.build(m, err)) << err;
     std::vector<std::string> first;
     for (int i = 0; i < 7; ++i) first.push_back(t.nodes[t.order[i]].name);
     EXPECT_EQ(first, (std::vector<std::string>{"_root", "_spin", "_pitch", "_inner", "_tilt", "_model", "Bike"}));
@@ -28,7 +29,7 @@ TEST(RigTemplate, PivotsAboveTheModelAndRequiredNodes) {
             if (n.name == missing) n.name = "Other";
         RigTemplate b;
         std::string e;
-        EXPECT_FALSE(b.build(broken, nullptr, e)) << missing;
+        EXPECT_FALSE(b.build(broken, e)) << missing;
         EXPECT_EQ(e, "DAZO model is missing the rig or instrument cluster");
     }
 }
@@ -37,7 +38,7 @@ TEST(RigState, InitCachesNodesAndTheRagdollPlacesTheBody) {
     GModel m = harness::syntheticBike();
     RigTemplate t;
     std::string err;
-    ASSERT_TRUE(t.build(m, nullptr, err));
+    ASSERT_TRUE(t.build(m, err));
     RigState s;
     s.init(t, {1, 0, 0});
     EXPECT_GE(s.hips, 0);

@@ -1,4 +1,5 @@
-// One point of a snow tyre track.
+// One point of a snow tyre track: the race adds them behind the wheels on a winter track; the
+// tyre-track builder of the drawing side (world/tyre_tracks.h) turns them into the rut mesh.
 #pragma once
 #include <cstdint>
 
@@ -10,7 +11,3 @@ struct TyreMark {
     float width = 0, length = 0, time = 0, strength = 0;
     int32_t strip = 0;
 };
-
-// The renderer's dynamic mesh that the snow ruts are rebuilt into each frame; -1 until
-// start-up reserves it.
-extern int tyreTrackMesh;

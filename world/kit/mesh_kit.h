@@ -1,0 +1,53 @@
+// The procedural mesh kit the scenery is assembled from: a CPU-side mesh with its editing
+// operations, generators for the primitive shapes, a frame that stretches a unit shape
+// between two points, the candy-cane sweep and the snow-bank smoother. Plain geometry, main
+// thread or any worker; nothing stays after the upload except the renderer's copy.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "app/math.h"
+#include "gfx/vertex.h"
+
+struct Gfx;
+
+struct Mesh {
+    std::vector<Vertex> vertices;
+    std::vector<uint32_t> indices;  // three per triangle
+
+    // Appends a vertex with zero joints and weights; returns its index.
+    int addVertex(const Vec3& position, const Vec3& normal, float u, float v);
+    // The triangles (a, b, c) and (a, c, d).
+    void addQuad(int a, int b, int c, int d);
+    // Every normal from the area-weighted face normals around it; (0, 1, 0) where there are
+    // none or the sum does not normalise.
+    void smoothNormals();
+    // Appends other transformed by m; the winding is kept, also for mirroring matrices.
+    void append(const Mesh& other, const Mat4& m);
+};
+
+// Gfx::addMesh of the mesh's lists; the renderer's mesh index.
+int uploadMesh(const Mesh& mesh, Gfx& gfx);
+
+// Box centred on the origin: 24 vertices, four per face with that face's normal.
+Mesh makeBox(float width, float height, float depth);
+// Side of a cylinder or cone from y = 0 (radius 1) to y = 1 (radius topRadius) with n
+// segments; a top cap only when cap is set and topRadius > 0. The bottom stays open.
+Mesh makeCylinder(int segments, float topRadius, bool cap);
+// Unit UV sphere, 12 latitude bands by 18 longitude segments.
+Mesh makeSphere();
+// Ring of radius 1 around the z axis in the xy plane, tube radius 0.065, 48 by 10 segments.
+Mesh makeTorus();
+// Ribbon between the polylines a and b (b at least as long as a): u 0 on a and 1 on b, v
+// growing by vStep per point; smoothed normals.
+Mesh makeStrip(const std::vector<Vec3>& a, const std::vector<Vec3>& b, float vStep);
+// Maps a shape of height 1 standing on the origin onto the segment from a to b, width w
+// across; a segment shorter than 1e-4 collapses the shape onto a.
+Mat4 lookAtFrame(const Vec3& a, const Vec3& b, float width);
+
+// Appends the candy-cane tube (radius 0.27, a 4.6 m shaft, a hook over to x = 1.7 and a
+// rounded end).
+void latheCandyCane(Mesh& mesh);
+// Turns a coarse lump into a rounded snow shape: two midpoint subdivisions, a weld at
+// 1/500 m and 30 smoothing rounds that leave every point at y <= 0 in place.
+void subdivide(Mesh& mesh);

@@ -1,0 +1,3 @@
+#include "world/tyre_tracks.h"
+
+int tyreTrackMesh = -1;
