@@ -4,5 +4,8 @@
 
 using SoundBank = std::vector<std::vector<float>>;
 
-// Fills the bank with one finished buffer per sound id, each from its own seeded Rng.
+// One finished sound (normalised, trimmed, faded) from its own freshly seeded Rng.
+std::vector<float> buildSound(int id);
+// Fills the bank with every sound in its slot by id. The sounds are built on up to eight
+// threads; the result does not depend on how many.
 void buildSoundBank(SoundBank& bank);
