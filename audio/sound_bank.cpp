@@ -33,7 +33,7 @@ Buffer makeSound(int id, Rng& rng) {
         case kSoundFireRing: return sFireRing(rng);
         case kSoundTrick: return sTrick(rng);
         case kSoundLap: return sLap(rng);
-        case kSoundCount: return sBeep(587.33f, 0.14f, rng);
+        case kSoundCountdownBeep: return sBeep(587.33f, 0.14f, rng);
         case kSoundGo: return sBeep(587.33f, 0.45f, rng);
         case kSoundTick: return sTick(rng);
         case kSoundOil: return sOil(rng);
@@ -62,7 +62,7 @@ constexpr int kBuildOrder[kSoundIdCount] = {
     kSoundCrash,      kSoundLap,       kSoundEmp,         kSoundItemBox,     kSoundMegaSlick,  kSoundFireRing,
     kSoundGo,         kSoundNitroFire, kSoundGduckLaunch, kSoundBonk,        kSoundTakedown,   kSoundNitroOrb,
     kSoundBoostPad,   kSoundTrick,     kSoundPoleSnap,    kSoundShoveHit,    kSoundDuckInflate, kSoundDuckBoing,
-    kSoundCount, kSoundOil,    kSoundPoleGrab,    kSoundDecoyDrop,   kSoundQuack,      kSoundLand,
+    kSoundCountdownBeep, kSoundOil,    kSoundPoleGrab,    kSoundDecoyDrop,   kSoundQuack,      kSoundLand,
     kSoundWhackSwing, kSoundShoveSwing, kSoundBackfire,   kSoundUiClick,     kSoundTick,       kSoundUiHover,
 };
 }  // namespace

@@ -81,8 +81,9 @@ TEST(Mixer, EventsGlideAndEndOnTime) {
 
 TEST(Mixer, MuteSilencesTheOutputButNotTheCapture) {
     Quiet q;
+    q.a.capturePath = tempFolder("kv_audio_mute") + "audio_test.wav";
     q.a.muted.store(1);
-    q.a.noiseBurst(0.5f, 500, 900, 0.5f, 1);
+    q.a.noiseBurst(0.5f, 500, 900, 0.5f, kBandPass);
     q.block();
     float captured = 0;
     for (int i = 0; i < kMixBlock; ++i) {
