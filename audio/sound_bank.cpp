@@ -9,8 +9,7 @@
 #include "audio/sound_generators.h"
 #include "audio/sound_recipes.h"
 
-namespace {
-Buffer makeSound(int id, Rng& rng) {
+Buffer synthesiseSound(int id, Rng& rng) {
     switch (id) {
         case kSoundNitroOrb: return sNitroOrb(rng);
         case kSoundItemBox: return sItemBox(rng);
@@ -56,6 +55,7 @@ Buffer makeSound(int id, Rng& rng) {
     }
 }
 
+namespace {
 // The costliest sounds first, so no thread is left with a long one at the end.
 constexpr int kBuildOrder[kSoundIdCount] = {
     kSoundWin,        kSoundIceRing,   kSoundFinish,      kSoundShockwave,   kSoundGduckHit,   kSoundDecoyBoom,
@@ -69,7 +69,7 @@ constexpr int kBuildOrder[kSoundIdCount] = {
 
 std::vector<float> buildSound(int id) {
     Rng rng{uint32_t(id + 1) * 0x9E3779B9u};
-    Buffer b = makeSound(id, rng);
+    Buffer b = synthesiseSound(id, rng);
     finishSound(b);
     return b;
 }
