@@ -54,5 +54,10 @@ Buffer click(float amplitude, float seconds, float cutoff, Rng& rng);
 Buffer crashCym(float seconds, Rng& rng);
 // Band-passed noise gliding from one centre to another under a half-sine swell.
 Buffer swoosh(float seconds, float fromHz, float toHz, Rng& rng);
+// A layer saturated before it is mixed.
+inline Buffer saturated(Buffer layer, float drive) {
+    saturate(layer, drive);
+    return layer;
+}
 // A fixed gentle low-pass (Q 0.6), in place.
 void soften(Buffer& buffer, float cutoff);

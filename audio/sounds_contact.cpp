@@ -36,9 +36,9 @@ Buffer sShoveHit(Rng& rng) {
 
 Buffer sTakedown(Rng& rng) {
     Buffer out = silence(1.2f);
-    Buffer drop = oscillator(1.1f, kSine, expGlide(140, 32, 0.7f), attackDecay(0.002f, 0.9f), 0);
-    saturate(drop, 1.8f);
-    mixInto(out, drop, 0, 1.0f);
+    // A deep falling drop.
+    mixInto(out, saturated(oscillator(1.1f, kSine, expGlide(140, 32, 0.7f), attackDecay(0.002f, 0.9f), 0), 1.8f), 0,
+            1.0f);
     mixInto(out, filteredNoise(0.06f, kHighPass, constant(1800), 0.7f, attackDecay(0.0002f, 0.04f), rng), 0, 0.7f);
     mixInto(out,
             modalBank({{2200, 0.25f, 0.6f}, {2208, 0.15f, 0.6f}, {3410, 0.2f, 0.45f}, {5180, 0.12f, 0.3f}}, 0.7f, 0.0005f,

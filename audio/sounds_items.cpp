@@ -36,9 +36,9 @@ Buffer sMegaSlick(Rng& rng) {
 
 Buffer sShockwave(Rng& rng) {
     Buffer out = silence(2.2f);
-    Buffer boom = oscillator(2.0f, kSine, expGlide(60, 24, 1.0f), attackDecay(0.004f, 1.6f), 0);
-    saturate(boom, 2.0f);
-    mixInto(out, boom, 0, 1.0f);
+    // The sub boom.
+    mixInto(out, saturated(oscillator(2.0f, kSine, expGlide(60, 24, 1.0f), attackDecay(0.004f, 1.6f), 0), 2.0f), 0,
+            1.0f);
     mixInto(out,
             filteredNoise(
                 1.4f, kLowPass, [](float t) { return 120 + 4500 * std::exp(-3 * t); }, 0.7f, attackDecay(0.001f, 1.0f),
