@@ -58,12 +58,14 @@ float EngineVoice::sample(const EngineVoiceParams& p) {
         body.design(kBark, g * 2600 + 1500, 0.8f, true);
         body.design(kResonanceB, (g * 0.9f + 0.8f) * L.resonanceB, 3, true);
         noise.design(kIntake, g * 1700 + 800, 0.9f, true);
-        noise.design(kHiss, 6200, 2, true);
-        noise.design(kPopNoise, 2400, 0.7f, false);
-        noise.design(kTick, 3100, 3, true);
+        if (sampleCounter == 0) {  // fixed filters: the same design every time
+            noise.design(kHiss, 6200, 2, true);
+            noise.design(kPopNoise, 2400, 0.7f, false);
+            noise.design(kTick, 3100, 3, true);
+        }
         muffleFilter.design(17000 - muffle * 15000, 0.7f, false);
     }
-    ++sampleCounter;
+    sampleCounter = (sampleCounter + 1) & 0x7fffffff;  // wraps on a multiple of 32, never overflows
 
     const float prev = phase;
     phase += e * 1.8896448e-7f * pitch;

@@ -23,10 +23,12 @@ float RideVoice::sample(float speedIn, float brakeIn, float leanIn, float kerbIn
         tone.design(kScrub, f * 600 + 700, 1.1f, true);
         tone.design(kSqueal, 1180 + 90 * std::sin(squealLfo), 16, true);
         tone.design(kTyre, std::max(22 * s, 60.0f), 9, true);
-        hissThump.design(kThump, 2600, 2, true);
-        hissThump.design(kHiss, 4200, 1, true);
+        if (sampleCounter == 0) {  // fixed filters: the same design every time
+            hissThump.design(kThump, 2600, 2, true);
+            hissThump.design(kHiss, 4200, 1, true);
+        }
     }
-    ++sampleCounter;
+    sampleCounter = (sampleCounter + 1) & 0x7fffffff;  // wraps on a multiple of 32, never overflows
 
     const float r = audioNoiseValue();
     const float u = audioNoiseValue();
