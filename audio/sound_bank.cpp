@@ -58,12 +58,15 @@ Buffer synthesiseSound(int id, Rng& rng) {
 namespace {
 // The costliest sounds first, so no thread is left with a long one at the end.
 constexpr int kBuildOrder[kSoundIdCount] = {
-    kSoundWin,        kSoundIceRing,   kSoundFinish,      kSoundShockwave,   kSoundGduckHit,   kSoundDecoyBoom,
-    kSoundCrash,      kSoundLap,       kSoundEmp,         kSoundItemBox,     kSoundMegaSlick,  kSoundFireRing,
-    kSoundGo,         kSoundNitroFire, kSoundGduckLaunch, kSoundBonk,        kSoundTakedown,   kSoundNitroOrb,
-    kSoundBoostPad,   kSoundTrick,     kSoundPoleSnap,    kSoundShoveHit,    kSoundDuckInflate, kSoundDuckBoing,
-    kSoundCountdownBeep, kSoundOil,    kSoundPoleGrab,    kSoundDecoyDrop,   kSoundQuack,      kSoundLand,
-    kSoundWhackSwing, kSoundShoveSwing, kSoundBackfire,   kSoundUiClick,     kSoundTick,       kSoundUiHover,
+    kSoundWin, kSoundIceRing, kSoundFinish, kSoundShockwave,
+    kSoundGduckHit, kSoundDecoyBoom, kSoundCrash, kSoundLap,
+    kSoundEmp, kSoundItemBox, kSoundMegaSlick, kSoundFireRing,
+    kSoundGo, kSoundNitroFire, kSoundGduckLaunch, kSoundBonk,
+    kSoundTakedown, kSoundNitroOrb, kSoundBoostPad, kSoundTrick,
+    kSoundPoleSnap, kSoundShoveHit, kSoundDuckInflate, kSoundDuckBoing,
+    kSoundCountdownBeep, kSoundOil, kSoundPoleGrab, kSoundDecoyDrop,
+    kSoundQuack, kSoundLand, kSoundWhackSwing, kSoundShoveSwing,
+    kSoundBackfire, kSoundUiClick, kSoundTick, kSoundUiHover,
 };
 }  // namespace
 
