@@ -140,16 +140,18 @@ float EngineVoice::sample(const EngineVoiceParams& p) {
     float intake = j * energy * (0.35f * th);
 
     flash *= 0.985f;
+    // The phases never go negative, so truncation takes off the whole turns (floor, without a call).
     whinePhase1 += e * 9.43310624e-6f;
-    whinePhase1 -= std::floor(whinePhase1);
+    whinePhase1 -= float(int32_t(whinePhase1));
     whinePhase2 += e * 1.3983371e-5f;
-    whinePhase2 -= std::floor(whinePhase2);
+    whinePhase2 -= float(int32_t(whinePhase2));
 
     tick *= 0.995f;
     if (lo > 0.6f && th < 0.15f && audioNoiseValue() > 0.9993f) tick = 0.6f;
     float r = noiseOut[kTick];
 
-    float whine = (0.004f * sinTurns(whinePhase2) + 0.006f * sinTurns(whinePhase1)) * (th + 0.3f);
+    const SinLanes whines = sinTurns4(SinLanes{whinePhase2, whinePhase1, 0, 0});
+    float whine = (0.004f * whines[0] + 0.006f * whines[1]) * (th + 0.3f);
     float h = noiseOut[kHiss];
 
     pop *= 0.9984f;

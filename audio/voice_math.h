@@ -17,6 +17,22 @@ inline float sinTurns(float p) {
     return y * (1 + y2 * (-1.0f / 6 + y2 * (1.0f / 120 + y2 * (-1.0f / 5040 + y2 * (1.0f / 362880 + y2 * (-1.0f / 39916800))))));
 }
 
+// sinTurns of four phases at once, lane by lane the same arithmetic.
+typedef float SinLanes __attribute__((vector_size(16)));
+typedef int32_t SinMask __attribute__((vector_size(16)));
+inline SinLanes sinTurns4(SinLanes p) {
+    SinLanes x = p - __builtin_convertvector(__builtin_convertvector(p, SinMask), SinLanes);
+    // A true comparison is -1 in a lane: adding it subtracts one turn, subtracting it adds one.
+    x = x + __builtin_convertvector(x > 0.5f, SinLanes) - __builtin_convertvector(x < -0.5f, SinLanes);
+    const SinMask sign = (SinMask)x & int32_t(0x80000000u);
+    const SinLanes ax = (SinLanes)((SinMask)x & 0x7fffffff);
+    const SinLanes d = ax - 0.25f;
+    const SinLanes r = 0.25f - (SinLanes)((SinMask)d & 0x7fffffff);
+    const SinLanes y = (SinLanes)((SinMask)r | sign) * 6.28318530717958647692f;
+    const SinLanes y2 = y * y;
+    return y * (1 + y2 * (-1.0f / 6 + y2 * (1.0f / 120 + y2 * (-1.0f / 5040 + y2 * (1.0f / 362880 + y2 * (-1.0f / 39916800))))));
+}
+
 // sin(x) for x in radians, |x| below about 2.6e7.
 inline float sinRadians(float x) { return sinTurns(x * 0.159154943091895336f); }
 
