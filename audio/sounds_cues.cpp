@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -207,9 +208,33 @@ struct Layer {
     Buffer buffer;
     float at = 0, gain = 0;
 };
-struct BrassPart {
-    float freq, seconds, brightness, at, gain;
-    BrassVoices voices;
+
+// Layers that draw nothing while they are made (their draws are taken, or skipped over, before
+// they are handed in), made on two helper threads and, at finish, on the calling thread too.
+struct LayerJobs {
+    std::vector<std::function<Buffer()>> make;
+    std::vector<Buffer> made;
+    std::atomic<size_t> next{0};
+    std::thread helpers[2];
+
+    void work() {
+        for (size_t i = next++; i < make.size(); i = next++) made[i] = make[i]();
+    }
+    void start() {
+        made.resize(make.size());
+        for (std::thread& t : helpers) {
+            try {
+                t = std::thread([this] { work(); });
+            } catch (const std::system_error&) {
+                break;  // finish() makes whatever is left
+            }
+        }
+    }
+    void finish() {
+        work();
+        for (std::thread& t : helpers)
+            if (t.joinable()) t.join();
+    }
 };
 }  // namespace
 
@@ -218,37 +243,27 @@ Buffer sWin(Rng& rng) {
     mixInto(out, oscillator(0.9f, kSine, expGlide(95, 38, 0.5f), attackDecay(0.003f, 0.7f), 0), 0, 0.9f);
     mixInto(out, crashCym(2.4f, rng), 0, 0.13f);
 
-    // The 18 brass notes draw only their voices, one after another: drawn here in order, they
-    // are rendered on two more threads while this one makes the layers that draw as they go.
-    // Every layer is then mixed in its place in the order, so the result is that of one thread.
-    std::vector<BrassPart> brassParts;
-    for (float note : {261.63f, 329.63f, 392.0f, 523.25f}) brassParts.push_back({note, 0.2f, 1.2f, 0, 0.5f, brassVoices(rng)});
+    // Every layer is mixed in its place in the recipe's order, so the result is that of one
+    // thread; the costly layers that need no draws of their own are made beside the rest.
+    // The 18 brass notes draw only their voices, one after another.
+    std::vector<Layer> brass;
+    LayerJobs brassJobs;
+    auto addBrass = [&](float freq, float seconds, float brightness, float at, float gain) {
+        BrassVoices voices = brassVoices(rng);
+        brass.push_back({{}, at, gain});
+        brassJobs.make.push_back([=] { return brassNote(freq, seconds, voices, brightness); });
+    };
+    for (float note : {261.63f, 329.63f, 392.0f, 523.25f}) addBrass(note, 0.2f, 1.2f, 0, 0.5f);
     const float fanfare[3] = {392, 440, 493.88f};
     for (int k = 0; k < 3; ++k) {
         float at = 0.32f + 0.11f * float(k);
-        brassParts.push_back({fanfare[k], 0.09f, 0.9f, at, 0.6f, brassVoices(rng)});
-        brassParts.push_back({fanfare[k] / 2, 0.09f, 0.7f, at, 0.35f, brassVoices(rng)});
+        addBrass(fanfare[k], 0.09f, 0.9f, at, 0.6f);
+        addBrass(fanfare[k] / 2, 0.09f, 0.7f, at, 0.35f);
     }
     // 391.995 beside 392: a slightly detuned doubling of the fifth.
-    for (float note : {261.63f, 329.63f, 392.0f, 523.25f, 659.25f, 391.995f})
-        brassParts.push_back({note, 1.9f, 1.1f, 0.66f, 0.4f, brassVoices(rng)});
-    brassParts.push_back({130.82f, 1.9f, 0.6f, 0.66f, 0.3f, brassVoices(rng)});
-    std::vector<Buffer> brassNotes(brassParts.size());
-    std::atomic<size_t> nextNote{0};
-    auto renderBrass = [&brassParts, &brassNotes, &nextNote] {
-        for (size_t i = nextNote++; i < brassParts.size(); i = nextNote++) {
-            const BrassPart& b = brassParts[i];
-            brassNotes[i] = brassNote(b.freq, b.seconds, b.voices, b.brightness);
-        }
-    };
-    std::thread brassThreads[2];
-    for (std::thread& t : brassThreads) {
-        try {
-            t = std::thread(renderBrass);
-        } catch (const std::system_error&) {
-            break;  // this thread renders what is left once its own layers are made
-        }
-    }
+    for (float note : {261.63f, 329.63f, 392.0f, 523.25f, 659.25f, 391.995f}) addBrass(note, 1.9f, 1.1f, 0.66f, 0.4f);
+    addBrass(130.82f, 1.9f, 0.6f, 0.66f, 0.3f);
+    brassJobs.start();
 
     std::vector<Layer> layers;
     layers.push_back({timpani(65.41f, rng), 0.62f, 0.7f});
@@ -260,26 +275,33 @@ Buffer sWin(Rng& rng) {
         float u1 = rng.uniform(), u2 = rng.uniform();
         layers.push_back({tine(2093 * std::exp2(u2), 0.6f, rng), 1.7f + 1.4f * u1, 0.05f});
     }
-    for (int n = 0; n < 6; ++n) {  // crowd: six swelling, wandering voices
+    // Crowd: six swelling, wandering voices. Each draws one value per sample of its noise and
+    // nothing else, so it starts from a copy of the generator, which then skips its draws.
+    const size_t firstCrowd = layers.size();
+    LayerJobs crowdJobs;
+    for (int n = 0; n < 6; ++n) {
         float u1 = rng.uniform(), u2 = rng.uniform(), u3 = rng.uniform();
         float c = 500 + 1100 * u1, r = 3 + 4 * u2, p = kTau * u3;
-        layers.push_back({filteredNoise(
-                              3.6f, kBandPass, [c, p](float t) { return c * (1 + 0.15f * std::sin(kTau * 0.7f * t + p)); },
-                              2.5f,
-                              [r, p](float t) { return halfSine(t, 3.6f) * (0.75f + 0.25f * std::sin(kTau * r * t + p)); },
-                              rng),
-                          0.55f, 0.09f});
+        layers.push_back({{}, 0.55f, 0.09f});
+        crowdJobs.make.push_back([c, r, p, from = rng] {
+            Rng own = from;
+            return filteredNoise(
+                3.6f, kBandPass, [c, p](float t) { return c * (1 + 0.15f * std::sin(kTau * 0.7f * t + p)); }, 2.5f,
+                [r, p](float t) { return halfSine(t, 3.6f) * (0.75f + 0.25f * std::sin(kTau * r * t + p)); }, own);
+        });
+        rng.skip(uint32_t(silence(3.6f).size()));
     }
+    crowdJobs.start();
     for (int n = 0; n < 70; ++n) {  // applause
         float u = rng.uniform();
         layers.push_back({filteredNoise(0.03f, kBandPass, constant(1500), 1.2f, attackDecay(0.0008f, 0.025f), rng),
                           0.8f + 2.6f * u, 0.05f});
     }
 
-    renderBrass();
-    for (std::thread& t : brassThreads)
-        if (t.joinable()) t.join();
-    for (size_t i = 0; i < brassParts.size(); ++i) mixInto(out, brassNotes[i], brassParts[i].at, brassParts[i].gain);
+    crowdJobs.finish();
+    brassJobs.finish();
+    for (size_t i = 0; i < brass.size(); ++i) mixInto(out, brassJobs.made[i], brass[i].at, brass[i].gain);
+    for (size_t i = 0; i < crowdJobs.made.size(); ++i) layers[firstCrowd + i].buffer = std::move(crowdJobs.made[i]);
     for (const Layer& l : layers) mixInto(out, l.buffer, l.at, l.gain);
     reverb(out, 0.82f, 0.35f, 0.3f, 1.4f);
     return out;

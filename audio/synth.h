@@ -17,6 +17,17 @@ struct Rng {
     uint32_t next() { return x = x * 1664525u + 1013904223u; }
     float uniform() { return float(next() >> 8) * (1.0f / 16777216.0f); }       // [0, 1)
     float noise() { return float(next() >> 8) * (1.0f / 8388608.0f) - 1.0f; }   // [-1, 1)
+    // The state n draws later, in a few steps: a layer whose draw count is known can start
+    // from it while another thread still makes the layers before it.
+    void skip(uint32_t n) {
+        uint32_t mul = 1664525u, add = 1013904223u, totalMul = 1, totalAdd = 0;
+        for (; n; n >>= 1) {
+            if (n & 1) totalMul *= mul, totalAdd = totalAdd * mul + add;
+            add *= mul + 1;
+            mul *= mul;
+        }
+        x = totalMul * x + totalAdd;
+    }
 };
 
 struct Partial {
