@@ -42,7 +42,7 @@ void AudioEngine::playSound(int id, float gain, float pitch, float jitter) {
 }
 
 namespace {
-void queueEvent(AudioEngine& a, uint8_t kind, float duration, float fromHz, float toHz, float gain, int variant) {
+void queueEvent(AudioEngine& a, SynthEventKind kind, float duration, float fromHz, float toHz, float gain, int variant) {
     std::lock_guard<std::mutex> lock(a.queueMutex);
     if (a.pendingEvents.size() >= kMaxPendingEvents) return;
     SynthEvent e;
@@ -53,11 +53,11 @@ void queueEvent(AudioEngine& a, uint8_t kind, float duration, float fromHz, floa
 }  // namespace
 
 void AudioEngine::noiseBurst(float duration, float fromHz, float toHz, float gain, int filter) {
-    queueEvent(*this, 0, duration, fromHz, toHz, gain, filter);
+    queueEvent(*this, kNoiseBurst, duration, fromHz, toHz, gain, filter);
 }
 
 void AudioEngine::toneSweep(float fromHz, float toHz, float duration, float gain, int wave) {
-    queueEvent(*this, 1, duration, fromHz, toHz, gain, wave);
+    queueEvent(*this, kToneSweep, duration, fromHz, toHz, gain, wave);
 }
 
 void AudioEngine::setEngineVoice(int slot, const EngineVoiceParams& params) {

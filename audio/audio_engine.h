@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "audio/synth_kinds.h"
+
 enum SoundId : int32_t {
     kSoundNitroOrb = 0,
     kSoundItemBox = 1,
@@ -28,7 +30,7 @@ enum SoundId : int32_t {
     kSoundFireRing = 14,
     kSoundTrick = 15,
     kSoundLap = 16,
-    kSoundCount = 17,
+    kSoundCountdownBeep = 17,
     kSoundGo = 18,
     kSoundTick = 19,
     kSoundOil = 20,
@@ -53,10 +55,10 @@ extern const char* const soundNames[kSoundIdCount];
 extern const float soundGains[kSoundIdCount];
 
 struct SynthEvent {
-    uint8_t kind = 0;  // 0 noise burst, 1 tone sweep
+    uint8_t kind = kNoiseBurst;  // a SynthEventKind
     float t = 0;
     float duration = 0, fromHz = 0, toHz = 0, gain = 0;
-    int32_t variant = 0;  // noise: 0 low-pass, 1 band-pass; tone: 0 sine, 1 triangle, 2 square
+    int32_t variant = 0;  // noise: kLowPass or kBandPass; tone: a ToneWave
     float phase = 0, z1 = 0, z2 = 0;
 };
 
@@ -125,7 +127,9 @@ struct AudioEngine {
     void writeSoundLog();
 
     void playSound(int id, float gain, float pitch, float jitter);
+    // filter: kLowPass or kBandPass.
     void noiseBurst(float duration, float fromHz, float toHz, float gain, int filter);
+    // wave: a ToneWave. Note the order of the first three arguments, unlike noiseBurst's.
     void toneSweep(float fromHz, float toHz, float duration, float gain, int wave);
     void setEngineVoice(int slot, const EngineVoiceParams& params);
     void muteEngineVoices();

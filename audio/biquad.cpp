@@ -18,3 +18,9 @@ void Biquad::design(float hz, float q, bool bandPass) {
     a1 = -2 * cw * k;
     a2 = (1 - alpha) * k;
 }
+
+void Biquad4::design(int lane, float hz, float q, bool bandPass) {
+    Biquad one;
+    one.design(hz, q, bandPass);
+    b0[lane] = one.b0, b1[lane] = one.b1, b2[lane] = one.b2, a1[lane] = one.a1, a2[lane] = one.a2;
+}

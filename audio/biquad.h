@@ -17,3 +17,22 @@ struct Biquad {
         return y;
     }
 };
+
+// Four independent biquads stepped side by side, one per lane, so a voice runs the filters
+// that do not feed each other in one vector operation. Lane k computes exactly what a Biquad
+// with the same coefficients and state would.
+typedef float Lanes4 __attribute__((vector_size(16)));
+
+struct Biquad4 {
+    Lanes4 b0 = {1, 1, 1, 1}, b1 = {}, b2 = {}, a1 = {}, a2 = {};
+    Lanes4 z1 = {}, z2 = {};
+
+    // Biquad::design for one lane; the other lanes and every state word stay as they are.
+    void design(int lane, float hz, float q, bool bandPass);
+    Lanes4 step(Lanes4 x) {
+        Lanes4 y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+};

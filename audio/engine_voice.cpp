@@ -5,6 +5,7 @@
 
 #include "app/math.h"
 #include "audio/audio_noise.h"
+#include "audio/voice_math.h"
 
 namespace {
 constexpr int kCombSize = 4096;  // a power of two, so wrapping is a mask
@@ -27,9 +28,9 @@ constexpr EngineLayout kLayouts[4] = {
 int combDelay(float seconds) { return std::clamp(int(seconds * kSampleRate), 8, 4000); }
 
 float pulseShape(float x) {
-    if (x < 0.12f) return std::sin(x * 13.0899696f);
+    if (x < 0.12f) return sinRadians(x * 13.0899696f);
     if (x < 1) return (1 - x) * (1 - x) * 1.29132235f;
-    return -0.32f * std::sin((x - 1) * 4.4879899f);
+    return -0.32f * sinRadians((x - 1) * 4.4879899f);
 }
 }  // namespace
 
@@ -51,18 +52,20 @@ float EngineVoice::sample(const EngineVoiceParams& p) {
 
     if (sampleCounter % 32 == 0) {
         float m = std::pow(g, 0.6f);
-        bodyLow1.design((th * 3640 + 1560.0001f) * m + 520, 0.75f, false);
+        body.design(kBodyLow1, (th * 3640 + 1560.0001f) * m + 520, 0.75f, false);
         bodyLow2.design((th * 4900 + 2100) * m + 800, 0.6f, false);
-        resonanceA.design((g * 0.4f + 0.9f) * L.resonanceA, 1.3f, true);
-        bark.design(g * 2600 + 1500, 0.8f, true);
-        resonanceB.design((g * 0.9f + 0.8f) * L.resonanceB, 3, true);
-        intakeFilter.design(g * 1700 + 800, 0.9f, true);
-        hiss.design(6200, 2, true);
-        popNoise.design(2400, 0.7f, false);
-        tickFilter.design(3100, 3, true);
+        body.design(kResonanceA, (g * 0.4f + 0.9f) * L.resonanceA, 1.3f, true);
+        body.design(kBark, g * 2600 + 1500, 0.8f, true);
+        body.design(kResonanceB, (g * 0.9f + 0.8f) * L.resonanceB, 3, true);
+        noise.design(kIntake, g * 1700 + 800, 0.9f, true);
+        if (sampleCounter == 0) {  // fixed filters: the same design every time
+            noise.design(kHiss, 6200, 2, true);
+            noise.design(kPopNoise, 2400, 0.7f, false);
+            noise.design(kTick, 3100, 3, true);
+        }
         muffleFilter.design(17000 - muffle * 15000, 0.7f, false);
     }
-    ++sampleCounter;
+    sampleCounter = (sampleCounter + 1) & 0x7fffffff;  // wraps on a multiple of 32, never overflows
 
     const float prev = phase;
     phase += e * 1.8896448e-7f * pitch;
@@ -121,30 +124,35 @@ float EngineVoice::sample(const EngineVoiceParams& p) {
     comb2[comb2Index] = y2;
     comb2Index = (comb2Index + 1) & (kCombSize - 1);
 
-    float a = resonanceA.step(y2);
-    float b = bodyLow2.step(bodyLow1.step(y2));
-    float cb = bark.step(c);
-    float body = 0.85f * std::tanh(((0.5f * th + 0.18f) * cb * (g + 0.4f) + ((0.35f * lo + 0.22f) * a + b)) *
+    // The eight filters that do not feed each other, four at a time.
+    const Lanes4 bodyOut = body.step(Lanes4{y2, y2, c, sum});
+    const Lanes4 noiseOut = noise.step(Lanes4{ub, ub, ua, ua});
+    float a = bodyOut[kResonanceA];
+    float b = bodyLow2.step(bodyOut[kBodyLow1]);
+    float cb = bodyOut[kBark];
+    float bodyTone = 0.85f * tanhVoice(((0.5f * th + 0.18f) * cb * (g + 0.4f) + ((0.35f * lo + 0.22f) * a + b)) *
                                    (1.2f * th + 1.3f + 0.6f * g));
 
     energy *= 0.9975f;
-    float j = intakeFilter.step(ub);
-    float k = resonanceB.step(sum);
+    float j = noiseOut[kIntake];
+    float k = bodyOut[kResonanceB];
     float rumble = std::sqrt(th) * th * ((0.9f * g + 0.27f) * k);
     float intake = j * energy * (0.35f * th);
 
     flash *= 0.985f;
+    // The phases never go negative, so truncation takes off the whole turns (floor, without a call).
     whinePhase1 += e * 9.43310624e-6f;
-    whinePhase1 -= std::floor(whinePhase1);
+    whinePhase1 -= float(int32_t(whinePhase1));
     whinePhase2 += e * 1.3983371e-5f;
-    whinePhase2 -= std::floor(whinePhase2);
+    whinePhase2 -= float(int32_t(whinePhase2));
 
     tick *= 0.995f;
     if (lo > 0.6f && th < 0.15f && audioNoiseValue() > 0.9993f) tick = 0.6f;
-    float r = tickFilter.step(ub);
+    float r = noiseOut[kTick];
 
-    float whine = (0.004f * std::sin(kTwoPi * whinePhase2) + 0.006f * std::sin(kTwoPi * whinePhase1)) * (th + 0.3f);
-    float h = hiss.step(ua);
+    const SinLanes whines = sinTurns4(SinLanes{whinePhase2, whinePhase1, 0, 0});
+    float whine = (0.004f * whines[0] + 0.006f * whines[1]) * (th + 0.3f);
+    float h = noiseOut[kHiss];
 
     pop *= 0.9984f;
     float flashHiss = h * flash * 0.05f;
@@ -152,8 +160,8 @@ float EngineVoice::sample(const EngineVoiceParams& p) {
     burst *= 0.965f;
     if (pop > 0.05f && audioNoiseValue() > 0.995f) burst = pop;
 
-    float pn = popNoise.step(ua);
-    float v = ((ua * burst * 0.5f + rumble) + pn * pop * 1.3f) + (((whine + intake) * g + flashHiss) + (tickNoise + body));
+    float pn = noiseOut[kPopNoise];
+    float v = ((ua * burst * 0.5f + rumble) + pn * pop * 1.3f) + (((whine + intake) * g + flashHiss) + (tickNoise + bodyTone));
 
     float out = (v + dcY - dcX) * 0.995f;
     dcX = v;

@@ -24,7 +24,12 @@ struct EngineVoice {
     float jitterTimer = 0, jitter = 1;
     std::vector<float> comb1, comb2;
     int32_t comb1Index = 0, comb2Index = 0;
-    Biquad bodyLow1, bodyLow2, resonanceA, bark, resonanceB, intakeFilter, hiss, popNoise, muffleFilter, tickFilter;
+    // Lanes of the two filter groups: the body group filters the exhaust and the pulses, the
+    // noise group the two noise values of a sample.
+    enum BodyLane { kBodyLow1 = 0, kResonanceA = 1, kBark = 2, kResonanceB = 3 };
+    enum NoiseLane { kIntake = 0, kTick = 1, kHiss = 2, kPopNoise = 3 };
+    Biquad4 body, noise;
+    Biquad bodyLow2, muffleFilter;
     int32_t sampleCounter = 0;
 
     EngineVoice();

@@ -5,49 +5,51 @@
 
 #include "app/math.h"
 #include "audio/audio_noise.h"
+#include "audio/voice_math.h"
 #include "audio/wav.h"
 #include "platform/files.h"
 
 namespace {
+// Frequency and gain of an event glide exponentially: worked out exactly every 32 samples and
+// stepped by a constant ratio in between, which saves two powers per sample.
+constexpr int kEventChunk = 32;
+
 void mixEvents(std::vector<SynthEvent>& events, float* mix, float sfx) {
     for (SynthEvent& e : events) {
-        float b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+        if (!(e.t < e.duration)) continue;
+        const float floorGain = 0.001f / std::max(e.gain, 0.0011f);
+        const float perSample = 1 / (kSampleRate * e.duration);  // u advanced by one sample
+        const float fStep = std::pow(e.toHz / e.fromHz, perSample), aStep = std::pow(floorGain, perSample);
+        Biquad filter;
+        filter.z1 = e.z1, filter.z2 = e.z2;
+        float f = 0, a = 0;
         for (int j = 0; j < kMixBlock && e.t < e.duration; ++j) {
-            float u = e.t / e.duration;
-            float f = e.fromHz * std::pow(e.toHz / e.fromHz, u);
-            float a = e.gain * std::pow(0.001f / std::max(e.gain, 0.0011f), u);
+            if (j % kEventChunk == 0) {
+                float u = e.t / e.duration;
+                f = e.fromHz * std::pow(e.toHz / e.fromHz, u);
+                a = e.gain * std::pow(floorGain, u);
+                if (e.kind == kNoiseBurst) filter.design(f, e.variant != kLowPass ? 1.2f : 0.8f, e.variant != kLowPass);
+            } else {
+                f *= fStep;
+                a *= aStep;
+            }
             float y;
-            if (e.kind == 1) {
+            if (e.kind == kToneSweep) {
                 e.phase += f / kSampleRate;
                 e.phase -= std::floor(e.phase);
-                if (e.variant == 2) y = e.phase < 0.5f ? 0.5f : -0.5f;
-                else if (e.variant == 1) y = 1 - 4 * std::fabs(e.phase - 0.5f);
-                else y = std::sin(kTwoPi * e.phase);
+                if (e.variant == kToneSquare) y = e.phase < 0.5f ? 0.5f : -0.5f;
+                else if (e.variant == kToneTriangle) y = 1 - 4 * std::fabs(e.phase - 0.5f);
+                else y = sinTurns(e.phase);
             } else {
-                if (j % 32 == 0) {
-                    float w = kTwoPi * clamp(f, 20.0f, 19845.0f) / kSampleRate;
-                    float cw = std::cos(w);
-                    if (e.variant != 0) {
-                        float alpha = std::sin(w) * 0.41666666f;
-                        b0 = alpha / (1 + alpha), b1 = 0, b2 = -b0;
-                        a1 = -2 * cw / (1 + alpha), a2 = (1 - alpha) / (1 + alpha);
-                    } else {
-                        float alpha = std::sin(w) * 0.625f;
-                        b0 = b2 = (1 - cw) / 2 / (1 + alpha), b1 = (1 - cw) / (1 + alpha);
-                        a1 = -2 * cw / (1 + alpha), a2 = (1 - alpha) / (1 + alpha);
-                    }
-                }
-                float x = audioNoiseValue();
-                y = b0 * x + e.z1;
-                e.z1 = b1 * x - a1 * y + e.z2;
-                e.z2 = b2 * x - a2 * y;
-                if (e.variant != 0) y *= 2.2f;
+                y = filter.step(audioNoiseValue());
+                if (e.variant != kLowPass) y *= 2.2f;
             }
             mix[j] += y * a * sfx;
             e.t += 1 / kSampleRate;
         }
+        e.z1 = filter.z1, e.z2 = filter.z2;
     }
-    events.erase(std::remove_if(events.begin(), events.end(), [](const SynthEvent& e) { return e.t >= e.duration; }),
+    events.erase(std::remove_if(events.begin(), events.end(), [](const SynthEvent& e) { return !(e.t < e.duration); }),
                  events.end());
 }
 
@@ -74,10 +76,14 @@ void mixSounds(std::vector<SampleVoice>& sounds, const SoundBank& bank, float* m
 }  // namespace
 
 Mixer::Mixer() {
-    rushBand.design(700, 0.6f, true);
-    stormBand.design(5200, 0.5f, true);
-    stormLow.design(900, 0.7f, false);
-    crowdBand.design(850, 0.9f, true);
+    // Room enough that the playing lists never grow while mixing: each block adds at most
+    // what the queues hold, and sounds and events last seconds at most.
+    sounds.reserve(kPlayingReserve);
+    events.reserve(kPlayingReserve);
+    ambience.design(kRushBand, 700, 0.6f, true);
+    ambience.design(kStormBand, 5200, 0.5f, true);
+    ambience.design(kStormLow, 900, 0.7f, false);
+    ambience.design(kCrowdBand, 850, 0.9f, true);
 }
 
 void Mixer::renderBlock(AudioEngine& a, float* mix) {
@@ -93,14 +99,14 @@ void Mixer::renderBlock(AudioEngine& a, float* mix) {
     const float stormTarget = quiet ? 0.0f : a.stormLevel.load();
     const float crowdTarget = quiet ? 0.0f : a.crowdLevel.load();
 
-    std::vector<SynthEvent> arrived;
     {
+        // Copied, not swapped: both sides keep their storage, so neither allocates again.
         std::lock_guard<std::mutex> lock(a.queueMutex);
-        arrived.swap(a.pendingEvents);
+        events.insert(events.end(), a.pendingEvents.begin(), a.pendingEvents.end());
+        a.pendingEvents.clear();
         sounds.insert(sounds.end(), a.pendingSounds.begin(), a.pendingSounds.end());
         a.pendingSounds.clear();
     }
-    events.insert(events.end(), arrived.begin(), arrived.end());
 
     const float sfx = a.sfxVolume.load();
     const float master = a.muted.load() ? 0.0f : a.masterVolume.load();
@@ -124,23 +130,23 @@ void Mixer::renderBlock(AudioEngine& a, float* mix) {
         for (int v = 0; v < 3; ++v) engineSum += engines[v].sample(slots[v]);
         float rideOut = ride.sample(speed, brake, lean, kerb, snow) * rideGain;
         float x1 = audioNoiseValue(), x2 = audioNoiseValue(), x3 = audioNoiseValue();
-        float r = rushBand.step(x1), sh = stormBand.step(x2), sl = stormLow.step(x2), c = crowdBand.step(x3);
-        mix[i] = (0.75f + 0.25f * std::sin(kTwoPi * swell)) * (c * crowd) + (r * rush + rideOut) +
+        const Lanes4 layers = ambience.step(Lanes4{x1, x2, x2, x3});
+        float r = layers[kRushBand], sh = layers[kStormBand], sl = layers[kStormLow], c = layers[kCrowdBand];
+        mix[i] = (0.75f + 0.25f * sinTurns(swell)) * (c * crowd) + (r * rush + rideOut) +
                  ((0.6f * sh + 0.5f * sl) * storm + engineSum);
     }
     mixEvents(events, mix, sfx);
     mixSounds(sounds, bank, mix, sfx);
 
-    for (int i = 0; i < kMixBlock; ++i) {
-        capture[i] = 0.9f * std::tanh(0.96f * mix[i]);
-        mix[i] = 0.9f * std::tanh(1.2f * master * mix[i]);
-    }
     if (!a.capturePath.empty()) {
+        // The capture is taken before the master volume, so it records through mute too.
+        for (int i = 0; i < kMixBlock; ++i) capture[i] = 0.9f * tanhVoice(0.96f * mix[i]);
         if (captureBytes.empty()) captureBytes = wavHeader(0);
         for (float c : capture) appendPcm16(captureBytes, toPcm16(c, 32767));
         capturedCount += kMixBlock;
         a.capturedSamples.store(capturedCount);
     }
+    for (int i = 0; i < kMixBlock; ++i) mix[i] = 0.9f * tanhVoice(1.2f * master * mix[i]);
 }
 
 void Mixer::writeCapture(AudioEngine& a) {

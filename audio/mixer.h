@@ -10,10 +10,13 @@
 #include "audio/ride_voice.h"
 #include "audio/sound_bank.h"
 
+inline constexpr size_t kPlayingReserve = 1024;
+
 struct Mixer {
     EngineVoice engines[3];
     RideVoice ride;
-    Biquad rushBand, stormBand, stormLow, crowdBand;
+    enum AmbienceLane { kRushBand = 0, kStormBand = 1, kStormLow = 2, kCrowdBand = 3 };
+    Biquad4 ambience;
     float rush = 0, storm = 0, crowd = 0, swell = 0;
     SoundBank bank;
     std::vector<SampleVoice> sounds;
@@ -25,7 +28,8 @@ struct Mixer {
     int blocksSinceWrite = 0;
 
     Mixer();  // designs the ambience filters; the bank is built separately (it takes a while)
-    // Mixes the next block into out, fills capture[] and appends it to captureBytes.
+    // Mixes the next block into out; with a capture path also fills capture[] and appends it
+    // to captureBytes.
     void renderBlock(AudioEngine& a, float* out);
     // Writes the capture file and the sound log crash-safely, when there is a capture path.
     void writeCapture(AudioEngine& a);

@@ -5,6 +5,7 @@
 
 #include "app/math.h"
 #include "audio/audio_noise.h"
+#include "audio/voice_math.h"
 
 float RideVoice::sample(float speedIn, float brakeIn, float leanIn, float kerbIn, float snowIn) {
     snow += (snowIn - snow) * 0.0015f;
@@ -18,21 +19,26 @@ float RideVoice::sample(float speedIn, float brakeIn, float leanIn, float kerbIn
     const bool redesign = sampleCounter % 32 == 0;
     if (redesign) {
         rumble.design(f * 420 + 180, 0.7f, false);
-        wind.design(f * 2000 + 1300, 0.6f, true);
-        scrub.design(f * 600 + 700, 1.1f, true);
-        squeal.design(1180 + 90 * std::sin(squealLfo), 16, true);
-        tyre.design(std::max(22 * s, 60.0f), 9, true);
-        thumpFilter.design(2600, 2, true);
-        hiss.design(4200, 1, true);
+        tone.design(kWind, f * 2000 + 1300, 0.6f, true);
+        tone.design(kScrub, f * 600 + 700, 1.1f, true);
+        tone.design(kSqueal, 1180 + 90 * std::sin(squealLfo), 16, true);
+        tone.design(kTyre, std::max(22 * s, 60.0f), 9, true);
+        if (sampleCounter == 0) {  // fixed filters: the same design every time
+            hissThump.design(kThump, 2600, 2, true);
+            hissThump.design(kHiss, 4200, 1, true);
+        }
     }
-    ++sampleCounter;
+    sampleCounter = (sampleCounter + 1) & 0x7fffffff;  // wraps on a multiple of 32, never overflows
 
     const float r = audioNoiseValue();
     const float u = audioNoiseValue();
     const float w = audioNoiseValue();
     if (snow > 0.01f && redesign) crunch.design(f * 500 + 700, 0.5f, true);
 
-    float a = wind.step(u), b = rumble.step(r), c = tyre.step(w), e = scrub.step(r);
+    // Every filter but the rumble (stepped twice) and the crunch (only in snow) runs in lanes.
+    const Lanes4 toneOut = tone.step(Lanes4{u, w, r, u});
+    const Lanes4 hissThumpOut = hissThump.step(Lanes4{w, r, 0, 0});
+    float a = toneOut[kWind], b = rumble.step(r), c = toneOut[kTyre], e = toneOut[kScrub];
     float k = std::max(clamp(0.8230454f * lean * lean * lean + 1.1f * brake, 0, 1.4f) - 0.45f, 0.0f);
     float scrubbed = k * e * f;
     float out = f * a * (f * 0.05f) + (f * 0.081f + 0.0045f) * b + f * c * 0.04f +
@@ -44,10 +50,10 @@ float RideVoice::sample(float speedIn, float brakeIn, float leanIn, float kerbIn
     constexpr float kSquealWrap = 10 * 6.28318530717958647692f;
     if (squealLfo >= kSquealWrap) squealLfo -= kSquealWrap;
     float hs = clamp((s - 12) * 0.05f, 0, 1);
-    float q = squeal.step(u);
-    out += (0.27f * std::sin(1.7f * squealLfo) + 0.63f) * (std::max(brake - 0.82f, 0.0f) * 5 * hs * q);
+    float q = toneOut[kSqueal];
+    out += (0.27f * sinRadians(1.7f * squealLfo) + 0.63f) * (std::max(brake - 0.82f, 0.0f) * 5 * hs * q);
 
-    float x = hiss.step(w);
+    float x = hissThumpOut[kHiss];
     out += x * brake * (std::min(0.5f * s, 1.0f) * 0.05f * clamp(1 - s / 12, 0, 1));
 
     wheelPhase += s * 5.03905285e-5f;
@@ -62,6 +68,6 @@ float RideVoice::sample(float speedIn, float brakeIn, float leanIn, float kerbIn
     thumpNoise *= 0.993f;
     thumpPhase += thumpHz / kSampleRate;
     thumpHz *= 0.99993f;
-    float t = thumpFilter.step(r);
-    return std::sin(kTwoPi * thumpPhase) * thumpAmp * 0.55f + t * thumpNoise * 0.35f + out;
+    float t = hissThumpOut[kThump];
+    return sinTurns(thumpPhase) * thumpAmp * 0.55f + t * thumpNoise * 0.35f + out;
 }

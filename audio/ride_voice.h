@@ -12,7 +12,10 @@ struct RideVoice {
     float thumpAmp = 0, thumpHz = 0, thumpPhase = 0, thumpNoise = 0;
     float squealLfo = 0;
     float wheelPhase = 0;
-    Biquad rumble, wind, scrub, squeal, tyre, thumpFilter, hiss;
+    enum ToneLane { kWind = 0, kTyre = 1, kScrub = 2, kSqueal = 3 };
+    enum HissThumpLane { kHiss = 0, kThump = 1 };
+    Biquad rumble;
+    Biquad4 tone, hissThump;
     int32_t sampleCounter = 0;
 
     float sample(float speedIn, float brakeIn, float leanIn, float kerbIn, float snowIn);

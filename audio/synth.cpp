@@ -3,29 +3,28 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-// Trapezoidal state-variable filter shared by filteredNoise and filterBuffer.
-struct Svf {
-    float ic1 = 0, ic2 = 0;
-    float step(float x, float fc, float q, int mode) {
-        if (!(fc >= 20.0f)) fc = 20.0f;  // also NaN
-        if (fc > 19845.0f) fc = 19845.0f;
-        float g = std::tan(fc * 7.1237926e-5f);
-        float k = 1 / q;
-        float a1 = 1 / ((g + k) * g + 1);
-        float a2 = g * a1;
-        float a3 = g * a2;
-        float d = x - ic2;
-        float band = a1 * ic1 + a2 * d;
-        float low = ic2 + a2 * ic1 + a3 * d;
-        ic1 = 2 * band - ic1;
-        ic2 = 2 * low - ic2;
-        if (mode == kLowPass) return low;
-        if (mode == kBandPass) return k * band;
-        return x - k * band - low;
+float Svf::step(float x, float fc, float q, int mode) {
+    if (!(fc >= 20.0f)) fc = 20.0f;  // also NaN
+    if (fc > 19845.0f) fc = 19845.0f;
+    if (fc != designedFc || q != designedQ) {  // most cutoffs are constant: design once
+        designedFc = fc, designedQ = q;
+        g = std::tan(fc * 7.1237926e-5f);
+        k = 1 / q;
+        a1 = 1 / ((g + k) * g + 1);
+        a2 = g * a1;
+        a3 = g * a2;
     }
-};
+    float d = x - ic2;
+    float band = a1 * ic1 + a2 * d;
+    float low = ic2 + a2 * ic1 + a3 * d;
+    ic1 = 2 * band - ic1;
+    ic2 = 2 * low - ic2;
+    if (mode == kLowPass) return low;
+    if (mode == kBandPass) return k * band;
+    return x - k * band - low;
+}
 
+namespace {
 float blep(float p, float dt) {
     if (p < dt) {
         float x = p / dt;
@@ -38,6 +37,8 @@ float blep(float p, float dt) {
     return 0;
 }
 }  // namespace
+
+float sawWave(float p, float inc) { return (2 * p - 1) - blep(p, std::min(inc, 0.5f)); }
 
 Buffer silence(float seconds) {
     long n = long(seconds * 44100.0f);  // truncation toward zero
@@ -81,7 +82,7 @@ Buffer oscillator(float seconds, int wave, const Curve& frequency, const Curve& 
         } else if (wave == kTriangle) {
             v = 1 - 4 * std::fabs(P - 0.5f);
         } else if (wave == kSawtooth) {
-            v = (2 * P - 1) - blep(P, dt);
+            v = sawWave(P, inc);
         } else {
             float p2 = P >= 0.5f ? P - 0.5f : P + 0.5f;
             v = (P < 0.5f ? 1.0f : -1.0f) + blep(P, dt) - blep(p2, dt);
@@ -103,8 +104,11 @@ Buffer modalBank(const std::vector<Partial>& partials, float seconds, float atta
         float a = pt.amp;
         float sw = std::sin(w), cw = std::cos(w);
         float s = std::sin(phi), c = std::cos(phi);
+        // The attack factor only rises; once it rounds to 1 it stays 1 and needs no exp.
+        float rise = 0;
         for (size_t i = 0; i < out.size(); ++i) {
-            out[i] += a * s * (1 - std::exp(-sampleTime(i) / attack));
+            if (rise < 1) rise = 1 - std::exp(-sampleTime(i) / attack);
+            out[i] += a * s * rise;
             float s2 = c * sw + s * cw;
             c = c * cw - s * sw;
             s = s2;

@@ -39,10 +39,10 @@ void Race::shoveLanded(const std::string& name) {
     announce(settings.quack ? "QUACK!" : "Takedown", name + "  /  +40% nitro", 0);
     if (audio) {
         if (settings.quack) {
-            audio->toneSweep(618, 338, 0.18f, 0.36f, 2);
-            audio->toneSweep(790, 444, 0.21f, 0.21f, 1);
+            audio->toneSweep(618, 338, 0.18f, 0.36f, kToneSquare);
+            audio->toneSweep(790, 444, 0.21f, 0.21f, kToneTriangle);
         } else {
-            audio->toneSweep(120, 71, 0.21f, 0.36f, 0);
+            audio->toneSweep(120, 71, 0.21f, 0.36f, kToneSine);
         }
     }
     pushFeed("Clean shove ", name, "");

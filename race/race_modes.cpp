@@ -98,10 +98,10 @@ void Race::popup(const std::string& text, float intensity) {
     if (intensity > 0 && audio) {
         float c = clamp(1 - crowdDistance() / 220, 0, 1);
         float k = (0.35f + 0.65f * c) * intensity;
-        audio->noiseBurst(2.6f, 700, 1100, 0.55f * k, 1);
-        audio->noiseBurst(2.2f, 1300, 1800, 0.4f * k, 1);
-        audio->noiseBurst(1.8f, 2400, 3000, 0.25f * k, 1);
-        audio->noiseBurst(0.9f, 500, 900, 0.35f * k, 1);
+        audio->noiseBurst(2.6f, 700, 1100, 0.55f * k, kBandPass);
+        audio->noiseBurst(2.2f, 1300, 1800, 0.4f * k, kBandPass);
+        audio->noiseBurst(1.8f, 2400, 3000, 0.25f * k, kBandPass);
+        audio->noiseBurst(0.9f, 500, 900, 0.35f * k, kBandPass);
     }
     if (!settings.comms) return;
     if (popupTimer > 0 && intensity < 0.6f) return;

@@ -275,7 +275,7 @@ void Race::startCountdown() {
     phase = kPhaseCountdown;
     countdown = 3;
     announce("3", "", 0);
-    if (audio) audio->playSound(kSoundCount, 1, 1, 0);
+    if (audio) audio->playSound(kSoundCountdownBeep, 1, 1, 0);
     cameraMode = settings.cam;
     paused = false;
 }

@@ -118,7 +118,7 @@ void Race::update(float dt) {
                 phase = kPhaseRacing;
             } else {
                 announce(std::to_string(static_cast<int>(std::ceil(countdown))), "", 0);
-                if (audio) audio->playSound(kSoundCount, 1, 1, 0);
+                if (audio) audio->playSound(kSoundCountdownBeep, 1, 1, 0);
             }
         }
         if (player) player->throttleSmooth = input.throttle ? 1.0f : 0.0f;

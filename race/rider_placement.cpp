@@ -168,7 +168,7 @@ void Race::updateSuspension(Rider* rp, float dt) {
         kerbBuzzTimer -= step;
         if (kerbBuzzTimer <= 0) {
             kerbBuzzTimer = 0.07f;
-            if (audio) audio->noiseBurst(0.06f, 90, 420, 0.22f, 0);
+            if (audio) audio->noiseBurst(0.06f, 90, 420, 0.22f, kLowPass);
         }
     } else if (ad >= 9.3f && r.speed > 10) {
         cameraShake = std::max(cameraShake, 0.12f);

@@ -17,7 +17,9 @@ void audioSetCapturePath(const std::string& path) { audioEngine.capturePath = pa
 void audioStart() {
     // A device that cannot open leaves the game silent; start-up goes on either way.
     std::string err;
-    audioEngine.start({plat::openAudioOut, plat::audioOutQueuedBytes, plat::queueAudioOut, plat::closeAudioOut}, err);
+    if (!audioEngine.start({plat::openAudioOut, plat::audioOutQueuedBytes, plat::queueAudioOut, plat::closeAudioOut},
+                           err))
+        startupLog(("no sound, the game runs silent (" + err + ")").c_str());
 }
 void audioStop() { audioEngine.stop(); }
 

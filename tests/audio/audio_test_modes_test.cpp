@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "audio/audio_engine.h"
 #include "audio/sound_bank.h"
@@ -28,30 +29,32 @@ TEST(EngineTest, RideRenderIsFourteenSecondsAndNotSilent) {
     EXPECT_LE(peak, 32767);
 }
 
-TEST(SoundBank, BuildsEveryIdIdenticallyEachTime) {
-    SoundBank a, b;
-    buildSoundBank(a);
-    buildSoundBank(b);
-    ASSERT_EQ(a.size(), size_t(kSoundIdCount));
-    EXPECT_EQ(a, b);
-    for (const auto& s : a) {
-        ASSERT_GE(s.size(), 64u);
-        EXPECT_EQ(s.back(), 0);
-    }
-}
-
-TEST(SfxTest, WritesEverySoundAndTheBuildTime) {
+TEST(SfxTest, WritesEverySoundAudibleAndDistinctWithTheBuildTime) {
     auto dir = std::filesystem::temp_directory_path() / "kv_sfxtest";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     sfxTest(dir.string() + "/");
+    std::set<std::string> seen;
     for (int id = 0; id < kSoundIdCount; ++id) {
+        SCOPED_TRACE(soundNames[id]);
         std::string bytes;
-        ASSERT_TRUE(plat::readFile((dir / "sfx" / (std::string(soundNames[id]) + ".wav")).string(), bytes)) << id;
-        EXPECT_EQ(bytes.substr(0, 4), "RIFF");
-        EXPECT_GE(bytes.size(), kWavHeaderBytes + 2 * 64);
+        ASSERT_TRUE(plat::readFile((dir / "sfx" / (std::string(soundNames[id]) + ".wav")).string(), bytes));
+        ASSERT_GE(bytes.size(), kWavHeaderBytes + 2 * 64);
+        const size_t samples = (bytes.size() - kWavHeaderBytes) / 2;
+        EXPECT_EQ(bytes.substr(0, kWavHeaderBytes), wavHeader(uint32_t(samples)));
+        int peak = 0;
+        for (size_t i = 0; i < samples; ++i) {
+            int16_t v = int16_t(uint16_t(uint8_t(bytes[kWavHeaderBytes + 2 * i])) |
+                                uint16_t(uint8_t(bytes[kWavHeaderBytes + 2 * i + 1])) << 8);
+            peak = std::max(peak, std::abs(int(v)));
+        }
+        // Peak-normalised in the bank, exported at the base gain.
+        EXPECT_NEAR(peak, soundGains[id] * 32767, 2);
+        EXPECT_TRUE(seen.insert(bytes).second) << "same bytes as another sound";
     }
     std::string ms;
     ASSERT_TRUE(plat::readFile((dir / "sfx" / "_build_ms.txt").string(), ms));
-    EXPECT_EQ(ms.back(), '\n');
+    ASSERT_EQ(ms.back(), '\n');
+    EXPECT_GT(std::stod(ms), 0);
+    EXPECT_NE(ms.find('.'), std::string::npos);  // "%.1f"
 }

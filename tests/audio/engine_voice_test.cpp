@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 
 #include "audio/audio_noise.h"
 #include "audio/ride_voice.h"

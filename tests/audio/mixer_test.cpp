@@ -81,8 +81,9 @@ TEST(Mixer, EventsGlideAndEndOnTime) {
 
 TEST(Mixer, MuteSilencesTheOutputButNotTheCapture) {
     Quiet q;
+    q.a.capturePath = tempFolder("kv_audio_mute") + "audio_test.wav";
     q.a.muted.store(1);
-    q.a.noiseBurst(0.5f, 500, 900, 0.5f, 1);
+    q.a.noiseBurst(0.5f, 500, 900, 0.5f, kBandPass);
     q.block();
     float captured = 0;
     for (int i = 0; i < kMixBlock; ++i) {
@@ -204,7 +205,8 @@ TEST(AudioEngineThread, StartsMixesAndStops) {
     ASSERT_TRUE(a.start({fakeOpenOk, fakeQueued, fakeSubmit, fakeClose}, err));
     EXPECT_FALSE(a.start({fakeOpenOk, fakeQueued, fakeSubmit, fakeClose}, err));  // one mixer only
     a.playSound(kSoundTick, 1, 1, 0);
-    for (int i = 0; i < 2000 && fakeBlocks < 5; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // The mixer builds the whole sound bank before its first block: slow in a sanitizer build.
+    for (int i = 0; i < 60000 && fakeBlocks < 5; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_GE(fakeBlocks.load(), 5);
     {
         std::lock_guard<std::mutex> lock(a.queueMutex);

@@ -18,6 +18,15 @@ TEST(Synth, RngMatchesTheSeededSequenceOfSoundZero) {
     EXPECT_NEAR(again.uniform(), 0.261f, 1e-3f);
 }
 
+TEST(Synth, RngSkipLandsWhereSingleDrawsDo) {
+    for (uint32_t n : {0u, 1u, 2u, 31u, 158761u}) {
+        Rng skipped{0x9E3779B9u}, drawn{0x9E3779B9u};
+        skipped.skip(n);
+        for (uint32_t i = 0; i < n; ++i) drawn.next();
+        EXPECT_EQ(skipped.x, drawn.x) << n;
+    }
+}
+
 TEST(Synth, SilenceAndMixIntoLengths) {
     EXPECT_EQ(silence(0).size(), 1u);
     EXPECT_EQ(silence(1).size(), 44101u);

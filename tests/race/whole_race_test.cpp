@@ -51,7 +51,7 @@ TEST(RaceCountdown, TitlesAndSoundsAtWholeSecondsOfRealTimeWhateverTheTimeScale)
         }
         ASSERT_EQ(h.sounds.size(), 4u);
         for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(h.sounds[i].id, i < 3 ? kSoundCount : kSoundGo);
+            EXPECT_EQ(h.sounds[i].id, i < 3 ? kSoundCountdownBeep : kSoundGo);
             EXPECT_NEAR(h.sounds[i].now, static_cast<float>(i), kStep + 1e-3f);
         }
         // The frame that says "Go!" already races.

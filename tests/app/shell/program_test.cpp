@@ -53,13 +53,15 @@ struct ProgramTest : ::testing::Test {
 
     // closeOnceLooping: a second after the loop presented its first frame, SIGTERM, which SDL turns into
     // the window's close event; otherwise the run must end by itself.
-    ProgramRun start(const char* program, const std::string& args, bool closeOnceLooping = false) {
+    // env: more variables for the run, after (and so over) the headless ones.
+    ProgramRun start(const char* program, const std::string& args, bool closeOnceLooping = false,
+                     const std::string& env = "") {
         fs::copy_file(program, dir / "kestrelvox");
         std::string home = (dir / "home").string();
         std::string config = configHome.empty() ? home + "/.config" : configHome;
         std::string run = "env HOME='" + home + "' XDG_CONFIG_HOME='" + config +
-                          "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 "
-                          "timeout --preserve-status 300 ./kestrelvox " + args + " 2> stderr.txt";
+                          "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 " + env +
+                          " timeout --preserve-status 300 ./kestrelvox " + args + " 2> stderr.txt";
         std::string cmd = "cd '" + dir.string() + "' || exit 9; ";
         if (closeOnceLooping)
             cmd += run + " & pid=$!; for i in $(seq 1500); do grep -q presented startup.log 2>/dev/null && break; "
@@ -127,6 +129,26 @@ TEST_F(ProgramTest, InteractiveRunHoldsOnReadyAndClosingTheWindowShutsDown) {
     for (int i = 0; i <= 5; ++i) EXPECT_TRUE(fs::exists(dir / "build" / ("load" + std::to_string(i) + ".bmp"))) << i;
     // display.txt is only written by a toggle, never at start-up.
     EXPECT_FALSE(fs::exists(dir / "home" / ".config" / "Kestrelvox" / "display.txt"));
+}
+
+TEST_F(ProgramTest, SfxTestWritesEverySoundAndTheBuildTimeThenEnds) {
+    ProgramRun r = start(KV_PROGRAM, "--sfxtest");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText << r.log;
+    for (const char* name : {"nitro_orb", "crash", "quack", "count", "go", "win", "ui_click", "decoy_boom"})
+        EXPECT_GT(fs::file_size(dir / "sfx" / (std::string(name) + ".wav")), 44u + 2 * 64) << name;
+    EXPECT_TRUE(fs::exists(dir / "sfx" / "_build_ms.txt"));
+    EXPECT_EQ(r.log.find("audio ok"), std::string::npos);  // ends before the audio engine starts
+}
+
+TEST_F(ProgramTest, ASoundDeviceThatCannotOpenIsLoggedOnceAndTheGameGoesOn) {
+    if (!assetsBuiltIn()) GTEST_SKIP() << "the generated assets are not in " KV_ASSET_DIR;
+    ProgramRun r = start(KV_PROGRAM, "--dashcheck", false, "SDL_AUDIODRIVER=no_such_driver");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText << r.log;
+    int silentLines = 0;
+    for (const std::string& l : lines(r.log)) silentLines += l.rfind("no sound, the game runs silent (", 0) == 0;
+    EXPECT_EQ(silentLines, 1) << r.log;
+    EXPECT_NE(r.log.find("audio ok"), std::string::npos);
+    EXPECT_NE(r.log.find("game ok"), std::string::npos);
 }
 
 TEST_F(ProgramTest, MissingSkyIsFatalWithExitCodeOne) {
