@@ -5,6 +5,7 @@
 
 struct OnlineSession {
     bool signedIn = false;
+    float shownPingMs = -1;  // round trip to the service; negative until one is measured
 };
 extern OnlineSession onlineSession;
 

@@ -4,6 +4,7 @@ int32_t settingsTab = 0;
 int32_t rebindAction = -1;
 int32_t rebindSlot = 0;
 
+// The menus are not built yet: these screens draw nothing for now.
 void screenAccount() {}
 void screenMain() {}
 void screenGarage() {}
@@ -11,11 +12,3 @@ void screenSettings() {}
 void screenQuick() {}
 void screenCareer() {}
 void screenEditor() {}
-void screenReplay() {}
-void screenPhoto() {}
-void drawHud() {}
-void drawFlash() {}
-void screenPause() {}
-void screenFinish() {}
-void screenResults() {}
-void drawPerfOverlay() {}

@@ -1,6 +1,8 @@
 // The screens the frame loop draws, and the screen state it reads. Each screen lays itself
 // out, draws through the renderer's 2-D primitives, reads `input` and changes screens by
-// writing `menuScreen`. The menus are not built yet: every screen draws nothing for now.
+// writing `menuScreen`. The race's screens each have a file of their own (the HUD, the pause
+// menu, the finish card, the results, the replay and photo overlays, the performance
+// overlay); the menus are not built yet and draw nothing for now.
 #pragma once
 #include <cstdint>
 
@@ -20,11 +22,18 @@ void screenSettings();
 void screenQuick();
 void screenCareer();
 void screenEditor();
+// While the instant replay plays: letterbox, shot name, progress and the way back.
 void screenReplay();
+// Photo mode's help panel with the field of view and exposure.
 void screenPhoto();
+// The in-race HUD (hud.cpp), then the impact flash over everything.
 void drawHud();
 void drawFlash();
+// Over a paused offline race.
 void screenPause();
+// After an offline win, until the results; its clock is the race's winTime.
 void screenFinish();
+// Once an offline race is over.
 void screenResults();
+// Frame rate, ping and frame times in the top right corner, while the fps option is on.
 void drawPerfOverlay();

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <sstream>
 
+#include "race/race_types.h"
 #include "ui/widget_draw.h"
 
 namespace {
@@ -94,6 +95,13 @@ std::string upperCase(const std::string& text) {
     for (char& c : out)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     return out;
+}
+
+std::string eventGoalText(const CareerEvent& e) {
+    if (e.mode == kModeStuntArena) return "Goal: score " + std::to_string(e.goal) + " points";
+    if (e.mode == kModeTimeAttack) return "Goal: a lap under " + lapTimeText(float(e.goal));
+    if (e.goal <= 1) return "Goal: Win";
+    return e.goal == 2 ? "Goal: Top 2" : "Goal: Podium (top 3)";
 }
 
 std::vector<std::string> wrapLines(const std::string& text, float size, float maxWidth) {

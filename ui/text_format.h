@@ -7,6 +7,8 @@
 
 #include "app/math.h"
 
+struct CareerEvent;
+
 // A lap or race time of 1e8 s or more is no time at all.
 std::string lapTimeText(float seconds);
 std::string moneyText(int32_t amount);
@@ -17,6 +19,9 @@ double dayStart(double ms);
 double dayAfter(double ms, int32_t days);
 std::string durationText(double ms);
 std::string upperCase(const std::string& text);
+// What a career event asks of the player: a score in Stunt Arena, a lap time in Time Attack,
+// else "Win", "Top 2" or "Podium (top 3)" (a goal below 1 counts as 1, above 3 as 3).
+std::string eventGoalText(const CareerEvent& e);
 // Greedy wrapping at any white space; a word wider than the width stands alone.
 std::vector<std::string> wrapLines(const std::string& text, float size, float maxWidth);
 // Wraps at spaces and draws as it goes; returns lines x spacing x size.

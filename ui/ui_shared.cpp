@@ -16,8 +16,6 @@ AccountForm accountForm;
 bool playOffline = false;
 std::string toastText;
 float toastTime = -10;
-uint8_t photoHideUi = 0;
-float photoSavedExposure = 1;
 
 namespace {
 constexpr size_t kPasswordMax = 96;
@@ -58,52 +56,6 @@ void showToast(const std::string& text, float now) {
 }
 
 void setToast(const std::string& text) { showToast(text, race.now); }
-
-void enterPhotoMode() {
-    if (race.gfx) photoSavedExposure = race.gfx->exposure;
-    race.photoMode = true;
-    Vec3 dir = race.camera.target - race.camera.eye;
-    float len = dir.length();
-    race.photoCamera.position = race.camera.eye;
-    if (len > 1e-6f) {
-        race.photoCamera.yaw = std::atan2(-dir.x, -dir.z);
-        race.photoCamera.pitch = std::asin(clamp(dir.y / len, -1.0f, 1.0f));
-    }
-    race.photoCamera.fov = race.camera.fov;
-    photoHideUi = 0;
-}
-
-std::string photoPath() {
-    std::string folder = plat::picturesFolder() + "/Kestrelvox";
-    std::string ignored;
-    plat::makeFolder(folder, ignored);
-    std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char name[64];
-    std::strftime(name, sizeof name, "photo_%Y%m%d_%H%M%S.bmp", &local);
-    return folder + "/" + name;
-}
-
-void drawLogo(float x, float y, float scale) {
-    Gfx* g = race.gfx;
-    if (!g) return;
-    if (logoImage == -2) logoImage = loadImageTexture(*g, "logo.png");
-    float bx = x - 14 * scale, by = y - 26 * scale, bw = 360 * scale, bh = 93 * scale;
-    if (logoImage >= 0) {
-        g->drawImage(logoImage, bx, by, bw, bh, 1.0f, false);
-        return;
-    }
-    // Without the picture: three slanted bars and the title in two colours.
-    for (int i = 0; i < 3; ++i) {
-        float sx = bx + float(i) * 14 * scale;
-        g->drawQuad(sx + 10 * scale, by + 8 * scale, sx + 18 * scale, by + 8 * scale, sx + 8 * scale, by + 84 * scale,
-                    sx, by + 84 * scale, rgba(0xCDFF32, 1));
-    }
-    float tx = bx + 56 * scale;
-    float kw = g->drawText(tx, by + 20 * scale, 56 * scale, rgba(0xF3F6F8, 1), "KESTREL", 0, -0.18f);
-    g->drawText(tx + kw, by + 20 * scale, 56 * scale, rgba(0xCDFF32, 1), "VOX", 0, -0.18f);
-}
 
 Vec4 rgba(uint32_t rgb, float alpha) {
     return Vec4{float((rgb >> 16) & 0xFF) / 255.0f, float((rgb >> 8) & 0xFF) / 255.0f, float(rgb & 0xFF) / 255.0f,

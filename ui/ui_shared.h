@@ -33,16 +33,6 @@ void showToast(const std::string& text, float now);
 // The same, timed from the race clock.
 void setToast(const std::string& text);
 
-// Photo mode: whether the overlay is hidden, and the exposure to put back on leaving.
-extern uint8_t photoHideUi;
-extern float photoSavedExposure;
-// Saves the exposure, turns the race's photo mode on and puts the photo camera where the
-// race camera is.
-void enterPhotoMode();
-// The next photo's path: the Pictures folder's "Kestrelvox" folder (created when missing) and
-// "photo_%Y%m%d_%H%M%S.bmp" from the local time.
-std::string photoPath();
-
 // The game's logo fitted into a 360 x 93 box (times scale) at (x - 14 scale, y - 26 scale);
 // loads "logo.png" into logoImage on the first call.
 void drawLogo(float x, float y, float scale);

@@ -19,6 +19,7 @@ inline constexpr uint32_t kSaltSliderKnob = 8 * kSaltStep;
 inline constexpr uint32_t kSaltSliderGlow = 9 * kSaltStep;
 inline constexpr uint32_t kSaltSegmentSelection = 10 * kSaltStep;
 inline constexpr uint32_t kSaltCyclerSlide = 11 * kSaltStep;
+inline constexpr uint32_t kSaltPauseResume = 12 * kSaltStep;
 
 WidgetId widgetId(float x, float y, uint32_t salt);
 // The same key from already rounded coordinates.

@@ -10,8 +10,10 @@
 #include "app/shell/subsystem_calls.h"
 #include "online/online_screens.h"
 #include "race/race.h"
+#include "ui/replay_photo.h"
 #include "ui/screens.h"
 #include "ui/ui_shared.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -56,11 +58,11 @@ void photoCamera(float dt) {
     if (keyHeld('X')) c.fov = std::min(c.fov + 25 * dt, 100.0f);
     if (keyHeld(0xDB)) gfx.exposure = std::max(gfx.exposure * (1 - dt), 0.1f);
     if (keyHeld(0xDD)) gfx.exposure = std::min(gfx.exposure * (1 + dt), 8.0f);
-    if (keyPressed('H')) photoHideUi = !photoHideUi;
+    if (keyPressed('H')) ui.photo.hideHelp = !ui.photo.hideHelp;
     if (keyPressed(kEnter) || keyPressed(kF12) || padNew(plat::kPadA)) loop.photoRequest = 1;
     if (keyPressed(kEscape) || keyPressed('O') || padNew(plat::kPadB)) {
         race.photoMode = false;
-        gfx.exposure = photoSavedExposure;
+        gfx.exposure = ui.photo.savedExposure;
     }
 }
 
@@ -137,7 +139,7 @@ void drawScreens(bool photoNow) {
         return;
     }
     if (race.photoMode) {
-        if (!photoHideUi && !photoNow) screenPhoto();
+        if (!ui.photo.hideHelp && !photoNow) screenPhoto();
         return;
     }
     if (!race.paused && race.winTime < 0) {

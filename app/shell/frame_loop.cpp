@@ -28,6 +28,7 @@
 #include "race/race.h"
 #include "race/track.h"
 #include "tools/capture_tools.h"
+#include "ui/replay_photo.h"
 #include "ui/screens.h"
 #include "ui/ui_shared.h"
 
@@ -218,10 +219,7 @@ std::string capturePath(bool photoNow) {
     const RunKind& k = loop.kind;
     const std::string& folder = Paths::programFolder;
     std::string path;
-    if (photoNow) {
-        path = photoPath();
-        showToast("Photo saved to Pictures\\Kestrelvox", race.now);
-    }
+    if (photoNow) path = takePhoto();
     if (k.mpTest && testShotRequest) {
         path = folder + "build/" + testShotName + ".bmp";
         testShotRequest = 0;

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "race/race.h"
+#include "ui/replay_photo.h"
+#include "ui/ui_state.h"
 
 TEST(AccountForm, TypingStopsAtEachFieldsLength) {
     accountForm = AccountForm{};
@@ -27,10 +29,10 @@ TEST(PhotoMode, StartsAtTheRaceCamera) {
     race.camera.eye = Vec3{1, 2, 3};
     race.camera.target = Vec3{0, 2, 3};  // looking along -x
     race.camera.fov = 48;
-    photoHideUi = 1;
+    ui.photo.hideHelp = 1;
     enterPhotoMode();
     EXPECT_TRUE(race.photoMode);
-    EXPECT_EQ(photoHideUi, 0);
+    EXPECT_EQ(ui.photo.hideHelp, 0);
     EXPECT_NEAR(race.photoCamera.yaw, 1.5707963f, 1e-6f);  // forward (-sin yaw, 0, -cos yaw)
     EXPECT_NEAR(race.photoCamera.pitch, 0, 1e-6f);
     EXPECT_FLOAT_EQ(race.photoCamera.position.x, 1);
