@@ -58,8 +58,12 @@ void enterPhotoMode() {
 std::string photoPath() {
     std::string folder = Paths::programFolder + "photos";
     std::string pictures = plat::picturesFolder();
-    if (!pictures.empty()) folder = pictures + "/Kestrelvox";
     std::string ignored;
+    if (!pictures.empty()) {
+        // A fresh Linux home may have no Pictures folder yet, where Windows always has one.
+        plat::makeFolder(pictures, ignored);
+        folder = pictures + "/Kestrelvox";
+    }
     plat::makeFolder(folder, ignored);
     std::time_t t = std::time(nullptr);
     std::tm local{};

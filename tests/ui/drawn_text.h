@@ -1,6 +1,6 @@
 // Reads back what a screen drew on the headless renderer: every glyph is labelled with its
-// character code (in the u coordinate), is as tall as its text size and advances half of
-// it, so runs of glyph quads turn back into the texts, their places, sizes and colours.
+// character code (in the u coordinate), is as tall as its text size and advances a fixed
+// share of it (half unless a test asks for wider text), so runs of glyph quads turn back into the texts, their places, sizes and colours.
 // Blanks inside a text come back from the gaps; leading and trailing blanks are lost.
 #pragma once
 #include <cmath>
@@ -16,19 +16,19 @@ struct DrawnText {
     Vec4 colour;
 };
 
-inline void labelGlyphs(Gfx& g) {
+inline void labelGlyphs(Gfx& g, float advance = 0.5f) {
     for (int s = 0; s < 4; ++s)
         for (int c = 0; c < 128; ++c) {
             Glyph& gl = g.glyphs[s][c];
             gl.uMin = gl.uMax = float(c);
             gl.width = 1;
             gl.height = g.fontPx[s];
-            gl.advance = 0.5f * g.fontPx[s];
+            gl.advance = advance * g.fontPx[s];
         }
     g.whiteUv[0] = g.whiteUv[1] = -1;
 }
 
-inline std::vector<DrawnText> drawnTexts(const Gfx& g) {
+inline std::vector<DrawnText> drawnTexts(const Gfx& g, float advanceShare = 0.5f) {
     std::vector<DrawnText> out;
     const std::vector<UiVertex>& v = g.uiVerts;
     float nextX = 0;
@@ -39,7 +39,7 @@ inline std::vector<DrawnText> drawnTexts(const Gfx& g) {
         }
         const UiVertex& tl = v[i];
         const UiVertex& bl = v[i + 5];
-        float size = bl.y - tl.y, x = bl.x, advance = 0.5f * size;
+        float size = bl.y - tl.y, x = bl.x, advance = advanceShare * size;
         Vec4 col{tl.r, tl.g, tl.b, tl.a};
         DrawnText* last = out.empty() ? nullptr : &out.back();
         bool sameRun = last && std::fabs(last->y - tl.y) < 0.01f && std::fabs(last->size - size) < 0.01f &&

@@ -11,6 +11,7 @@
 #include "race/race.h"
 #include "ui/screens.h"
 #include "ui/ui_shared.h"
+#include "ui/ui_state.h"
 
 namespace {
 constexpr int kEnter = 0x0D, kEscape = 0x1B;
@@ -114,6 +115,26 @@ TEST_F(FrameActionsTest, PhotoModeCameraAndLeavingIt) {
     EXPECT_FALSE(race.photoMode);
     EXPECT_FLOAT_EQ(gfx.exposure, 1.5f);  // the exposure from before photo mode
     EXPECT_FALSE(race.paused);            // Escape only left photo mode
+}
+
+TEST_F(FrameActionsTest, ThePhotoFrameAndTheHiddenHelpShowNoPanel) {
+    race.gfx = &gfx;
+    gfx.clientW = 1920;
+    gfx.clientH = 1080;
+    race.photoMode = true;
+    struct Case {
+        bool photoNow;
+        uint8_t hidden;
+        bool panel;
+    };
+    for (Case c : {Case{false, 0, true}, Case{true, 0, false}, Case{false, 1, false}}) {
+        ui.photo.hideHelp = c.hidden;
+        gfx.uiVerts.clear();
+        drawScreens(c.photoNow);
+        EXPECT_EQ(!gfx.uiVerts.empty(), c.panel) << c.photoNow << " " << int(c.hidden);
+    }
+    gfx.uiVerts.clear();
+    ui.photo.hideHelp = 0;
 }
 
 TEST_F(FrameActionsTest, FinishCardCannotBeSkippedInItsFirstNineTenths) {
