@@ -60,18 +60,10 @@ void placePanel(const HudLayout& l) {
     float pw = uiText(56 * u, 30 * u, 120 * u, rgba(kHudWhite, 1), std::to_string(playerPlace()), 0, -0.2f);
     text(56 * u + pw + 6 * u, 100 * u, 28 * u, kPaper, 0.7f, "/" + std::to_string(race.riders.size()));
 
-    std::string label = "LAP", value = lapCounterText();
-    uint32_t colour = kHudWhite;
-    if (race.setup.mode == kModeElimination) {
-        label = "LEFT";
-        value = std::to_string(race.ridersRacing());
-    } else if (race.setup.mode == kModeStuntArena) {
-        label = "TIME";
-        value = stuntClockText(race.stuntTimer);
-        if (race.stuntTimer < 10) colour = kHudRed;
-    }
-    text(200 * u, 50 * u, 24 * u, kPaper, 0.6f, label);
-    text(200 * u, 76 * u, 56 * u, colour, 1, value);
+    int32_t mode = race.setup.mode;
+    bool stunt = mode == kModeStuntArena;
+    text(200 * u, 50 * u, 24 * u, kPaper, 0.6f, mode == kModeElimination ? "LEFT" : stunt ? "TIME" : "LAP");
+    text(200 * u, 76 * u, 56 * u, stunt && race.stuntTimer < 10 ? kHudRed : kHudWhite, 1, modeCounterText());
 
     text(56 * u, 168 * u, 28 * u, kHudWhite, 1, lapTimeText(race.raceClock));
     text(220 * u, 172 * u, 24 * u, kPaper, 0.6f, "BEST " + lapTimeText(race.bestLap));

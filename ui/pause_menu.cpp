@@ -79,21 +79,15 @@ void summaryCards(const Entry& at, float u) {
     uiAlpha = e;
     float x = 90 * u - slide(e, 40 * u), y = 318 * u;
     cutCornerRect(x, y, 500 * u, 74 * u, 12 * u, Vec4{10 / 255.0f, 20 / 255.0f, 30 / 255.0f, 0.85f * e});
-    std::string counterLabel = "LAP", counter = lapCounterText();
-    if (race.setup.mode == kModeElimination) {
-        counterLabel = "RIDERS LEFT";
-        counter = std::to_string(race.ridersRacing());
-    } else if (race.setup.mode == kModeStuntArena) {
-        counterLabel = "TIME LEFT";
-        counter = stuntClockText(race.stuntTimer);
-    }
+    int32_t mode = race.setup.mode;
+    const char* counterLabel = mode == kModeElimination ? "RIDERS LEFT" : mode == kModeStuntArena ? "TIME LEFT" : "LAP";
     struct Card {
         std::string label, value;
         uint32_t colour;
     };
     const Card cards[4] = {
         {"POSITION", std::to_string(playerPlace()) + "/" + std::to_string(race.standings().size()), kLime},
-        {counterLabel, counter, kPaper},
+        {counterLabel, modeCounterText(), kPaper},
         {"RACE TIME", lapTimeText(race.raceClock), kPaper},
         {"BEST LAP", lapTimeText(race.bestLap), kGold},
     };

@@ -33,6 +33,12 @@ std::string stuntClockText(float seconds) {
     return text;
 }
 
+std::string modeCounterText() {
+    if (race.setup.mode == kModeElimination) return std::to_string(race.ridersRacing());
+    if (race.setup.mode == kModeStuntArena) return stuntClockText(race.stuntTimer);
+    return lapCounterText();
+}
+
 const char* modeName(int32_t mode) { return modeNames[std::clamp(mode, 0, kModeCount - 1)]; }
 const char* trackName(int32_t track) { return trackTable[std::clamp(track, 0, kTrackCount - 1)].name; }
 

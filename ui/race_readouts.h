@@ -18,6 +18,9 @@ int32_t playerPlace();
 std::string lapCounterText();
 // "m:ss" of the seconds rounded up to a whole second (a whole value stays).
 std::string stuntClockText(float seconds);
+// The mode's counter: the riders still in (Elimination), the Stunt Arena clock, else the lap
+// counter. Each screen gives it a label of its own.
+std::string modeCounterText();
 // By id, clamped to the tables.
 const char* modeName(int32_t mode);
 const char* trackName(int32_t track);

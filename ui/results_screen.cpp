@@ -17,7 +17,7 @@
 #include "ui/widgets.h"
 
 namespace {
-constexpr int kEnter = 0x0D, kEscape = 0x1B;
+constexpr int kEnter = 0x0D, kEscape = 0x1B, kKeyV = 0x56;
 constexpr uint32_t kGold = 0xFFC653;
 
 const char* ordinalSuffix(int place) {
@@ -110,7 +110,7 @@ void screenResults() {
         race.startCountdown();
         menuScreen = kMenuRacing;
     }
-    if (button(left + 330 * u, by, 270 * u, 60 * u, "WATCH REPLAY", false, false) || input.pressed['V'])
+    if (button(left + 330 * u, by, 270 * u, 60 * u, "WATCH REPLAY", false, false) || input.pressed[kKeyV])
         race.startReplay();  // needs 30 stored frames, else nothing
     if (button(left + 620 * u, by, 240 * u, 60 * u, race.careerEvent >= 0 ? "CAREER" : "MENU", false, false) ||
         input.pressed[kEscape])

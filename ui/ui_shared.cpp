@@ -1,14 +1,6 @@
 #include "ui/ui_shared.h"
 
-#include <cmath>
-#include <ctime>
-
 #include "app/input.h"
-#include "app/run_state.h"
-#include "gfx/gfx.h"
-#include "gfx/image_texture.h"
-#include "platform/files.h"
-#include "platform/folders.h"
 #include "platform/password_hash.h"
 #include "race/race.h"
 

@@ -1,5 +1,5 @@
-// What the menus share with the shell: the account form, the toast, photo mode, the logo
-// and the colour helper every screen uses.
+// What the menus share with the shell: the account form, the toast, the logo (drawn in
+// menu_backdrop.cpp) and the colour helper every screen uses.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -77,7 +77,9 @@ TEST_F(ResultsTest, TitleSaysHowTheRaceEndedForThePlayer) {
         const DrawnText* title = findText(texts, c.title);
         ASSERT_NE(title, nullptr) << c.title;
         EXPECT_TRUE(sameRgb(title->colour, c.colour)) << c.title;
-        if (c.eliminated) EXPECT_TRUE(shows(texts, "Out"));
+        if (c.eliminated) {
+            EXPECT_TRUE(shows(texts, "Out"));
+        }
     }
 }
 
