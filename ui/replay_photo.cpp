@@ -58,13 +58,11 @@ void enterPhotoMode() {
 std::string photoPath() {
     std::string folder = Paths::programFolder + "photos";
     std::string pictures = plat::picturesFolder();
+    if (!pictures.empty()) folder = pictures + "/Kestrelvox";
+    // With its parents: a fresh Linux home may have no Pictures folder yet, where Windows
+    // always has one.
     std::string ignored;
-    if (!pictures.empty()) {
-        // A fresh Linux home may have no Pictures folder yet, where Windows always has one.
-        plat::makeFolder(pictures, ignored);
-        folder = pictures + "/Kestrelvox";
-    }
-    plat::makeFolder(folder, ignored);
+    plat::makeFolders(folder, ignored);
     std::time_t t = std::time(nullptr);
     std::tm local{};
     localtime_r(&t, &local);

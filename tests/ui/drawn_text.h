@@ -58,12 +58,15 @@ inline std::vector<DrawnText> drawnTexts(const Gfx& g, float advanceShare = 0.5f
     return out;
 }
 
-// The first drawn text equal to s, or null.
+// The first drawn text equal to s, or null. It points into the list, so the list must be
+// a named one that outlives the pointer.
 inline const DrawnText* findText(const std::vector<DrawnText>& texts, const std::string& s) {
     for (const DrawnText& t : texts)
         if (t.text == s) return &t;
     return nullptr;
 }
+const DrawnText* findText(std::vector<DrawnText>&& texts, const std::string& s) = delete;
+inline bool shows(const std::vector<DrawnText>& texts, const std::string& s) { return findText(texts, s) != nullptr; }
 
 inline bool sameRgb(const Vec4& c, uint32_t rgb) {
     auto near = [](float a, uint32_t b) { return std::fabs(a * 255 - float(b & 0xFF)) < 0.5f; };

@@ -68,7 +68,8 @@ TEST_F(FinishCardTest, TimelineOfBannerCellsAndPrompt) {
 }
 
 TEST_F(FinishCardTest, ChampionShrinksToStayInsideTheBanner) {
-    EXPECT_NEAR(findText(card(2), "CHAMPION")->size, 150 * u(), 1e-3f);
+    std::vector<DrawnText> wide = card(2);
+    EXPECT_NEAR(findText(wide, "CHAMPION")->size, 150 * u(), 1e-3f);
     // Wide letters (each as wide as it is tall) on a window narrower than the banner: the
     // word takes the room between the title's start and 60u before the banner's right end.
     labelGlyphs(g(), 1);

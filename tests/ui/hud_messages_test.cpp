@@ -11,7 +11,8 @@ struct HudMessagesTest : RaceScreenTest {
     void SetUp() override { startRacing(RaceSetup{}); }
     std::vector<DrawnText> hud() { return draw(drawHud); }
     float alphaOf(const std::string& text) {
-        const DrawnText* t = findText(hud(), text);
+        std::vector<DrawnText> texts = hud();
+        const DrawnText* t = findText(texts, text);
         return t ? t->colour.w : -1;
     }
 };
@@ -65,8 +66,9 @@ TEST_F(HudMessagesTest, BannerEntersLargerAndAlarmsInRed) {
     EXPECT_NEAR(title->size, 120 * u() * (1 + 1.2f * 0.125f), 1e-3f);
     EXPECT_TRUE(sameRgb(title->colour, 0xFF2030));
     race.bannerTime = race.now - 1;
-    EXPECT_NEAR(findText(hud(), "Eliminated")->size, 120 * u(), 1e-3f);
-    EXPECT_TRUE(shows(hud(), "Last place"));
+    std::vector<DrawnText> settled = hud();
+    EXPECT_NEAR(findText(settled, "Eliminated")->size, 120 * u(), 1e-3f);
+    EXPECT_TRUE(shows(settled, "Last place"));
 }
 
 TEST_F(HudMessagesTest, KillFeedListsNewestFirstWithTheVerbInAmber) {
@@ -84,7 +86,8 @@ TEST_F(HudMessagesTest, KillFeedListsNewestFirstWithTheVerbInAmber) {
     // The right edge of each row sits 40u from the window's edge.
     EXPECT_NEAR(newest->x + 0.5f * newest->size * 7, float(g().clientW) - 40 * u(), 1e-2f);
     race.feed[1].time = race.now - 5.75f;
-    EXPECT_NEAR(findText(hud(), "YETI")->colour.w, 0.5f, 1e-3f);
+    std::vector<DrawnText> fading = hud();
+    EXPECT_NEAR(findText(fading, "YETI")->colour.w, 0.5f, 1e-3f);
 }
 
 TEST_F(HudMessagesTest, WheelieMeterWarnsPastEightyTwoPercent) {

@@ -46,7 +46,7 @@ TEST_F(BackdropTest, LeftPanelEdgeAndHatchingOnAFullHdWindow) {
     auto bands = quadsIn(0x03070C, 0.6f);
     ASSERT_EQ(bands.size(), 1u);
     EXPECT_FLOAT_EQ(bands[0][2].y, 1080);
-    EXPECT_TRUE(findText(drawnTexts(*screen.g), "KESTREL") != nullptr);
+    EXPECT_TRUE(shows(drawnTexts(*screen.g), "KESTREL"));
 }
 
 TEST_F(BackdropTest, PanelWidthFollowsNarrowWindows) {
@@ -78,7 +78,8 @@ TEST_F(BackdropTest, EventCardShowsTheInitialUntilTheArtArrives) {
     Tournament t;
     t.name = "Frost Cup";
     drawEventCard(t, 10, 20, 300, 200);
-    const DrawnText* initial = findText(drawnTexts(*screen.g), "F");
+    std::vector<DrawnText> texts = drawnTexts(*screen.g);
+    const DrawnText* initial = findText(texts, "F");
     ASSERT_NE(initial, nullptr);
     EXPECT_FLOAT_EQ(initial->size, 84);
     EXPECT_FLOAT_EQ(initial->y, 80);

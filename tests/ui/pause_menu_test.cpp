@@ -127,6 +127,7 @@ TEST_F(PauseMenuTest, EntryFadesInWhenAnimationsRun) {
     ASSERT_NE(paused, nullptr);
     EXPECT_LT(paused->colour.w, 0.2f);
     for (int i = 0; i < 40; ++i) draw(screenPause);
-    EXPECT_FLOAT_EQ(findText(draw(screenPause), "PAUSED")->colour.w, 1);
+    std::vector<DrawnText> settled = draw(screenPause);
+    EXPECT_FLOAT_EQ(findText(settled, "PAUSED")->colour.w, 1);
     uiNoAnimation = 1;
 }

@@ -124,5 +124,5 @@ TEST_F(PerfOverlayTest, TimingLineEndsWithDxrOnlyWhileHardwareRayTracingRuns) {
     EXPECT_TRUE(sameRgb(findText(texts, "58")->colour, 0x7DFF9A));
     EXPECT_TRUE(findText(texts, "17.1 MS  \x7f  WORST 25  \x7f  GPU 8.0  \x7f  CPU 1.3") != nullptr);
     screen.g->hwRtActive = 1;
-    EXPECT_TRUE(findText(overlay(), "17.1 MS  \x7f  WORST 25  \x7f  GPU 8.0  \x7f  CPU 1.3  \x7f  DXR") != nullptr);
+    EXPECT_TRUE(shows(overlay(), "17.1 MS  \x7f  WORST 25  \x7f  GPU 8.0  \x7f  CPU 1.3  \x7f  DXR"));
 }

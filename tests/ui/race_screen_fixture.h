@@ -44,6 +44,5 @@ struct RaceScreenTest : ::testing::Test {
         screenFn();
         return drawnTexts(g());
     }
-    bool shows(const std::vector<DrawnText>& texts, const std::string& s) { return findText(texts, s) != nullptr; }
     float u() const { return float(screen->g->clientH) / 1080.0f; }
 };
