@@ -5,7 +5,6 @@
 
 struct OnlineSession {
     bool signedIn = false;
-    float shownPingMs = -1;  // round trip to the service; negative until one is measured
 };
 extern OnlineSession onlineSession;
 

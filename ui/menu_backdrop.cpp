@@ -7,6 +7,7 @@
 #include "gfx/gfx.h"
 #include "gfx/image_texture.h"
 #include "online/tournament.h"
+#include "ui/online_view.h"
 #include "ui/widget_draw.h"
 
 void menuBackdrop(float u) {
@@ -66,7 +67,7 @@ void drawEventCard(const Tournament& t, float x, float y, float w, float h) {
     if (!g) return;
     gradientBands(x, y, w, h, t.theme[0], 1, 1, 2);
     gradientBands(x, y, w, h, t.theme[2], 0.15f, 0.95f, 32);
-    int art = tournamentArt(t, "art");
+    int art = onlineView.art(t, "art");
     if (art >= 0) {
         g->drawImage(art, x, y, w, h, 1, true);
         return;

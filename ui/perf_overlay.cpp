@@ -8,7 +8,7 @@
 #include "app/frame_timing.h"
 #include "app/run_state.h"
 #include "gfx/gfx.h"
-#include "online/online_session.h"
+#include "ui/online_view.h"
 #include "ui/screens.h"
 #include "ui/ui_shared.h"
 #include "ui/ui_state.h"
@@ -55,9 +55,10 @@ void drawPerfOverlay() {
     figure(x + 16 * u, u, rateColour, buf, "FPS");
     uiRect(x + 144 * u, 28 * u, u, 42 * u, rgba(kPaper, 0.15f));
 
-    const OnlineSession& s = onlineSession;
-    bool ping = interactiveRun && !playOffline && s.signedIn && s.shownPingMs >= 0;
-    int p = ping ? int(std::lround(s.shownPingMs)) : 0;
+    bool signedIn = onlineView.isSignedIn();
+    float pingMs = onlineView.pingMs();
+    bool ping = interactiveRun && !playOffline && signedIn && pingMs >= 0;
+    int p = ping ? int(std::lround(pingMs)) : 0;
     uint32_t pingColour = p <= 60 ? kLime : p <= 130 ? 0xFFC653 : 0xFF4E38;
     int lit = !ping ? 0 : p <= 40 ? 4 : p <= 80 ? 3 : p <= 150 ? 2 : 1;
     for (int i = 0; i < 4; ++i) {
@@ -67,7 +68,7 @@ void drawPerfOverlay() {
     if (ping) {
         figure(x + 198 * u, u, pingColour, std::to_string(p), "MS PING");
     } else {
-        const char* word = !interactiveRun || playOffline ? "OFFLINE" : s.signedIn ? "MEASURING" : "NOT SIGNED IN";
+        const char* word = !interactiveRun || playOffline ? "OFFLINE" : signedIn ? "MEASURING" : "NOT SIGNED IN";
         uiText(x + 198 * u, 36 * u, 22 * u, rgba(kPaper, 0.55f), word, 0, -0.02f);
     }
 

@@ -7,6 +7,7 @@
 #include "app/run_state.h"
 #include "drawn_text.h"
 #include "online/tournament.h"
+#include "ui/online_view.h"
 
 namespace {
 struct BackdropTest : ::testing::Test {
@@ -86,6 +87,18 @@ TEST_F(BackdropTest, EventCardShowsTheInitialUntilTheArtArrives) {
     EXPECT_FLOAT_EQ(initial->x, 160 - 21);
     EXPECT_TRUE(sameRgb(initial->colour, 0xFFC653));
     EXPECT_FLOAT_EQ(initial->colour.w, 0.35f);
+
+    // Once the online client has the art, it fills the card instead (no GL here: the image
+    // index is out of range, so only the lookup is seen).
+    std::string asked;
+    onlineView.tournamentArt = [&](const Tournament&, const std::string& image) {
+        asked = image;
+        return -1;
+    };
+    screen.frame(0, 0, false, false);
+    drawEventCard(t, 10, 20, 300, 200);
+    EXPECT_EQ(asked, "art");
+    onlineView = OnlineView{};
 
     screen.frame(0, 0, false, false);
     t.name.clear();

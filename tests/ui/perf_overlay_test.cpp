@@ -5,7 +5,7 @@
 #include "app/frame_timing.h"
 #include "app/run_state.h"
 #include "drawn_text.h"
-#include "online/online_session.h"
+#include "ui/online_view.h"
 #include "ui/screens.h"
 #include "ui/ui_shared.h"
 #include "ui/ui_state.h"
@@ -17,14 +17,14 @@ struct PerfOverlayTest : ::testing::Test {
     void SetUp() override {
         labelGlyphs(*screen.g);
         ui = UiState{};
-        onlineSession = OnlineSession{};
+        onlineView = OnlineView{};
         playOffline = false;
         interactiveRun = true;
         frameStats = FrameStats{};
     }
     void TearDown() override {
         interactiveRun = savedInteractive;
-        onlineSession = OnlineSession{};
+        onlineView = OnlineView{};
         playOffline = false;
         ui = UiState{};
         frameStep = 1.0f / 60;
@@ -96,8 +96,8 @@ TEST_F(PerfOverlayTest, PingAreaSaysWhatIsKnownAboutTheConnection) {
     for (const Case& c : cases) {
         interactiveRun = c.interactive;
         playOffline = c.offline;
-        onlineSession.signedIn = c.signedIn;
-        onlineSession.shownPingMs = c.ping;
+        onlineView.signedIn = [&] { return c.signedIn; };
+        onlineView.shownPingMs = [&] { return c.ping; };
         std::vector<DrawnText> texts = overlay();
         EXPECT_TRUE(findText(texts, c.shown) != nullptr) << c.shown;
         EXPECT_EQ(findText(texts, "MS PING") != nullptr, c.litBars > 0) << c.shown;
