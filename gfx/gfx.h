@@ -25,6 +25,27 @@ struct GraphicsSettings {
     int dynfps = 0;
 };
 
+// Copies the graphics block, field by field, between any two of the records that hold it
+// under these names: Settings, GraphicsSettings and the renderer's mirror in Gfx.
+template <class To, class From>
+void copyGraphicsBlock(To& to, const From& from) {
+    to.msaa = from.msaa;
+    to.scale = from.scale;
+    to.shadowRes = from.shadowRes;
+    to.shadows = from.shadows;
+    to.cloudSteps = from.cloudSteps;
+    to.clouds = from.clouds;
+    to.bloom = from.bloom;
+    to.vsync = from.vsync;
+    to.rt = from.rt;
+    to.soft = from.soft;
+    to.wet = from.wet;
+    to.hwrt = from.hwrt;
+    to.fxaa = from.fxaa;
+    to.mblur = from.mblur;
+    to.dynfps = from.dynfps;
+}
+
 // A colour target: the texture (also its shader view) and a framebuffer drawing into its
 // mip 0.
 struct Target {
@@ -249,8 +270,8 @@ struct Gfx {
     uint32_t PSCopyZ = 0;
 
     // Device start-up: context, back buffer, shaders, buffers, samplers, states, atlas and
-    // targets. False with error set ("Direct3D 11 device could not be created", "swap chain
-    // failed", or one line per shader entry point that failed).
+    // targets. False with error set: why there is no OpenGL 4.5 core context, "swap chain
+    // failed", or one line per shader entry point that failed.
     bool init(plat::Window* window, std::string& error);
     // The start-up log line for a started renderer.
     const char* startLogLine() const;
