@@ -53,7 +53,7 @@ void Race::update(float dt) {
     loseWhilePositive(slowMoTimer, dt);
     float target = 1;
     LoopInfo loop;
-    if (settings.cinema && settings.slowmo && cameraMode == 0 && player && !player->crashed &&
+    if (settings.cinema && settings.slowmo && cameraMode == kCameraChase && player && !player->crashed &&
         player->ridingLoop(loop)) {
         float sn = std::sin(kPi * loop.into / kLoopRide);
         target = 1 - 0.54f * sn * sn;

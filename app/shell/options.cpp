@@ -17,7 +17,7 @@ void applyCheckRunSettings(Settings& s, bool loopCheck) {
     s.applyPreset(2);
     s.dynfps = 0;
     s.bike = 0;
-    s.cam = loopCheck ? 0 : 2;
+    s.cam = loopCheck ? kCameraChase : kCameraHelmet;
     s.slowmo = true;
     s.rumble = false;
     s.mph = false;

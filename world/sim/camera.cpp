@@ -18,7 +18,7 @@ void Race::updateCamera(float dt) {
     if (!p || !p->rig.rig) return;
     RigState& rig = p->rig;
     const RigTemplate& t = *rig.rig;
-    rig.hideHelmet = cameraMode == 2 && !crashCamera && phase != kPhaseMenus;
+    rig.hideHelmet = cameraMode == kCameraHelmet && !crashCamera && phase != kPhaseMenus;
     Vec3 R = rig.translations[t.rootPivot];
 
     if (photoMode) {
@@ -43,10 +43,10 @@ void Race::updateCamera(float dt) {
         return;
     }
     float speedFactor = clamp(p->speed / 97, 0, 1);
-    if (cameraMode == 0 || cameraMode == 1) {
+    if (cameraMode == kCameraChase || cameraMode == kCameraCloseChase) {
         float theta = trackAt(raceToCentre(p->s)).heading + p->yaw;
         Quat q = p->onLoop ? rig.rotations[t.rootPivot] : Quat::fromAxisAngle({0, 1, 0}, theta);
-        bool far = cameraMode == 0;
+        bool far = cameraMode == kCameraChase;
         Vec3 eyeOff = far ? Vec3{0, 1.95f, 5.4f} : Vec3{0, 1.5f, 3.4f};
         Vec3 targetOff = far ? Vec3{0, 1.05f, -4} : Vec3{0, 0.95f, -5};
         cam.fov = far ? settings.fov : settings.fov + 4;
@@ -72,7 +72,7 @@ void Race::updateCamera(float dt) {
     const Mat4& M = rig.world[t.modelPivot];
     Vec3 Mpos = column(M, 3);
     Quat Qt = rig.worldRotations[t.tiltPivot];
-    if (cameraMode == 2) {
+    if (cameraMode == kCameraHelmet) {
         if (rig.bikeLetter == 'S' || rig.head < 0) {
             cam.eye = Mpos + column(M, 1) * 1.282f - column(M, 2) * 0.09f;
             cam.target = Mpos - column(M, 2) * 6 - column(M, 1) * 0.09f;
