@@ -5,6 +5,7 @@
 #include "audio/audio_engine.h"
 #include "race/engine_sound.h"
 #include "race/race.h"
+#include "race/smoothing.h"
 #include "race/track_query.h"
 
 namespace {
@@ -63,7 +64,7 @@ void Race::update(float dt) {
         target = 1;
     }
     if (slowMoTimer > 0) target = 0.3f;
-    timeScale += (target - timeScale) * std::min(8 * dt, 1.0f);
+    approach(timeScale, target, 8, dt);
     float sdt = dt * timeScale;
 
     stepParticles(sdt);

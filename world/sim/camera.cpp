@@ -6,6 +6,7 @@
 
 #include "app/random.h"
 #include "race/race.h"
+#include "race/smoothing.h"
 #include "race/track_query.h"
 
 namespace {
@@ -39,7 +40,7 @@ void Race::updateCamera(float dt) {
         cam.eye = cam.eye + (E - cam.eye) * (1 - std::exp(-3 * dt));
         cam.target = cam.target + (P - cam.target) * (1 - std::exp(-8 * dt));
         cam.up = {0, 1, 0};
-        cam.fov += (58 - cam.fov) * std::min(3 * dt, 1.0f);
+        approach(cam.fov, 58, 3, dt);
         return;
     }
     float speedFactor = clamp(p->speed / 97, 0, 1);
@@ -83,11 +84,11 @@ void Race::updateCamera(float dt) {
         cam.up = Qt.rotate({0, 1, 0});
         cam.eye.x += (randf() - 0.5f) * cameraShake * 0.03f;
         float target = settings.fov + 12 + 18 * speedFactor + (p->nitroOn ? 6.0f : 0.0f);
-        cam.fov += (target - cam.fov) * std::min(3 * dt, 1.0f);
+        approach(cam.fov, target, 3, dt);
         return;
     }
     cam.eye = Mpos + column(M, 0) * 0.36f + column(M, 1) * 1.42f + column(M, 2) * 0.18f;
     cam.target = Mpos + column(M, 0) * 0.05f + column(M, 1) * 0.55f - column(M, 2) * 3.6f;
     cam.up = Qt.rotate({0, 1, 0});
-    cam.fov += (settings.fov + 8 + 10 * speedFactor - cam.fov) * std::min(3 * dt, 1.0f);
+    approach(cam.fov, settings.fov + 8 + 10 * speedFactor, 3, dt);
 }
