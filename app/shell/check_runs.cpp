@@ -146,7 +146,7 @@ void automaticReplayAndPhoto() {
     if (c.replayAt > 0 && !c.replayStarted && !race.replayPlaying && race.raceClock > float(c.replayAt)) {
         c.replayStarted = true;
         race.paused = true;
-        raceStartReplay();
+        race.startReplay();
     }
     if (c.photoAt > 0 && !c.photoStarted && !race.photoMode && race.raceClock > float(c.photoAt)) {
         c.photoStarted = true;

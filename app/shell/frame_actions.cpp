@@ -68,7 +68,7 @@ void oneFrameActions(float dt) {
     using namespace plat;
     if (race.replayPlaying) {
         if (keyPressed(kKeyEscape) || keyPressed(kKeyEnter) || keyPressed(kKeyBackspace) || padNew(kPadB) || padNew(kPadStart))
-            raceStopReplay();
+            race.stopReplay();
         return;
     }
     if (race.photoMode) {
@@ -80,8 +80,9 @@ void oneFrameActions(float dt) {
         if (actionNow(kActionShoveRight) || padNew(kPadRightShoulder)) race.startShove(1);
         if (actionNow(kActionShove) || padNew(kPadB)) race.startShove(0);
         if (actionNow(kActionCamera) || padNew(kPadBack)) race.cycleCamera();
-        if ((actionNow(kActionUseItem) || padNew(kPadDpadUp)) && race.phase == kPhaseRacing) raceUseItem();
-        if (actionNow(kActionPoleWhack) || padNew(kPadDpadDown)) raceStartPoleWhack();
+        if ((actionNow(kActionUseItem) || padNew(kPadDpadUp)) && race.phase == kPhaseRacing && race.player)
+            race.useItem(race.player);
+        if (actionNow(kActionPoleWhack) || padNew(kPadDpadDown)) race.startWhack(race.player);
     }
     bool pausePressed = actionNow(kActionPause) || keyPressed(kKeyEscape) || padNew(kPadStart);
     bool settingsOpen = menuScreen == kMenuSettings;
