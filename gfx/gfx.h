@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/math.h"
+#include "app/settings.h"
 #include "gfx/gl_states.h"
 #include "gfx/shader_interface.h"
 #include "gfx/scene_types.h"
@@ -14,7 +15,7 @@ namespace plat {
 struct Window;
 }
 
-// The graphics block of the settings, in the settings record's order.
+// The graphics block of the settings, in the settings record's order (copyGraphicsBlock).
 struct GraphicsSettings {
     int msaa = 4;
     float scale = 1.0f;
@@ -24,27 +25,6 @@ struct GraphicsSettings {
     uint8_t clouds = 1, bloom = 1, vsync = 1, rt = 0, soft = 0, wet = 0, hwrt = 1, fxaa = 1, mblur = 0;
     int dynfps = 0;
 };
-
-// Copies the graphics block, field by field, between any two of the records that hold it
-// under these names: Settings, GraphicsSettings and the renderer's mirror in Gfx.
-template <class To, class From>
-void copyGraphicsBlock(To& to, const From& from) {
-    to.msaa = from.msaa;
-    to.scale = from.scale;
-    to.shadowRes = from.shadowRes;
-    to.shadows = from.shadows;
-    to.cloudSteps = from.cloudSteps;
-    to.clouds = from.clouds;
-    to.bloom = from.bloom;
-    to.vsync = from.vsync;
-    to.rt = from.rt;
-    to.soft = from.soft;
-    to.wet = from.wet;
-    to.hwrt = from.hwrt;
-    to.fxaa = from.fxaa;
-    to.mblur = from.mblur;
-    to.dynfps = from.dynfps;
-}
 
 // A colour target: the texture (also its shader view) and a framebuffer drawing into its
 // mip 0.
