@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # cmake -DSOURCE_DIR=<dir> -P check_readme_options.cmake: the README's tables of command-line
 # options and KV_ environment variables against what the program's code reads, both ways.
-# The code's side: hasOption("..."), argInt("...", ...) and getenv/envFloat("KV_...") in the
+# The code's side: hasOption("..."), argInt("...", ...) and getenv/envFloat/envInt("KV_...") in the
 # program's sources (not the tests, the asset generator or the other developer tools). The
 # README's side: the first cell of each table row, "`--mode N`" read as "--mode".
 set(folders app race world gfx audio ui online update presence tools platform)
@@ -11,7 +11,7 @@ foreach(folder IN LISTS folders)
   file(GLOB_RECURSE files ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
   list(FILTER files EXCLUDE REGEX "/tools/(assetgen|trackinfo|gfxdemo)/")
   foreach(file IN LISTS files)
-    file(STRINGS ${file} lines REGEX "(hasOption|argInt|getenv|envFloat)\\(\"")
+    file(STRINGS ${file} lines REGEX "(hasOption|argInt|getenv|envFloat|envInt)\\(\"")
     foreach(line IN LISTS lines)
       string(REGEX MATCHALL "(hasOption|argInt)\\(\"[^\"]+\"" found "${line}")
       foreach(f IN LISTS found)
@@ -19,7 +19,7 @@ foreach(folder IN LISTS folders)
         string(STRIP "${name}" name)
         list(APPEND code_options "${name}")
       endforeach()
-      string(REGEX MATCHALL "(getenv|envFloat)\\(\"KV_[A-Z0-9_]+\"" found "${line}")
+      string(REGEX MATCHALL "(getenv|envFloat|envInt)\\(\"KV_[A-Z0-9_]+\"" found "${line}")
       foreach(f IN LISTS found)
         string(REGEX REPLACE "^[a-zA-Z]+\\(\"([^\"]+)\"$" "\\1" name "${f}")
         list(APPEND code_variables "${name}")
