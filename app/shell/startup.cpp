@@ -143,15 +143,14 @@ bool endEarly() {
     return false;
 }
 
-// Steps 1 to 16: the crash report, the window, the kind of run, the folders and profiles, the
-// settings, the update check in the background.
-void openWindowAndReadSettings() {
+// Steps 1 to 4: the crash report, the kind of run, the window (shown in visible runs, in the
+// mode display.txt remembers).
+void openWindow() {
     std::string err;
     // The crash report first, so even start-up faults are logged.
     if (!plat::installCrashHandler(startupLogPath(), startupLogFd, err)) startupLog(err.c_str());
     plat::setMessageBoxHook(plat::sdlMessageBox);
 
-    // The window, hidden; the kind of run.
     RunKind& k = loop.kind;
     k = readRunKind();
     trailerShot = k.trailerShot;
@@ -160,7 +159,6 @@ void openWindowAndReadSettings() {
     if (!mainWindow) fatalError("The window could not be created: " + err);
     if (trailerShot >= 0) plat::makePopupWindow(mainWindow, kCaptureWidth, kCaptureHeight);
 
-    // Visible runs remember fullscreen or windowed in display.txt.
     if (k.visible) {
         if (!k.autopilot && !hasOption("--fullscreen")) {
             std::string ignored;
@@ -172,8 +170,11 @@ void openWindowAndReadSettings() {
         }
         plat::showWindow(mainWindow);
     }
+}
 
-    // Folders, the custom track, whether a local rider profile exists.
+// Steps 5 to 7: the folders, the custom track, whether a local rider profile exists.
+void findFoldersAndProfiles() {
+    std::string err;
     if (!setProfilePaths(err)) {
         startupLog(err.c_str());
         fatalError("Game profiles folder unavailable");
@@ -186,8 +187,11 @@ void openWindowAndReadSettings() {
         if (!legacy.empty()) loadCustomTrack(legacy);
     }
     accountForm.createMode = !folderHolds(Paths::trackFolder, "rider_", ".kv1");
+}
 
-    // Settings: the start-up graphics, then this computer's own, then the run's.
+// Steps 8 to 14: the start-up graphics, then this computer's own settings, then the run's.
+void readSettings() {
+    const RunKind& k = loop.kind;
     Settings& s = race.settings;
     s.applyPreset(2);
     if (k.interactive && !k.mpTest) {
@@ -218,8 +222,15 @@ void openWindowAndReadSettings() {
         applyCheckRunSettings(s, k.loopCheck);
     }
     loadShots = k.loadShots;
+}
 
-    // The update check runs in the background while the renderer starts.
+// Steps 1 to 16: the window, the folders and settings, and the update check, which runs in
+// the background while the renderer starts.
+void openWindowAndReadSettings() {
+    openWindow();
+    findFoldersAndProfiles();
+    readSettings();
+    const RunKind& k = loop.kind;
     updater = std::make_unique<Updater>();
     if (k.interactive && !k.mpTest && !k.loadShots && !hasOption("--enginetest") && !hasOption("--sfxtest"))
         updater->startCheck();
@@ -268,6 +279,16 @@ void startSound() {
     startupLog("audio ok");
     audioSetVolumes(s.vol, s.sfx, s.eng);
     Paths::programFolder = exeFolder();
+}
+
+// Step 24: the race set-up the menus start from, with the options that change it.
+RaceSetup startUpSetup() {
+    const Settings& s = race.settings;
+    RaceSetup setup = s.quick;
+    setup.laps = s.laps;
+    setup.rivals = s.rivals;
+    applySetupOptions(setup);
+    return setup;
 }
 
 // Steps 25 and 26, behind the loading card: the set-up's sky and the cloud volume.
@@ -342,6 +363,16 @@ void applyRunOptions(RaceSetup& setup) {
     gfx.applySettings(graphicsOf(s));
 }
 
+// Step 35: a trailer or scouting run hands over to the capture tool and ends with it. True
+// when the run ends here.
+bool trailerRunEnds() {
+    if (trailerShot < 0) return false;
+    runTrailer();
+    stopHardwareRt();
+    audioStop();
+    return true;
+}
+
 // Steps 36 to 39: the developer runs' options, the rig line, the online session, presence.
 void startOnlineAndPresence() {
     const RunKind& k = loop.kind;
@@ -365,25 +396,12 @@ bool appInit() {
     startRenderer();
     if (updateOrExportEndsRun()) return endEarly();
     startSound();
-
-    // Step 24: the race set-up the menus start from.
-    const Settings& s = race.settings;
-    RaceSetup setup = s.quick;
-    setup.laps = s.laps;
-    setup.rivals = s.rivals;
-    applySetupOptions(setup);
-
+    RaceSetup setup = startUpSetup();
     loadSkyAndClouds(setup);
     loadModelsRaceAndTrack(setup);
     holdReady();
     applyRunOptions(setup);
-    // Step 35: a trailer or scouting run hands over to the capture tool and ends with it.
-    if (trailerShot >= 0) {
-        runTrailer();
-        stopHardwareRt();
-        audioStop();
-        return endEarly();
-    }
+    if (trailerRunEnds()) return endEarly();
     startOnlineAndPresence();
     loop.frameClock = std::chrono::steady_clock::now();  // the frame clock's first reading
     return true;
