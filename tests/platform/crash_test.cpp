@@ -140,22 +140,30 @@ TEST(CrashReport, FaultsWriteTheCodeLineAndFramesThenTheProcessDiesBySignal) {
         std::string dir = makeTempFolder();
         ASSERT_FALSE(dir.empty());
         std::string logPath = dir + "/startup.log";
-        // A stale log from an earlier run: the report must not append to it.
-        std::string err;
-        ASSERT_TRUE(plat::writeFileAtomic(logPath, "stale\r\n", err)) << err;
-
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) runChild(c, logPath);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-        EXPECT_EQ(WTERMSIG(status), c.signal);
-
+        const bool faultInProgram = c.how == How::GuardPage || c.how == How::GuardPageOnThread;
         std::string text;
-        ASSERT_TRUE(plat::readFile(logPath, text));
         bool allCrLf = false;
-        std::vector<std::string> lines = splitCrLfLines(text, allCrLf);
+        std::vector<std::string> lines;
+        // addr2line has 5 s before the report goes out without names and lines; on a heavily
+        // loaded machine it can miss that. A report whose faulting frame is unnamed where it
+        // could be named is taken again, at most three times in all.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            // A stale log from an earlier run: the report must not append to it.
+            std::string err;
+            ASSERT_TRUE(plat::writeFileAtomic(logPath, "stale\r\n", err)) << err;
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) runChild(c, logPath);
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+            EXPECT_EQ(WTERMSIG(status), c.signal);
+            ASSERT_TRUE(plat::readFile(logPath, text));
+            lines = splitCrLfLines(text, allCrLf);
+            size_t first = c.logAlreadyOpen ? 2 : 1;
+            bool unresolved = lines.size() > first && lines[first].rfind("  ?  ", 0) == 0;
+            if (!(faultInProgram && canNameFunctions && unresolved)) break;
+        }
         EXPECT_TRUE(allCrLf) << text;
         size_t at = 0;
         if (c.logAlreadyOpen) {
@@ -180,7 +188,7 @@ TEST(CrashReport, FaultsWriteTheCodeLineAndFramesThenTheProcessDiesBySignal) {
         }
         // The first frame is the faulting function itself, with its source line where the
         // build has line information.
-        if (c.how == How::GuardPage || c.how == How::GuardPageOnThread) {
+        if (faultInProgram) {
             if (canNameFunctions) {
                 EXPECT_NE(lines[at + 1].find("crashByWritingGuardPage"), std::string::npos) << text;
             }
