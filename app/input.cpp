@@ -1,10 +1,10 @@
 #include "app/input.h"
 
+#include "platform/virtual_keys.h"
+
 Input input;
 
 namespace {
-constexpr int kEnter = 0x0D, kEscape = 0x1B, kBackspace = 0x08, kF11 = 0x7A;
-
 bool bound(const uint8_t* table, uint8_t key) { return key != 0 && table[key] != 0; }
 }  // namespace
 
@@ -32,10 +32,10 @@ EventAction handleInputEvent(const plat::Event& e) {
         if (!e.repeat) input.pressed[e.key] = 1;
         input.held[e.key] = 1;
         // Backspace and Escape also type, repeats included, as a character message would.
-        if (e.key == kBackspace) typeIntoTarget(8);
-        if (e.key == kEscape) typeIntoTarget(27);
-        if (e.key == kF11 && !e.repeat) return EventAction::ToggleFullscreen;
-        if (e.key == kEnter && e.alt && !e.repeat) return EventAction::ToggleFullscreen;
+        if (e.key == kKeyBackspace) typeIntoTarget(8);
+        if (e.key == kKeyEscape) typeIntoTarget(27);
+        if (e.key == kKeyF11 && !e.repeat) return EventAction::ToggleFullscreen;
+        if (e.key == kKeyEnter && e.alt && !e.repeat) return EventAction::ToggleFullscreen;
         return EventAction::None;
     case EventKind::KeyUp:
         if (e.key > 0 && e.key <= 255) input.held[e.key] = 0;
@@ -73,11 +73,11 @@ EventAction handleInputEvent(const plat::Event& e) {
 }
 
 bool actionHeld(const KeyBindings& keys, int action) {
-    if (action < 0 || action >= 15) return false;
+    if (action < 0 || action >= kActionCount) return false;
     return bound(input.held, keys[action][0]) || bound(input.held, keys[action][1]);
 }
 
 bool actionPressed(const KeyBindings& keys, int action) {
-    if (action < 0 || action >= 15) return false;
+    if (action < 0 || action >= kActionCount) return false;
     return bound(input.pressed, keys[action][0]) || bound(input.pressed, keys[action][1]);
 }

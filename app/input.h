@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/settings.h"
 #include "platform/events.h"
 
 struct Input {
@@ -40,7 +41,7 @@ void typeChar(std::string& text, char c, size_t max);
 // Typed character c into the text target; Escape (27) drops the target.
 void typeIntoTarget(char c);
 
-// Key bindings: two virtual-key codes per action, 0 = unbound.
-using KeyBindings = uint8_t[15][2];
+// Key bindings: two virtual-key codes per action (an Action), 0 = unbound.
+using KeyBindings = uint8_t[kActionCount][2];
 bool actionHeld(const KeyBindings& keys, int action);
 bool actionPressed(const KeyBindings& keys, int action);

@@ -22,9 +22,36 @@ struct RaceSetup {
     bool items = true;  // item boxes on the track
 };
 
-constexpr int kActionCount = 15;
-// The bindable actions, by index; the settings screen lists the bindings under these names.
+// The bindable actions, by their index in the key bindings; the settings screen lists the
+// bindings under actionNames.
+enum Action : int32_t {
+    kActionThrottle = 0,
+    kActionBrake = 1,
+    kActionSteerLeft = 2,
+    kActionSteerRight = 3,
+    kActionNitro = 4,
+    kActionWheelie = 5,     // wheelie / can-can
+    kActionSuperman = 6,
+    kActionShoveLeft = 7,   // shove left / seat grab
+    kActionShoveRight = 8,  // shove right / no-hander
+    kActionShove = 9,
+    kActionUseItem = 10,
+    kActionPoleWhack = 11,
+    kActionCamera = 12,     // change camera
+    kActionPause = 13,
+    kActionPhotoMode = 14,
+    kActionCount = 15,
+};
 extern const char* const actionNames[kActionCount];
+
+// The race camera's modes, the `cam` setting's values in order.
+enum CameraMode : int32_t {
+    kCameraChase = 0,
+    kCameraCloseChase = 1,
+    kCameraHelmet = 2,
+    kCameraShoulder = 3,
+    kCameraModeCount = 4,
+};
 
 struct Settings {
     // Two Windows virtual-key codes per action (first and second key); 0 is unbound.
@@ -44,7 +71,7 @@ struct Settings {
     int32_t rivals = 7;    // quick race AI rivals, 0 to 7
     int32_t diff = 1;      // 0 easy, 1 normal, 2 hard
     int32_t aggr = 1;      // rival aggression, 0 calm to 2 brutal
-    int32_t cam = 0;       // 0 chase, 1 close chase, 2 helmet, 3 shoulder
+    int32_t cam = kCameraChase;  // a CameraMode
     bool assist = true;    // trick landing assist
     bool mph = false;      // miles per hour instead of km/h
     bool shake = true;     // camera shake
@@ -109,6 +136,28 @@ struct Settings {
     plat::FileRead loadFrom(const std::string& path);
     std::string progressText() const;    // garage and progress lines, LF line ends, no version line
 };
+
+// Copies the graphics block (msaa to dynfps), field by field, between any two records that
+// hold it under the settings record's names: Settings, the renderer's GraphicsSettings and
+// its mirror in Gfx. The one list of the block's fields.
+template <class To, class From>
+void copyGraphicsBlock(To& to, const From& from) {
+    to.msaa = from.msaa;
+    to.scale = from.scale;
+    to.shadowRes = from.shadowRes;
+    to.shadows = from.shadows;
+    to.cloudSteps = from.cloudSteps;
+    to.clouds = from.clouds;
+    to.bloom = from.bloom;
+    to.vsync = from.vsync;
+    to.rt = from.rt;
+    to.soft = from.soft;
+    to.wet = from.wet;
+    to.hwrt = from.hwrt;
+    to.fxaa = from.fxaa;
+    to.mblur = from.mblur;
+    to.dynfps = from.dynfps;
+}
 
 // Display text of a virtual-key code.
 std::string keyName(int code);

@@ -169,9 +169,13 @@ bool Gfx::init(plat::Window* window, std::string& error) {
     hwnd = window;
     std::string why;
     context = plat::createGlContext(window, why);
-    if (!context || epoxy_gl_version() < 45) {
+    if (!context) {
+        error = why;
+        return false;
+    }
+    if (int version = epoxy_gl_version(); version < 45) {
         context = nullptr;
-        error = "Direct3D 11 device could not be created";
+        error = "the driver offers OpenGL " + std::to_string(version / 10) + "." + std::to_string(version % 10);
         return false;
     }
     // Clip space, window origin, texture rows and depth as the passes are written for.

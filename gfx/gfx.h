@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/math.h"
+#include "app/settings.h"
 #include "gfx/gl_states.h"
 #include "gfx/shader_interface.h"
 #include "gfx/scene_types.h"
@@ -14,7 +15,7 @@ namespace plat {
 struct Window;
 }
 
-// The graphics block of the settings, in the settings record's order.
+// The graphics block of the settings, in the settings record's order (copyGraphicsBlock).
 struct GraphicsSettings {
     int msaa = 4;
     float scale = 1.0f;
@@ -249,8 +250,8 @@ struct Gfx {
     uint32_t PSCopyZ = 0;
 
     // Device start-up: context, back buffer, shaders, buffers, samplers, states, atlas and
-    // targets. False with error set ("Direct3D 11 device could not be created", "swap chain
-    // failed", or one line per shader entry point that failed).
+    // targets. False with error set: why there is no OpenGL 4.5 core context, "swap chain
+    // failed", or one line per shader entry point that failed.
     bool init(plat::Window* window, std::string& error);
     // The start-up log line for a started renderer.
     const char* startLogLine() const;

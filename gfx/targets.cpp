@@ -76,41 +76,13 @@ std::vector<int> supportedSamples(GLenum format) {
 
 GraphicsSettings Gfx::graphicsSettings() const {
     GraphicsSettings s;
-    s.msaa = msaa;
-    s.scale = scale;
-    s.shadowRes = shadowRes;
-    s.shadows = shadows;
-    s.cloudSteps = cloudSteps;
-    s.clouds = clouds;
-    s.bloom = bloom;
-    s.vsync = vsync;
-    s.rt = rt;
-    s.soft = soft;
-    s.wet = wet;
-    s.hwrt = hwrt;
-    s.fxaa = fxaa;
-    s.mblur = mblur;
-    s.dynfps = dynfps;
+    copyGraphicsBlock(s, *this);
     return s;
 }
 
 void Gfx::applySettings(const GraphicsSettings& s) {
     bool sizeChange = s.msaa != msaa || s.scale != scale || s.shadowRes != shadowRes;
-    msaa = s.msaa;
-    scale = s.scale;
-    shadowRes = s.shadowRes;
-    shadows = s.shadows;
-    cloudSteps = s.cloudSteps;
-    clouds = s.clouds;
-    bloom = s.bloom;
-    vsync = s.vsync;
-    rt = s.rt;
-    soft = s.soft;
-    wet = s.wet;
-    hwrt = s.hwrt;
-    fxaa = s.fxaa;
-    mblur = s.mblur;
-    dynfps = s.dynfps;
+    copyGraphicsBlock(*this, s);
     if (sizeChange && context) resize();
 }
 

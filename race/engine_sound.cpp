@@ -70,7 +70,7 @@ void engineModel(Rider& r, float dt, bool freeRev, EngineVoiceParams& voice) {
                 change = -1;
             }
             if (change != 0 && r.isPlayer && dt > 0 && race.audio)
-                race.audio->gearKick.store(static_cast<float>(change) * (race.cameraMode < 2 ? 0.55f : 0.8f));
+                race.audio->gearKick.store(static_cast<float>(change) * (race.cameraMode < kCameraHelmet ? 0.55f : 0.8f));
         }
         r.gear = n;
         float launch = n == 1 ? (1 - clamp(0.1f * r.speed, 0, 1)) * load * 3000 : 0.0f;
@@ -124,7 +124,7 @@ void Race::updateEngineSound(float dt) {
     if (player) {
         EngineVoiceParams own;
         engineModel(*player, dt, freeRev, own);
-        own.gain = player->eliminated ? 0.0f : (cameraMode < 2 ? 0.24f : 0.3f);
+        own.gain = player->eliminated ? 0.0f : (cameraMode < kCameraHelmet ? 0.24f : 0.3f);
         if (player->crashed) own.gain *= clamp(0.00125f * player->rpm, 0, 1);
         own.pitch = 1;
         own.muffle = 0;

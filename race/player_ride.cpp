@@ -5,11 +5,10 @@
 #include "app/random.h"
 #include "audio/audio_engine.h"
 #include "race/race.h"
+#include "race/smoothing.h"
 #include "race/track_query.h"
 
 namespace {
-// x approaching target at rate k over dt.
-void approach(float& x, float target, float k, float dt) { x += (target - x) * std::min(k * dt, 1.0f); }
 float clampYaw(float y) { return clamp(y, -0.55f, 0.55f); }
 }  // namespace
 

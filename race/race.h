@@ -56,7 +56,7 @@ struct Race {
     float slowMoTimer = 0;
     float timeScale = 1;
     float cameraShake = 0;
-    int32_t cameraMode = 0;  // 0 chase, 1 close chase, 2 helmet, 3 shoulder
+    int32_t cameraMode = kCameraChase;  // a CameraMode (app/settings.h)
     bool crashCamera = false;
     float playerSteer = 0;
     float nitro = 1;  // the player's tank, 0 to 1

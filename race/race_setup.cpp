@@ -10,7 +10,8 @@
 #include "race/track_select.h"
 #include "world/sim/models.h"
 
-// The screens own menuScreen; it is kept here until they exist.
+// The race start writes kMenuRacing into it, so it lives with the race; the screens read and
+// write it.
 int32_t menuScreen = 0;
 
 namespace {

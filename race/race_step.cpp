@@ -5,6 +5,7 @@
 #include "audio/audio_engine.h"
 #include "race/engine_sound.h"
 #include "race/race.h"
+#include "race/smoothing.h"
 #include "race/track_query.h"
 
 namespace {
@@ -53,7 +54,7 @@ void Race::update(float dt) {
     loseWhilePositive(slowMoTimer, dt);
     float target = 1;
     LoopInfo loop;
-    if (settings.cinema && settings.slowmo && cameraMode == 0 && player && !player->crashed &&
+    if (settings.cinema && settings.slowmo && cameraMode == kCameraChase && player && !player->crashed &&
         player->ridingLoop(loop)) {
         float sn = std::sin(kPi * loop.into / kLoopRide);
         target = 1 - 0.54f * sn * sn;
@@ -63,7 +64,7 @@ void Race::update(float dt) {
         target = 1;
     }
     if (slowMoTimer > 0) target = 0.3f;
-    timeScale += (target - timeScale) * std::min(8 * dt, 1.0f);
+    approach(timeScale, target, 8, dt);
     float sdt = dt * timeScale;
 
     stepParticles(sdt);

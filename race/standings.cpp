@@ -51,4 +51,4 @@ void Race::separateRiders() {
     }
 }
 
-void Race::cycleCamera() { cameraMode = (cameraMode + 1) % 4; }
+void Race::cycleCamera() { cameraMode = (cameraMode + 1) % kCameraModeCount; }

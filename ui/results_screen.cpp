@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/input.h"
+#include "platform/virtual_keys.h"
 #include "gfx/gfx.h"
 #include "race/race.h"
 #include "race/race_tables.h"
@@ -17,7 +18,6 @@
 #include "ui/widgets.h"
 
 namespace {
-constexpr int kEnter = 0x0D, kEscape = 0x1B, kKeyV = 0x56;
 constexpr uint32_t kGold = 0xFFC653;
 
 const char* ordinalSuffix(int place) {
@@ -106,13 +106,13 @@ void screenResults() {
     }
 
     float by = y + 60 * u;
-    if (button(left + 40 * u, by, 270 * u, 60 * u, "RACE AGAIN", true, false) || input.pressed[kEnter]) {
+    if (button(left + 40 * u, by, 270 * u, 60 * u, "RACE AGAIN", true, false) || input.pressed[kKeyEnter]) {
         race.startCountdown();
         menuScreen = kMenuRacing;
     }
-    if (button(left + 330 * u, by, 270 * u, 60 * u, "WATCH REPLAY", false, false) || input.pressed[kKeyV])
+    if (button(left + 330 * u, by, 270 * u, 60 * u, "WATCH REPLAY", false, false) || input.pressed['V'])
         race.startReplay();  // needs 30 stored frames, else nothing
     if (button(left + 620 * u, by, 240 * u, 60 * u, race.careerEvent >= 0 ? "CAREER" : "MENU", false, false) ||
-        input.pressed[kEscape])
+        input.pressed[kKeyEscape])
         toMenus();
 }

@@ -9,7 +9,8 @@
 // The screen choice, `menuScreen`, and its values are in race/menu_screen.h.
 #include "race/menu_screen.h"
 
-// The settings screen's tab: 0 GRAPHICS, 1 GAMEPLAY, 2 AUDIO, 3 DISPLAY, 4 EFFECTS, 5 CONTROLS.
+// The settings screen's tabs, and the one shown.
+enum SettingsTab : int32_t { kTabGraphics, kTabGameplay, kTabAudio, kTabDisplay, kTabEffects, kTabControls };
 extern int32_t settingsTab;
 // The action whose key is being rebound (-1 none) and which of its two keys.
 extern int32_t rebindAction;

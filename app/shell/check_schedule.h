@@ -8,6 +8,11 @@ inline constexpr int kLoopCaptures = 16;
 inline constexpr int kLoopCheckLastFrame = 360;
 inline constexpr int kDashCaptures = 5;
 inline constexpr int kUiCheckLastFrame = 26;
+// The instrument check switches to miles per hour, then to the close chase camera.
+inline constexpr int kDashMphFrame = 156, kDashCameraFrame = 186;
+// "--crashtest": the race clock at which the crash test runs, and the shot timer it leaves,
+// so the next periodic shot follows about 0.4 s later.
+inline constexpr float kCrashTestAt = 9, kShotTimerAfterCrashTest = 3.5f;
 
 // Metres from the first loop's start at which the loop check captures.
 extern const float kLoopCaptureTable[kLoopCaptures];

@@ -10,15 +10,15 @@ RaceInput buildRaceInput(const KeyBindings& keys, const plat::PadState& pad, boo
     using namespace plat;
     RaceInput in;
     auto button = [&](uint16_t mask) { return (pad.buttons & mask) != 0; };
-    in.throttle = actionHeld(keys, 0) || pad.rightTrigger > 60;
-    in.brake = actionHeld(keys, 1) || pad.leftTrigger > 60;
-    in.steerLeft = actionHeld(keys, 2);
-    in.steerRight = actionHeld(keys, 3);
-    in.nitroKey = actionHeld(keys, 4) || button(kPadA);
-    in.wheelie = in.canCan = actionHeld(keys, 5) || button(kPadX);
-    in.superman = actionHeld(keys, 6) || button(kPadY);
-    in.grabLeft = actionHeld(keys, 7) || button(kPadLeftShoulder);
-    in.grabRight = actionHeld(keys, 8) || button(kPadRightShoulder);
+    in.throttle = actionHeld(keys, kActionThrottle) || pad.rightTrigger > 60;
+    in.brake = actionHeld(keys, kActionBrake) || pad.leftTrigger > 60;
+    in.steerLeft = actionHeld(keys, kActionSteerLeft);
+    in.steerRight = actionHeld(keys, kActionSteerRight);
+    in.nitroKey = actionHeld(keys, kActionNitro) || button(kPadA);
+    in.wheelie = in.canCan = actionHeld(keys, kActionWheelie) || button(kPadX);
+    in.superman = actionHeld(keys, kActionSuperman) || button(kPadY);
+    in.grabLeft = actionHeld(keys, kActionShoveLeft) || button(kPadLeftShoulder);
+    in.grabRight = actionHeld(keys, kActionShoveRight) || button(kPadRightShoulder);
     if (settingsOpen) {
         RaceInput cleared;
         in = cleared;

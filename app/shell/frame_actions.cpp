@@ -9,6 +9,7 @@
 #include "app/shell/shell.h"
 #include "app/shell/subsystem_calls.h"
 #include "online/online_screens.h"
+#include "platform/virtual_keys.h"
 #include "race/race.h"
 #include "ui/replay_photo.h"
 #include "ui/screens.h"
@@ -17,18 +18,15 @@
 
 namespace {
 
-constexpr int kBackspace = 0x08, kEnter = 0x0D, kShift = 0x10, kEscape = 0x1B, kSpace = 0x20;
-constexpr int kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28, kF1 = 0x70, kF12 = 0x7B;
-
 bool keyPressed(int vk) { return input.pressed[vk] != 0; }
 bool keyHeld(int vk) { return input.held[vk] != 0; }
 bool padNew(uint16_t mask) { return padPressed(loop.pad, loop.prevPad, mask); }
-bool actionNow(int a) { return actionPressed(race.settings.keys, a); }
+bool actionNow(Action a) { return actionPressed(race.settings.keys, a); }
 bool racing() { return race.phase == kPhaseCountdown || race.phase == kPhaseRacing; }
 // The free camera of photo mode, moved by keys, pad sticks and a mouse drag.
 void photoCamera(float dt) {
     PhotoCamera& c = race.photoCamera;
-    float s = (keyHeld(kShift) ? 25.0f : 7.0f) * dt;
+    float s = (keyHeld(kKeyShift) ? 25.0f : 7.0f) * dt;
     Vec3 forward{-std::sin(c.yaw), 0, -std::cos(c.yaw)}, right{std::cos(c.yaw), 0, -std::sin(c.yaw)};
     if (keyHeld('W')) c.position = c.position + forward * s;
     if (keyHeld('S')) c.position = c.position - forward * s;
@@ -45,10 +43,10 @@ void photoCamera(float dt) {
         c.yaw += stick(loop.pad.rightX) * dt * -1.5f;
         c.pitch += stick(loop.pad.rightY) * dt * 1.2f;
     }
-    if (keyHeld(kLeft)) c.yaw += 1.2f * dt;
-    if (keyHeld(kRight)) c.yaw -= 1.2f * dt;
-    if (keyHeld(kUp)) c.pitch += dt;
-    if (keyHeld(kDown)) c.pitch -= dt;
+    if (keyHeld(kKeyLeft)) c.yaw += 1.2f * dt;
+    if (keyHeld(kKeyRight)) c.yaw -= 1.2f * dt;
+    if (keyHeld(kKeyUp)) c.pitch += dt;
+    if (keyHeld(kKeyDown)) c.pitch -= dt;
     if (input.mouseDown && !input.clicked) {
         c.yaw += (input.mouseX - loop.prevMouseX) * -0.004f;
         c.pitch += (input.mouseY - loop.prevMouseY) * -0.004f;
@@ -56,11 +54,11 @@ void photoCamera(float dt) {
     c.pitch = clamp(c.pitch, -1.5f, 1.5f);
     if (keyHeld('Z')) c.fov = std::max(c.fov - 25 * dt, 15.0f);
     if (keyHeld('X')) c.fov = std::min(c.fov + 25 * dt, 100.0f);
-    if (keyHeld(0xDB)) gfx.exposure = std::max(gfx.exposure * (1 - dt), 0.1f);
-    if (keyHeld(0xDD)) gfx.exposure = std::min(gfx.exposure * (1 + dt), 8.0f);
+    if (keyHeld(kKeyOpenBracket)) gfx.exposure = std::max(gfx.exposure * (1 - dt), 0.1f);
+    if (keyHeld(kKeyCloseBracket)) gfx.exposure = std::min(gfx.exposure * (1 + dt), 8.0f);
     if (keyPressed('H')) ui.photo.hideHelp = !ui.photo.hideHelp;
-    if (keyPressed(kEnter) || keyPressed(kF12) || padNew(plat::kPadA)) loop.photoRequest = 1;
-    if (keyPressed(kEscape) || keyPressed('O') || padNew(plat::kPadB)) {
+    if (keyPressed(kKeyEnter) || keyPressed(kKeyF12) || padNew(plat::kPadA)) loop.photoRequest = 1;
+    if (keyPressed(kKeyEscape) || keyPressed('O') || padNew(plat::kPadB)) {
         race.photoMode = false;
         gfx.exposure = ui.photo.savedExposure;
     }
@@ -71,8 +69,8 @@ void photoCamera(float dt) {
 void oneFrameActions(float dt) {
     using namespace plat;
     if (race.replayPlaying) {
-        if (keyPressed(kEscape) || keyPressed(kEnter) || keyPressed(kBackspace) || padNew(kPadB) || padNew(kPadStart))
-            raceStopReplay();
+        if (keyPressed(kKeyEscape) || keyPressed(kKeyEnter) || keyPressed(kKeyBackspace) || padNew(kPadB) || padNew(kPadStart))
+            race.stopReplay();
         return;
     }
     if (race.photoMode) {
@@ -80,18 +78,19 @@ void oneFrameActions(float dt) {
         return;
     }
     if (racing() && !race.paused) {
-        if (actionNow(7) || padNew(kPadLeftShoulder)) race.startShove(-1);
-        if (actionNow(8) || padNew(kPadRightShoulder)) race.startShove(1);
-        if (actionNow(9) || padNew(kPadB)) race.startShove(0);
-        if (actionNow(12) || padNew(kPadBack)) race.cycleCamera();
-        if ((actionNow(10) || padNew(kPadDpadUp)) && race.phase == kPhaseRacing) raceUseItem();
-        if (actionNow(11) || padNew(kPadDpadDown)) raceStartPoleWhack();
+        if (actionNow(kActionShoveLeft) || padNew(kPadLeftShoulder)) race.startShove(-1);
+        if (actionNow(kActionShoveRight) || padNew(kPadRightShoulder)) race.startShove(1);
+        if (actionNow(kActionShove) || padNew(kPadB)) race.startShove(0);
+        if (actionNow(kActionCamera) || padNew(kPadBack)) race.cycleCamera();
+        if ((actionNow(kActionUseItem) || padNew(kPadDpadUp)) && race.phase == kPhaseRacing && race.player)
+            race.useItem(race.player);
+        if (actionNow(kActionPoleWhack) || padNew(kPadDpadDown)) race.startWhack(race.player);
     }
-    bool pausePressed = actionNow(13) || keyPressed(kEscape) || padNew(kPadStart);
+    bool pausePressed = actionNow(kActionPause) || keyPressed(kKeyEscape) || padNew(kPadStart);
     bool settingsOpen = menuScreen == kMenuSettings;
     if (race.onlineRace) {
         if (racing() && !settingsOpen && pausePressed) onlineRace.menuOpen = !onlineRace.menuOpen;
-    } else if (race.phase >= kPhaseCountdown && race.phase <= kPhaseFinished && !settingsOpen && actionNow(14)) {
+    } else if (race.phase >= kPhaseCountdown && race.phase <= kPhaseFinished && !settingsOpen && actionNow(kActionPhotoMode)) {
         enterPhotoMode();
     } else if (racing() && !settingsOpen && pausePressed) {
         race.paused = !race.paused;
@@ -103,7 +102,7 @@ void generalKeys() {
     loop.prevMouseY = input.mouseY;
     if (accountForm.shown) return;
     if (!input.textTarget && rebindAction < 0 && keyPressed('M')) audioToggleMute();
-    if (rebindAction < 0 && keyPressed(kF1)) race.settings.fps = !race.settings.fps;
+    if (rebindAction < 0 && keyPressed(kKeyF1)) race.settings.fps = !race.settings.fps;
     if (race.phase == kPhaseMenus && (menuScreen == kMenuMain || menuScreen == kMenuQuick) && padNew(plat::kPadStart)) {
         RaceSetup s = race.settings.quick;
         s.laps = race.settings.laps;
@@ -158,7 +157,7 @@ void drawScreens(bool photoNow) {
     } else if (race.winTime >= 0) {
         screenFinish();
         if (race.winTime > 0.9f &&
-            (keyPressed(kEnter) || keyPressed(kSpace) || input.clicked || padNew(plat::kPadA)))
+            (keyPressed(kKeyEnter) || keyPressed(kKeySpace) || input.clicked || padNew(plat::kPadA)))
             race.endTimer = 0.001f;
     }
 }

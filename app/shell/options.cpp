@@ -4,11 +4,12 @@
 
 #include "app/command_line.h"
 #include "race/menu_screen.h"
+#include "race/race_tables.h"
 
 void applySetupOptions(RaceSetup& setup) {
-    setup.mode = std::clamp(argInt("--mode ", setup.mode), 0, 4);
-    setup.track = std::clamp(argInt("--track ", setup.track), 0, 2);
-    setup.timeOfDay = std::clamp(argInt("--tod ", setup.timeOfDay), 0, 2);
+    setup.mode = std::clamp(argInt("--mode ", setup.mode), 0, kModeCount - 1);
+    setup.track = std::clamp(argInt("--track ", setup.track), 0, kTrackCount - 1);
+    setup.timeOfDay = std::clamp(argInt("--tod ", setup.timeOfDay), 0, kTimeOfDayCount - 1);
     if (hasOption("--rain")) setup.weather = true;
     if (hasOption("--dry")) setup.weather = false;
 }
@@ -17,7 +18,7 @@ void applyCheckRunSettings(Settings& s, bool loopCheck) {
     s.applyPreset(2);
     s.dynfps = 0;
     s.bike = 0;
-    s.cam = loopCheck ? 0 : 2;
+    s.cam = loopCheck ? kCameraChase : kCameraHelmet;
     s.slowmo = true;
     s.rumble = false;
     s.mph = false;

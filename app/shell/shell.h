@@ -22,7 +22,7 @@ void appShutdown();
 // fullscreen keys, focus loss, resizes and the close box.
 void pumpEvents();
 
-// State the start-up hands to the frame loop.
+// State the start-up hands to the frame loop (the developer runs' own is check_runs.h).
 struct LoopState {
     RunKind kind;
     std::chrono::steady_clock::time_point frameClock;
@@ -33,13 +33,6 @@ struct LoopState {
     uint8_t photoRequest = 0;
     float prevMouseX = 0, prevMouseY = 0;
     float loadingFade = 0;
-    // Automatic runs.
-    int replayAt = 0, photoAt = 0;
-    bool replayStarted = false, photoStarted = false, crashTestDone = false;
-    bool shots = false, crashTest = false, testMatch = false;
-    float shotTimer = 0, statusTimer = 0;
-    int shotIndex = 0;
-    int captureIndex = 0, capturePosition = 0;
     bool audioStarted = false;
     bool earlyExit = false;
 };

@@ -15,8 +15,8 @@
 #include "app/paths.h"
 #include "app/run_state.h"
 #include "app/settings_file.h"
+#include "app/shell/check_runs.h"
 #include "app/shell/globals.h"
-#include "world/sim/models.h"
 #include "app/shell/loading_card.h"
 #include "app/shell/loading_screen.h"
 #include "app/shell/options.h"
@@ -35,7 +35,6 @@
 #include "platform/sdl/window.h"
 #include "presence/presence.h"
 #include "race/race.h"
-#include "world/tyre_tracks.h"
 #include "race/race_tables.h"
 #include "race/track_file.h"
 #include "race/track_spline.h"
@@ -44,12 +43,19 @@
 #include "ui/ui_shared.h"
 #include "update/update_screen.h"
 #include "update/updater.h"
+#include "world/sim/models.h"
+#include "world/tyre_tracks.h"
 
 LoopState loop;
 
 namespace {
 // Lives from before the update check to the end of the run, as the entry function's own.
 std::unique_ptr<Updater> updater;
+
+// A trailer run draws into a hidden popup of the capture's size.
+constexpr int kCaptureWidth = 1920, kCaptureHeight = 1080;
+// "--skyview": the menus' showcase camera aims this many metres higher.
+constexpr float kSkyViewLift = 2.2f;
 
 // True when a file whose name starts with prefix and ends with suffix is in folder.
 bool folderHolds(const std::string& folder, const std::string& prefix, const std::string& suffix) {
@@ -71,41 +77,8 @@ std::string withoutTrailingSlash(std::string folder) {
 
 GraphicsSettings graphicsOf(const Settings& s) {
     GraphicsSettings g;
-    g.msaa = s.msaa;
-    g.scale = s.scale;
-    g.shadowRes = s.shadowRes;
-    g.shadows = s.shadows;
-    g.cloudSteps = s.cloudSteps;
-    g.clouds = s.clouds;
-    g.bloom = s.bloom;
-    g.vsync = s.vsync;
-    g.rt = s.rt;
-    g.soft = s.soft;
-    g.wet = s.wet;
-    g.hwrt = s.hwrt;
-    g.fxaa = s.fxaa;
-    g.mblur = s.mblur;
-    g.dynfps = s.dynfps;
+    copyGraphicsBlock(g, s);
     return g;
-}
-
-void copyGraphicsMirror(const Settings& s) {
-    GraphicsSettings g = graphicsOf(s);
-    gfx.msaa = g.msaa;
-    gfx.scale = g.scale;
-    gfx.shadowRes = g.shadowRes;
-    gfx.shadows = g.shadows;
-    gfx.cloudSteps = g.cloudSteps;
-    gfx.clouds = g.clouds;
-    gfx.bloom = g.bloom;
-    gfx.vsync = g.vsync;
-    gfx.rt = g.rt;
-    gfx.soft = g.soft;
-    gfx.wet = g.wet;
-    gfx.hwrt = g.hwrt;
-    gfx.fxaa = g.fxaa;
-    gfx.mblur = g.mblur;
-    gfx.dynfps = g.dynfps;
 }
 
 void loadingTo(float target, const char* step) {
@@ -169,24 +142,23 @@ bool endEarly() {
     running = false;
     return false;
 }
-}  // namespace
 
-bool appInit() {
+// Steps 1 to 4: the crash report, the kind of run, the window (shown in visible runs, in the
+// mode display.txt remembers).
+void openWindow() {
     std::string err;
-    // 1. The crash report first, so even start-up faults are logged.
+    // The crash report first, so even start-up faults are logged.
     if (!plat::installCrashHandler(startupLogPath(), startupLogFd, err)) startupLog(err.c_str());
     plat::setMessageBoxHook(plat::sdlMessageBox);
 
-    // 2-3. The window, hidden; the kind of run.
     RunKind& k = loop.kind;
     k = readRunKind();
     trailerShot = k.trailerShot;
     plat::setAutomaticRun(k.automatic);
     mainWindow = plat::createWindow("Kestrelvox", err);
-    if (!mainWindow) fatalError("Direct3D 11 could not start: " + err);
-    if (trailerShot >= 0) plat::makePopupWindow(mainWindow, 1920, 1080);
+    if (!mainWindow) fatalError("The window could not be created: " + err);
+    if (trailerShot >= 0) plat::makePopupWindow(mainWindow, kCaptureWidth, kCaptureHeight);
 
-    // 4. Visible runs remember fullscreen or windowed in display.txt.
     if (k.visible) {
         if (!k.autopilot && !hasOption("--fullscreen")) {
             std::string ignored;
@@ -198,8 +170,11 @@ bool appInit() {
         }
         plat::showWindow(mainWindow);
     }
+}
 
-    // 5-7. Folders, the custom track, whether a local rider profile exists.
+// Steps 5 to 7: the folders, the custom track, whether a local rider profile exists.
+void findFoldersAndProfiles() {
+    std::string err;
     if (!setProfilePaths(err)) {
         startupLog(err.c_str());
         fatalError("Game profiles folder unavailable");
@@ -212,8 +187,11 @@ bool appInit() {
         if (!legacy.empty()) loadCustomTrack(legacy);
     }
     accountForm.createMode = !folderHolds(Paths::trackFolder, "rider_", ".kv1");
+}
 
-    // 8-14. Settings: the start-up graphics, then this computer's own, then the run's.
+// Steps 8 to 14: the start-up graphics, then this computer's own settings, then the run's.
+void readSettings() {
+    const RunKind& k = loop.kind;
     Settings& s = race.settings;
     s.applyPreset(2);
     if (k.interactive && !k.mpTest) {
@@ -244,54 +222,77 @@ bool appInit() {
         applyCheckRunSettings(s, k.loopCheck);
     }
     loadShots = k.loadShots;
+}
 
-    // 15. The update check runs in the background while the renderer starts.
+// Steps 1 to 16: the window, the folders and settings, and the update check, which runs in
+// the background while the renderer starts.
+void openWindowAndReadSettings() {
+    openWindow();
+    findFoldersAndProfiles();
+    readSettings();
+    const RunKind& k = loop.kind;
     updater = std::make_unique<Updater>();
     if (k.interactive && !k.mpTest && !k.loadShots && !hasOption("--enginetest") && !hasOption("--sfxtest"))
         updater->startCheck();
     startupLog("window");
+}
 
-    // 17-18. The renderer.
-    copyGraphicsMirror(s);
-    if (!gfx.init(mainWindow, err)) fatalError("Direct3D 11 could not start: " + err);
+// Steps 17 and 18: the renderer on the window with the settings' graphics block.
+void startRenderer() {
+    std::string err;
+    gfx.applySettings(graphicsOf(race.settings));  // before init: only the mirror is set
+    if (!gfx.init(mainWindow, err)) fatalError("OpenGL 4.5 could not start: " + err);
     startupLog(gfx.startLogLine());
     race.gfx = &gfx;
-    gfx.applySettings(graphicsOf(s));
+    gfx.applySettings(graphicsOf(race.settings));
     startupLog("settings ok");
+}
 
-    // 19-20. The update flow, or the UI check's sample of its screen; the sound exports.
-    if (k.uiCheck) {
+// Steps 19 and 20: the update flow (or the UI check's sample of its screen) and the sound
+// exports. True when the run ends here.
+bool updateOrExportEndsRun() {
+    if (loop.kind.uiCheck) {
         screenUpdate(3, 1.1f, 11, 0.68f, 1292000, 1900000, 4800000.0f);
         gfx.present(exeFolder() + "build/update.bmp");
         keyArtImage = -2;
     } else if (runUpdateFlow(*updater)) {
         stopHardwareRt();
-        return endEarly();
+        return true;
     }
     if (hasOption("--enginetest")) {
         audioEngineTest(exeFolder());
-        return endEarly();
+        return true;
     }
     if (hasOption("--sfxtest")) {
         audioSfxTest(exeFolder());
-        return endEarly();
+        return true;
     }
+    return false;
+}
 
-    // 21-23. Sound; a failed start only leaves the game silent.
+// Steps 21 to 23: sound; a failed start only leaves the game silent.
+void startSound() {
+    const Settings& s = race.settings;
     if (hasOption("--wav")) audioSetCapturePath(exeFolder() + "audio_test.wav");
     audioStart();
     loop.audioStarted = true;
     startupLog("audio ok");
     audioSetVolumes(s.vol, s.sfx, s.eng);
     Paths::programFolder = exeFolder();
+}
 
-    // 24. The race set-up the menus start from.
+// Step 24: the race set-up the menus start from, with the options that change it.
+RaceSetup startUpSetup() {
+    const Settings& s = race.settings;
     RaceSetup setup = s.quick;
     setup.laps = s.laps;
     setup.rivals = s.rivals;
     applySetupOptions(setup);
+    return setup;
+}
 
-    // 25-32. Behind the loading card: sky, clouds, models, the race and the track.
+// Steps 25 and 26, behind the loading card: the set-up's sky and the cloud volume.
+void loadSkyAndClouds(const RaceSetup& setup) {
     loadingTo(0.08f, "Warming up the engines...");
     loadingTo(0.15f, "Loading the sky...");
     gfx.hdriYaw = 0;
@@ -304,6 +305,13 @@ bool appInit() {
     gfx.growClouds();
     startupLog("clouds ok");
     startupLog(gfx.cloudStats.c_str());
+}
+
+// Steps 27 to 32: the three models, the race and the player's bike, the renderer's base
+// counts and the set-up's track.
+void loadModelsRaceAndTrack(const RaceSetup& setup) {
+    std::string err;
+    Settings& s = race.settings;
     loadingTo(0.5f, "Rolling out the bikes...");
     loadModelOrDie("dazo-summit.glb", bikeModel, "Bike model could not load: ");
     loadModelOrDie("summit.glb", summitModel, "Summit scenery could not load: ");
@@ -312,7 +320,7 @@ bool appInit() {
         fatalError(std::string("Missing Summit model: ") + missing);
     if (!race.init(&gfx, &audioEngine, err)) fatalError(err);
     int bike = argInt("--bike ", -1);
-    if (bike >= 0 && bike <= 4) {
+    if (bike >= 0 && bike < kBikeCount) {
         s.bike = bike;
         s.owned |= 1u << bike;
         race.applyPlayerKit();
@@ -325,15 +333,21 @@ bool appInit() {
     applySky(setup);
     startupLog("track ok");
     startupLog("game ok");
+}
 
-    // 33. Hold on "Ready" so the card does not flash past, then fade it out in the loop.
-    if (k.loadShots || (k.interactive && !k.mpTest)) {
-        loadingCard.target = 1.0f;
-        while (running && readyHoldContinues(nowSeconds(), loadingCard.firstShown)) loadingStep("Ready");
-        loop.loadingFade = kLoadingFadeSeconds;
-    }
+// Step 33: hold on "Ready" so the card does not flash past, then fade it out in the loop.
+void holdReady() {
+    const RunKind& k = loop.kind;
+    if (!k.loadShots && !(k.interactive && !k.mpTest)) return;
+    loadingCard.target = 1.0f;
+    while (running && readyHoldContinues(nowSeconds(), loadingCard.firstShown)) loadingStep("Ready");
+    loop.loadingFade = kLoadingFadeSeconds;
+}
 
-    // 34. A race of its own, then the options that pick a screen or change graphics.
+// Step 34: a race of its own, then the options that pick a screen or change graphics.
+void applyRunOptions(RaceSetup& setup) {
+    const RunKind& k = loop.kind;
+    Settings& s = race.settings;
     if (k.autoStart) startOwnRace(setup);
     if (trailerShot >= 0) {
         applyTrailerSettings(s);
@@ -342,36 +356,54 @@ bool appInit() {
     StartOptions o = applyStartOptions(s, k.autoStart);
     if (o.menuScreen >= 0) menuScreen = o.menuScreen;
     if (o.editorReset && customPoints.size() < 4) customPoints = trackControlPoints(0);
-    loop.replayAt = o.replayAt;
-    loop.photoAt = o.photoAt;
+    checkRuns.replayAt = o.replayAt;
+    checkRuns.photoAt = o.photoAt;
     gfx.dxrDebug = o.dxrDebug;
     if (o.fullscreen) plat::toggleFullscreen(mainWindow, Paths::displayFile);
     gfx.applySettings(graphicsOf(s));
+}
 
-    // 35. A trailer or scouting run hands over to the capture tool and ends with it.
-    if (trailerShot >= 0) {
-        runTrailer();
-        stopHardwareRt();
-        audioStop();
-        return endEarly();
-    }
+// Step 35: a trailer or scouting run hands over to the capture tool and ends with it. True
+// when the run ends here.
+bool trailerRunEnds() {
+    if (trailerShot < 0) return false;
+    runTrailer();
+    stopHardwareRt();
+    audioStop();
+    return true;
+}
 
-    // 36-39. Periodic shots, the sky view, the rig line, the online session, presence.
-    loop.shots = hasOption("--shots") && !k.checkRun;
-    loop.crashTest = hasOption("--crashtest");
-    if (hasOption("--skyview")) race.showcaseLift = 2.2f;
+// Steps 36 to 39: the developer runs' options, the rig line, the online session, presence.
+void startOnlineAndPresence() {
+    const RunKind& k = loop.kind;
+    checkRuns.shots = hasOption("--shots") && !k.checkRun;
+    checkRuns.crashTest = hasOption("--crashtest");
+    if (hasOption("--skyview")) race.showcaseLift = kSkyViewLift;
     startupLog(playerRigLine().c_str());
     if (k.mpTest) {
-        loop.testMatch = std::getenv("KV_TEST_MATCH") != nullptr;
+        checkRuns.testMatch = std::getenv("KV_TEST_MATCH") != nullptr;
         signUpTestAccount();
     } else if (k.interactive) {
         accountForm.createMode = !folderHolds(Paths::profilesFolder, "online_", ".txt");
         resumeSession();
     }
     if (!k.autoStart && !k.uiCheck && !k.mpTest && !k.loopCheck) startPresence();
+}
+}  // namespace
 
-    // 40. The frame clock's first reading.
-    loop.frameClock = std::chrono::steady_clock::now();
+bool appInit() {
+    openWindowAndReadSettings();
+    startRenderer();
+    if (updateOrExportEndsRun()) return endEarly();
+    startSound();
+    RaceSetup setup = startUpSetup();
+    loadSkyAndClouds(setup);
+    loadModelsRaceAndTrack(setup);
+    holdReady();
+    applyRunOptions(setup);
+    if (trailerRunEnds()) return endEarly();
+    startOnlineAndPresence();
+    loop.frameClock = std::chrono::steady_clock::now();  // the frame clock's first reading
     return true;
 }
 

@@ -40,13 +40,6 @@ void renderFrame() {
     gfx.drawRect(0, 0, float(gfx.clientW), float(gfx.clientH), Vec4{10 / 255.0f, 17 / 255.0f, 26 / 255.0f, 1});
 }
 
-void raceUseItem() {
-    if (race.phase == kPhaseRacing && race.player) race.useItem(race.player);
-}
-void raceStartPoleWhack() { race.startWhack(race.player); }
-void raceStartReplay() { race.startReplay(); }
-void raceStopReplay() { race.stopReplay(); }
-
 std::string playerRigLine() {
     static const RigState none;
     const RigState& r = race.player ? race.player->rig : none;

@@ -1,12 +1,12 @@
-// The shell's calls into the audio engine, the race and the renderer's frame that need a
-// word of their own. Where the subsystem behind a call is still being built, its function
-// here says so and does the least that keeps start-up and the frame loop honest (no sound, a
-// plain frame); wiring it in is an edit of that one function.
+// The shell's calls into the audio engine and the renderer that need a word of their own,
+// the start-up log's rig lines, and the hook-up of the track and sky selection to the
+// renderer, the loading card and the log.
 #pragma once
 #include <string>
 
-// Audio engine. The mixer thread and its output are not built yet: start and stop have
-// nothing to run, and the capture and the sound exports write nothing.
+// Audio engine: the mixer thread on the SDL audio output (a device that cannot open leaves
+// the game silent), its volumes, mute and pause, the recording of the mix ("--wav") and the
+// engine and sound-set exports.
 void audioSetCapturePath(const std::string& path);
 void audioStart();
 void audioStop();
@@ -16,18 +16,13 @@ void audioSetPaused(bool paused);
 void audioEngineTest(const std::string& programFolder);
 void audioSfxTest(const std::string& programFolder);
 
-// Renderer work that is not built yet: the tyre-track mesh slot (-1: none), the hardware ray
-// tracer, the 3-D frame (a plain background until then).
+// The hardware ray tracer is not available on this platform, so there is nothing to stop.
 void stopHardwareRt();
+// The 3-D frame: a plain background, until the renderer's frame is called here.
 void renderFrame();
 
-// Race actions of the frame loop whose race side is not built yet.
-void raceUseItem();
-void raceStartPoleWhack();
-void raceStartReplay();
-void raceStopReplay();
-
-// The player's rig as the start-up log line and the instrument check report it.
+// The player's rig as the start-up log line and the instrument check report it; the limb
+// and finger records and the instrument-cluster readout are not part of the rig yet.
 std::string playerRigLine();
 std::string playerInstrumentLine();
 

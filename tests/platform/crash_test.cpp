@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <elf.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -46,6 +48,30 @@ struct CrashCase {
     bool logAlreadyOpen;  // the run had logged a line before it crashed
     int signal;
 };
+
+// Whether this program carries source-line information (a .debug_line section). A build
+// without debug information has none: the report then names functions but no lines.
+bool hasLineInformation() {
+    std::string bytes;
+    if (!plat::readFile("/proc/self/exe", bytes) || bytes.size() < sizeof(Elf64_Ehdr)) return false;
+    Elf64_Ehdr eh;
+    std::memcpy(&eh, bytes.data(), sizeof eh);
+    if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64) return false;
+    auto section = [&](size_t i, Elf64_Shdr& sh) {
+        size_t at = eh.e_shoff + i * eh.e_shentsize;
+        if (at + sizeof sh > bytes.size()) return false;
+        std::memcpy(&sh, bytes.data() + at, sizeof sh);
+        return true;
+    };
+    Elf64_Shdr names;
+    if (!section(eh.e_shstrndx, names)) return false;
+    for (size_t i = 0; i < eh.e_shnum; ++i) {
+        Elf64_Shdr sh;
+        if (!section(i, sh) || names.sh_offset + sh.sh_name >= bytes.size()) continue;
+        if (std::strcmp(bytes.c_str() + names.sh_offset + sh.sh_name, ".debug_line") == 0) return true;
+    }
+    return false;
+}
 
 std::string makeTempFolder() {
     char tmpl[] = "/tmp/kv_crash_XXXXXX";
@@ -104,29 +130,40 @@ TEST(CrashReport, FaultsWriteTheCodeLineAndFramesThenTheProcessDiesBySignal) {
         {"trap instruction", How::Trap, false, SIGILL},
 #endif
     };
-    const bool canResolveLines = access("/usr/bin/addr2line", X_OK) == 0;
+    // addr2line names the program's own functions from its symbols; their source lines only
+    // where the build kept line information.
+    const bool canNameFunctions = access("/usr/bin/addr2line", X_OK) == 0;
+    const bool canResolveLines = canNameFunctions && hasLineInformation();
     const std::regex frameLine(R"(  \S.*  .*:[0-9]+)");
     for (const CrashCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string dir = makeTempFolder();
         ASSERT_FALSE(dir.empty());
         std::string logPath = dir + "/startup.log";
-        // A stale log from an earlier run: the report must not append to it.
-        std::string err;
-        ASSERT_TRUE(plat::writeFileAtomic(logPath, "stale\r\n", err)) << err;
-
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) runChild(c, logPath);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-        EXPECT_EQ(WTERMSIG(status), c.signal);
-
+        const bool faultInProgram = c.how == How::GuardPage || c.how == How::GuardPageOnThread;
         std::string text;
-        ASSERT_TRUE(plat::readFile(logPath, text));
         bool allCrLf = false;
-        std::vector<std::string> lines = splitCrLfLines(text, allCrLf);
+        std::vector<std::string> lines;
+        // addr2line has 5 s before the report goes out without names and lines; on a heavily
+        // loaded machine it can miss that. A report whose faulting frame is unnamed where it
+        // could be named is taken again, at most three times in all.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            // A stale log from an earlier run: the report must not append to it.
+            std::string err;
+            ASSERT_TRUE(plat::writeFileAtomic(logPath, "stale\r\n", err)) << err;
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) runChild(c, logPath);
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+            EXPECT_EQ(WTERMSIG(status), c.signal);
+            ASSERT_TRUE(plat::readFile(logPath, text));
+            lines = splitCrLfLines(text, allCrLf);
+            size_t first = c.logAlreadyOpen ? 2 : 1;
+            bool unresolved = lines.size() > first && lines[first].rfind("  ?  ", 0) == 0;
+            if (!(faultInProgram && canNameFunctions && unresolved)) break;
+        }
         EXPECT_TRUE(allCrLf) << text;
         size_t at = 0;
         if (c.logAlreadyOpen) {
@@ -141,18 +178,23 @@ TEST(CrashReport, FaultsWriteTheCodeLineAndFramesThenTheProcessDiesBySignal) {
         size_t frames = lines.size() - at - 1;
         EXPECT_GE(frames, 1u);
         EXPECT_LE(frames, 24u);
-        bool namedTheFault = false;
+        bool linedTheFault = false;
         for (size_t i = at + 1; i < lines.size(); ++i) {
             EXPECT_TRUE(std::regex_match(lines[i], frameLine)) << lines[i];
             EXPECT_LE(lines[i].size(), 255u);
             if (lines[i].find("crashByWritingGuardPage") != std::string::npos &&
                 lines[i].find("crash_test.cpp:") != std::string::npos)
-                namedTheFault = true;
+                linedTheFault = true;
         }
-        // The first frame is the faulting function itself, with its source line.
-        if (canResolveLines && (c.how == How::GuardPage || c.how == How::GuardPageOnThread)) {
-            EXPECT_TRUE(namedTheFault) << text;
-            EXPECT_NE(lines[at + 1].find("crashByWritingGuardPage"), std::string::npos) << text;
+        // The first frame is the faulting function itself, with its source line where the
+        // build has line information.
+        if (faultInProgram) {
+            if (canNameFunctions) {
+                EXPECT_NE(lines[at + 1].find("crashByWritingGuardPage"), std::string::npos) << text;
+            }
+            if (canResolveLines) {
+                EXPECT_TRUE(linedTheFault) << text;
+            }
         }
         std::remove(logPath.c_str());
         rmdir(dir.c_str());

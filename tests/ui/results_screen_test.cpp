@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "platform/virtual_keys.h"
 #include "race/race_tables.h"
 #include "race_screen_fixture.h"
 #include "ui/screens.h"
 
 namespace {
-constexpr int kEnter = 0x0D, kEscape = 0x1B;
 
 struct ResultsTest : RaceScreenTest {
     // A finished race with the player placed p-th (1-based) among the riders.
@@ -163,11 +163,11 @@ TEST_F(ResultsTest, ButtonsAndKeysRideAgainWatchTheReplayOrLeave) {
         bool over, replay;
     };
     const Case cases[] = {
-        {"Enter", -1, kEnter, -1, 0, kPhaseCountdown, kMenuRacing, false, false},
+        {"Enter", -1, kKeyEnter, -1, 0, kPhaseCountdown, kMenuRacing, false, false},
         {"RACE AGAIN", 0, 0, 0, 0, kPhaseCountdown, kMenuRacing, false, false},
         {"V", -1, 'V', -1, 40, kPhaseFinished, kMenuRacing, true, true},
         {"WATCH REPLAY, too little stored", -1, 0, 1, 29, kPhaseFinished, kMenuRacing, true, false},
-        {"Esc", -1, kEscape, -1, 0, kPhaseMenus, kMenuMain, false, false},
+        {"Esc", -1, kKeyEscape, -1, 0, kPhaseMenus, kMenuMain, false, false},
         {"CAREER", 2, 0, 2, 0, kPhaseMenus, kMenuCareer, false, false},
     };
     for (const Case& c : cases) {
@@ -199,7 +199,7 @@ TEST_F(ResultsTest, ButtonsAndKeysRideAgainWatchTheReplayOrLeave) {
     finishAt(1);
     screen->frame(-100, -100, false, false);
     std::memset(input.pressed, 0, sizeof input.pressed);
-    input.pressed[kEnter] = input.pressed[kEscape] = 1;
+    input.pressed[kKeyEnter] = input.pressed[kKeyEscape] = 1;
     screenResults();
     EXPECT_EQ(race.phase, kPhaseMenus);
     EXPECT_EQ(menuScreen, kMenuMain);

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     }
     static Gfx gfx;
     if (!gfx.init(window, err)) {
-        std::fprintf(stderr, "gfxdemo: Direct3D 11 could not start: %s\n", err.c_str());
+        std::fprintf(stderr, "gfxdemo: OpenGL 4.5 could not start: %s\n", err.c_str());
         return 1;
     }
     std::printf("%s\nfont: %s\n", gfx.startLogLine(), gfx.fontFamily.c_str());

@@ -6,6 +6,7 @@
 
 #include "app/random.h"
 #include "race/race.h"
+#include "race/smoothing.h"
 #include "race/track_query.h"
 
 namespace {
@@ -18,7 +19,7 @@ void Race::updateCamera(float dt) {
     if (!p || !p->rig.rig) return;
     RigState& rig = p->rig;
     const RigTemplate& t = *rig.rig;
-    rig.hideHelmet = cameraMode == 2 && !crashCamera && phase != kPhaseMenus;
+    rig.hideHelmet = cameraMode == kCameraHelmet && !crashCamera && phase != kPhaseMenus;
     Vec3 R = rig.translations[t.rootPivot];
 
     if (photoMode) {
@@ -39,14 +40,14 @@ void Race::updateCamera(float dt) {
         cam.eye = cam.eye + (E - cam.eye) * (1 - std::exp(-3 * dt));
         cam.target = cam.target + (P - cam.target) * (1 - std::exp(-8 * dt));
         cam.up = {0, 1, 0};
-        cam.fov += (58 - cam.fov) * std::min(3 * dt, 1.0f);
+        approach(cam.fov, 58, 3, dt);
         return;
     }
     float speedFactor = clamp(p->speed / 97, 0, 1);
-    if (cameraMode == 0 || cameraMode == 1) {
+    if (cameraMode == kCameraChase || cameraMode == kCameraCloseChase) {
         float theta = trackAt(raceToCentre(p->s)).heading + p->yaw;
         Quat q = p->onLoop ? rig.rotations[t.rootPivot] : Quat::fromAxisAngle({0, 1, 0}, theta);
-        bool far = cameraMode == 0;
+        bool far = cameraMode == kCameraChase;
         Vec3 eyeOff = far ? Vec3{0, 1.95f, 5.4f} : Vec3{0, 1.5f, 3.4f};
         Vec3 targetOff = far ? Vec3{0, 1.05f, -4} : Vec3{0, 0.95f, -5};
         cam.fov = far ? settings.fov : settings.fov + 4;
@@ -72,7 +73,7 @@ void Race::updateCamera(float dt) {
     const Mat4& M = rig.world[t.modelPivot];
     Vec3 Mpos = column(M, 3);
     Quat Qt = rig.worldRotations[t.tiltPivot];
-    if (cameraMode == 2) {
+    if (cameraMode == kCameraHelmet) {
         if (rig.bikeLetter == 'S' || rig.head < 0) {
             cam.eye = Mpos + column(M, 1) * 1.282f - column(M, 2) * 0.09f;
             cam.target = Mpos - column(M, 2) * 6 - column(M, 1) * 0.09f;
@@ -83,11 +84,11 @@ void Race::updateCamera(float dt) {
         cam.up = Qt.rotate({0, 1, 0});
         cam.eye.x += (randf() - 0.5f) * cameraShake * 0.03f;
         float target = settings.fov + 12 + 18 * speedFactor + (p->nitroOn ? 6.0f : 0.0f);
-        cam.fov += (target - cam.fov) * std::min(3 * dt, 1.0f);
+        approach(cam.fov, target, 3, dt);
         return;
     }
     cam.eye = Mpos + column(M, 0) * 0.36f + column(M, 1) * 1.42f + column(M, 2) * 0.18f;
     cam.target = Mpos + column(M, 0) * 0.05f + column(M, 1) * 0.55f - column(M, 2) * 3.6f;
     cam.up = Qt.rotate({0, 1, 0});
-    cam.fov += (settings.fov + 8 + 10 * speedFactor - cam.fov) * std::min(3 * dt, 1.0f);
+    approach(cam.fov, settings.fov + 8 + 10 * speedFactor, 3, dt);
 }

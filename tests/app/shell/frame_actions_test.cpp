@@ -8,13 +8,13 @@
 #include "app/shell/globals.h"
 #include "app/shell/shell.h"
 #include "online/online_screens.h"
+#include "platform/virtual_keys.h"
 #include "race/race.h"
 #include "ui/screens.h"
 #include "ui/ui_shared.h"
 #include "ui/ui_state.h"
 
 namespace {
-constexpr int kEnter = 0x0D, kEscape = 0x1B;
 
 struct FrameActionsTest : ::testing::Test {
     void SetUp() override { reset(); }
@@ -44,7 +44,7 @@ struct FrameActionsTest : ::testing::Test {
 }  // namespace
 
 TEST_F(FrameActionsTest, EscapePausesAnOfflineRaceAndOpensTheOnlineMenuInstead) {
-    press(kEscape);
+    press(kKeyEscape);
     oneFrameActions(1 / 60.0f);
     EXPECT_TRUE(race.paused);
     oneFrameActions(1 / 60.0f);
@@ -59,7 +59,7 @@ TEST_F(FrameActionsTest, EscapePausesAnOfflineRaceAndOpensTheOnlineMenuInstead) 
 }
 
 TEST_F(FrameActionsTest, PauseKeysDoNothingWhileTheSettingsScreenIsOpenOrOutsideARace) {
-    press(kEscape);
+    press(kKeyEscape);
     menuScreen = 2;
     oneFrameActions(1 / 60.0f);
     EXPECT_FALSE(race.paused);
@@ -81,7 +81,7 @@ TEST_F(FrameActionsTest, PadStartPausesOnlyTheFrameItGoesDown) {
 
 TEST_F(FrameActionsTest, ReplayTakesEscapeAndNothingElse) {
     race.replayPlaying = true;
-    press(kEscape);
+    press(kKeyEscape);
     oneFrameActions(1 / 60.0f);
     EXPECT_FALSE(race.replayPlaying);
     EXPECT_FALSE(race.paused);
@@ -105,12 +105,12 @@ TEST_F(FrameActionsTest, PhotoModeCameraAndLeavingIt) {
     EXPECT_FLOAT_EQ(race.photoCamera.position.y, 0.2f);      // Q stops above the ground
     input.held[int('W')] = input.held[int('Q')] = 0;
 
-    press(kEnter);
+    press(kKeyEnter);
     oneFrameActions(1 / 60.0f);
     EXPECT_EQ(loop.photoRequest, 1);
 
     gfx.exposure = 3;
-    press(kEscape);
+    press(kKeyEscape);
     oneFrameActions(1 / 60.0f);
     EXPECT_FALSE(race.photoMode);
     EXPECT_FLOAT_EQ(gfx.exposure, 1.5f);  // the exposure from before photo mode
@@ -139,7 +139,7 @@ TEST_F(FrameActionsTest, ThePhotoFrameAndTheHiddenHelpShowNoPanel) {
 
 TEST_F(FrameActionsTest, FinishCardCannotBeSkippedInItsFirstNineTenths) {
     race.phase = kPhaseFinished;
-    press(kEnter);
+    press(kKeyEnter);
     race.winTime = 0.5f;
     drawScreens(false);
     EXPECT_FLOAT_EQ(race.endTimer, -1);

@@ -180,3 +180,12 @@ TEST_F(ProgramTest, TheProfilesFolderIsMadeWithItsParentsOrTheReasonIsLogged) {
     EXPECT_NE(log[log.size() - 2].find("Not a directory"), std::string::npos) << r.log;
     EXPECT_NE(log[log.size() - 2].find(dir.string() + "/home/file"), std::string::npos) << r.log;
 }
+
+TEST_F(ProgramTest, AWindowThatCannotOpenIsFatalAndSaysWhatFailed) {
+    ProgramRun r = start(KV_PROGRAM_NOASSETS, "--loopcheck", false, "SDL_VIDEODRIVER=no_such_driver");
+    EXPECT_EQ(r.exitCode, 1);
+    std::vector<std::string> log = lines(r.log);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().rfind("The window could not be created: ", 0), 0u) << r.log;
+    EXPECT_GT(log.back().size(), std::string("The window could not be created: ").size()) << "no cause given";
+}
