@@ -320,6 +320,18 @@ struct Gfx {
     void countTriangles(const DrawItem& item, bool shadow, uint64_t triangles);
     void drawList(const std::vector<DrawItem>& items, bool shadow, int cascade, uint8_t translucent,
                   const Vec4* planes, int planeCount);
+
+    // The 3-D frame: statistics, dynamic resolution, the Frame block, bones, particles and
+    // the passes from the shadow cascades to the tone map, into the back buffer.
+    void render();
+    // Fills the Frame block of this frame (zeroed first): camera, sky, cascades, settings
+    // switches, the nearest lamps and the dynamic-resolution rectangle.
+    void fillFrame(FrameConstants& f, const Mat4& viewProj, const Mat4& prevViewProj, float frameIndex) const;
+    // Ends timestamp query k (0 to 11) of the current ring slot and notes the CPU time.
+    void gpuStamp(int k);
+    // One full-screen triangle of pixel shader ps into framebuffer target at w x h; the
+    // caller binds textures, states and Post beforehand.
+    void fullscreen(uint32_t ps, uint32_t target, int w, int h);
 };
 
 // The shader source embedded at build time.
