@@ -220,6 +220,16 @@ bool Gfx::init(plat::Window* window, std::string& error) {
     glSamplerParameterf(sLin, GL_TEXTURE_MIN_LOD, 0.0f);
     glSamplerParameterf(sLin, GL_TEXTURE_MAX_LOD, FLT_MAX);
 
+    // sLin's filtering without anisotropy, for the units only ever read at an explicit level
+    // (sky image, cloud volume). Direct3D ignores anisotropy there; Mesa's llvmpipe does not,
+    // and pays for it in proportion to how fast the coordinates change across the screen.
+    glCreateSamplers(1, &sLinLod);
+    glSamplerParameteri(sLinLod, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glSamplerParameteri(sLinLod, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    setWrap(sLinLod, GL_REPEAT);
+    glSamplerParameterf(sLinLod, GL_TEXTURE_MIN_LOD, 0.0f);
+    glSamplerParameterf(sLinLod, GL_TEXTURE_MAX_LOD, FLT_MAX);
+
     glCreateSamplers(1, &sShadow);
     glSamplerParameteri(sShadow, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glSamplerParameteri(sShadow, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

@@ -33,6 +33,8 @@ void geometryStages(Gfx& g);
 // The sky image, the shadow map (none when shadows are off) and the cloud volume at t3..t5;
 // the shadow map again at unit 6, read through sClamp without comparison.
 void bindSceneViews(const Gfx& g);
+// The sampler of every unit the frame reads (GL samplers belong to units, not registers).
+void bindFrameSamplers(const Gfx& g);
 
 // Depth only, the opaque items of the three lists, with the depth-only pixel shader each
 // item needs. The caller binds the depth target.

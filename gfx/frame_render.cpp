@@ -144,8 +144,8 @@ void Gfx::render() {
     trisText = trisStatsText(trisMain, trisShadow, trisLeaf, trisSway, trisTree, trisFan, trisOther);
     trisMain = trisShadow = trisLeaf = trisSway = trisTree = trisFan = trisOther = 0;
 
-    // No hardware ray tracer on this platform: the screen-space lighting serves every frame.
-    hwRtActive = 0;
+    // Asked for only while wanted; it cannot start here, so the screen-space lighting runs.
+    hwRtActive = (!showcase && rt && hwrt && ensureRayTracing()) ? 1 : 0;
 
     float gpuSum = 0;
     for (float v : gpuSectionMs) gpuSum += v;
@@ -223,14 +223,12 @@ void Gfx::render() {
     scene.viewProj = viewProj;
     frustumPlanes(viewProj, scene.planes);
 
-    // Shared bindings. GL samplers belong to texture units, so each unit gets the filtering
-    // its texture is read with: sLin for material, sky and volume, sShadow for the shadow
-    // map, sClamp for the rest.
+    // Shared bindings.
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, Frame);
     glBindBufferBase(GL_UNIFORM_BUFFER, 1, Draw);
     glBindBufferBase(GL_UNIFORM_BUFFER, 2, PassCB);
     glBindBufferBase(GL_UNIFORM_BUFFER, 3, Post);
-    for (int u = 0; u <= 13; ++u) glBindSampler(GLuint(u), (u == 2 || u == 3 || u == 5) ? sLin : u == 4 ? sShadow : sClamp);
+    bindFrameSamplers(*this);
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, boneBuffer);
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, instBuffer);
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 6, partBuffer);

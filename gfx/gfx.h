@@ -109,6 +109,10 @@ inline int halfSize(int n) { return (n + 1) / 2; }
 // Bloom pyramid sizes, largest first: halving downwards from half the allocated size while
 // both sides are at least 4, at most 6 levels.
 std::vector<std::pair<int, int>> bloomSizes(int allocW, int allocH);
+// Perspective with reversed depth and no far plane (depth = nearZ / distance, 1 at the near
+// plane, 0 at infinity); shiftX moves the picture right by that much of the normalised screen.
+Mat4 reversedPerspective(float fovY, float aspect, float nearZ, float shiftX = 0.0f);
+
 // Halves want while it is above 1 and not among the supported sample counts.
 int pickSampleCount(int want, const std::vector<int>& supported);
 
@@ -226,6 +230,7 @@ struct Gfx {
     uint32_t uiVertexBuffer = 0;
     std::vector<Inst> instRows;
     uint32_t sLin = 0, sShadow = 0, sClamp = 0;
+    uint32_t sLinLod = 0;  // sLin without anisotropy: units 3 and 5, read at explicit levels
     RasterState rsSolid, rsTwoSided, rsShadow, rsFullscreen;
     DepthState dsWrite, dsRead, dsReadBlend, dsShadow, dsOff, dsEqual;
     BlendState bsOpaque, bsAlpha, bsPremul, bsAdd;
@@ -321,6 +326,11 @@ struct Gfx {
     void drawList(const std::vector<DrawItem>& items, bool shadow, int cascade, uint8_t translucent,
                   const Vec4* planes, int planeCount);
 
+    // The camera block from the race camera: eye, view (looking from eyePos at target), field
+    // of view (radians), aspect from the client size, near plane and projection.
+    void setCamera(const Vec3& eyePos, const Vec3& target, const Vec3& up, float fovY, float nearPlane,
+                   float shiftX = 0.0f);
+
     // The 3-D frame: statistics, dynamic resolution, the Frame block, bones, particles and
     // the passes from the shadow cascades to the tone map, into the back buffer.
     void render();
@@ -329,6 +339,12 @@ struct Gfx {
     void fillFrame(FrameConstants& f, const Mat4& viewProj, const Mat4& prevViewProj, float frameIndex) const;
     // Ends timestamp query k (0 to 11) of the current ring slot and notes the CPU time.
     void gpuStamp(int k);
+    // Hardware ray tracing for this frame: false here, where no tracer can start; the first
+    // call gives up for the run and leaves the reason in rtStatus.
+    bool ensureRayTracing();
+    void releaseShared();
+    // At shutdown: the tracer, what it shares with the renderer, the frame-latency handle.
+    void stopRayTracing();
     // One full-screen triangle of pixel shader ps into framebuffer target at w x h; the
     // caller binds textures, states and Post beforehand.
     void fullscreen(uint32_t ps, uint32_t target, int w, int h);

@@ -72,3 +72,13 @@ void bindSceneViews(const Gfx& g) {
     bindTex(6, g.shadows ? g.shadowMap : 0);
     bindTex(5, g.cloudView);
 }
+
+void bindFrameSamplers(const Gfx& g) {
+    // The material texture (unit 2) is read with gradients and keeps sLin's anisotropy; the
+    // sky image and the cloud volume are read at explicit levels only; the shadow map
+    // compares; the rest are screen-sized targets read clamped.
+    for (int u = 0; u <= 13; ++u) {
+        uint32_t s = u == 2 ? g.sLin : (u == 3 || u == 5) ? g.sLinLod : u == 4 ? g.sShadow : g.sClamp;
+        glBindSampler(GLuint(u), s);
+    }
+}

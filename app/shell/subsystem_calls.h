@@ -1,7 +1,7 @@
 // The shell's calls into the audio engine, the race and the renderer's frame that need a
 // word of their own. Where the subsystem behind a call is still being built, its function
-// here says so and does the least that keeps start-up and the frame loop honest (no sound, a
-// plain frame); wiring it in is an edit of that one function.
+// here says so and does the least that keeps start-up and the frame loop honest; wiring it in
+// is an edit of that one function.
 #pragma once
 #include <string>
 
@@ -16,8 +16,7 @@ void audioSetPaused(bool paused);
 void audioEngineTest(const std::string& programFolder);
 void audioSfxTest(const std::string& programFolder);
 
-// Renderer work that is not built yet: the tyre-track mesh slot (-1: none), the hardware ray
-// tracer, the 3-D frame (a plain background until then).
+// The renderer: the ray tracer's shutdown and the 3-D frame.
 void stopHardwareRt();
 void renderFrame();
 
