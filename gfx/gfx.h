@@ -13,6 +13,7 @@
 namespace plat {
 struct Window;
 }
+struct SkyImage;
 
 // The graphics block of the settings, in the settings record's order.
 struct GraphicsSettings {
@@ -280,6 +281,8 @@ struct Gfx {
     // changes (error "could not read the sky image (assets\\alps_field_4k.hdr)"), on a
     // texture failure the previous sky is already gone ("sky texture failed").
     bool loadSky(const std::string& path, std::string& error);
+    // The upload step of loadSky for a processed panorama, with its sun and ambient light.
+    bool uploadSky(const SkyImage& sky, std::string& error);
     // Grows the cloud noise volume on worker threads, uploads it and sets cloudStats.
     void growClouds();
 
