@@ -19,8 +19,7 @@ void Gfx::fillFrame(FrameConstants& f, const Mat4& viewProj, const Mat4& prevVie
     f.cloud2 = {1500, 3300, float(cloudSteps > 8 ? cloudSteps : 8), (clouds && cloudVolume) ? 1.0f : 0.0f};
     f.screen = {float(renderW), float(renderH), 1.0f / float(clientW > 0 ? clientW : 1),
                 1.0f / float(clientH > 0 ? clientH : 1)};
-    float season = (!winter || showcase) ? 0.0f : daySky ? 2.0f : 1.0f;
-    f.misc = {exposure, (shadows && !hwRtActive) ? 1.0f : 0.0f, season, frameIndex};
+    f.misc = {exposure, (shadows && !hwRtActive) ? 1.0f : 0.0f, float(seasonMode()), frameIndex};
     f.shadowTexel = {cascades[0].texelSize, cascades[1].texelSize, cascades[2].texelSize, cascades[3].texelSize};
     f.rtOpt = {hwRtActive ? 2.0f : rt ? 1.0f : 0.0f, (wet || wetOverride) ? 1.0f : 0.0f, soft ? 1.0f : 0.0f, nearZ};
 
@@ -40,3 +39,5 @@ void Gfx::fillFrame(FrameConstants& f, const Mat4& viewProj, const Mat4& prevVie
     }
     f.prevViewProj = prevViewProj;
 }
+
+int Gfx::seasonMode() const { return (!winter || showcase) ? 0 : daySky ? 2 : 1; }

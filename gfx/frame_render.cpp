@@ -258,7 +258,7 @@ void Gfx::render() {
 
     // shade
     applyDepth(dsEqual);
-    glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, PSMain);
+    glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, mainPixelShader());
     for (const std::vector<DrawItem>* l : {scene.staticItems, scene.batchItems, scene.frameItems})
         drawList(*l, false, -1, 0, scene.planes, 5);
     gpuStamp(6);
@@ -273,7 +273,7 @@ void Gfx::render() {
             if (it.material.translucent) translucent.push_back(it);
     sortItemsFarToNear(translucent, eye);
     geometryStages(*this);
-    glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, PSMain);
+    glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, mainPixelShader());
     applyBlend(bsAlpha);
     applyDepth(dsReadBlend);
     drawList(translucent, false, -1, 1, scene.planes, 5);

@@ -223,6 +223,12 @@ struct Gfx {
     // Shaders (separable programs), layouts, buffers, samplers, states, text.
     uint32_t VSMain = 0, VSFull = 0, VSPart = 0, VSUI = 0, PSMain = 0, PSShadow = 0, PSSky = 0, PSPart = 0,
              PSDown = 0, PSUp = 0, PSTone = 0, PSUI = 0, PSPre = 0, PSRT = 0, PSRTBlur = 0, PSSSR = 0;
+    // Copies of entry points compiled with a switch fixed, for software GL (see the FIX_
+    // switches of the shader source); a slot left 0 falls back to the generic entry.
+    uint32_t VSMainFixed[3] = {};     // plain, instanced, skinned
+    uint32_t PSMainFixed[2][2] = {};  // [overcast sky][soft shadows]
+    uint32_t PSSkyFixed[2] = {}, PSCloudFixed[2] = {};  // [overcast sky]
+    uint32_t PSToneFixed[2] = {};                       // [motion blur]
     uint32_t pipeline = 0;     // program pipeline the passes load their two stages into
     uint32_t meshLayout = 0, uiLayout = 0, emptyLayout = 0;  // vertex arrays
     uint32_t Frame = 0, Draw = 0, PassCB = 0, Post = 0;     // uniform buffers 0..3
@@ -260,8 +266,17 @@ struct Gfx {
     bool init(plat::Window* window, std::string& error);
     // The start-up log line for a started renderer.
     const char* startLogLine() const;
-    // Compiles the 20 entry points of `source`; every failure appends "entry: message\n".
+    // Compiles the 20 entry points of `source` and their fixed copies; every failure appends
+    // "entry: message\n".
     bool compileShaders(const std::string& source, std::string& error);
+    // Season of the shaders' misc.z: 0 none, 1 winter, 2 winter under the overcast day sky.
+    int seasonMode() const;
+    // The copies for this frame's switches and, for VSMain, the item's flags.
+    uint32_t mainVertexShader(uint32_t drawFlags) const;
+    uint32_t mainPixelShader() const;
+    uint32_t skyPixelShader() const;
+    uint32_t cloudPixelShader() const;
+    uint32_t tonePixelShader() const;
 
     // Targets.
     void applySettings(const GraphicsSettings& s);
@@ -358,4 +373,6 @@ extern const char* const kShaderSource;
 
 // Compiles one entry point of `source` as a separable program (vertex stage when `vertex`,
 // else pixel stage). On failure appends "entry: message\n" to error and returns 0.
-uint32_t compileShader(const std::string& source, const char* entry, bool vertex, std::string& error);
+// `fixes` are defines placed after the prelude (the FIX_ switches of the source).
+uint32_t compileShader(const std::string& source, const char* entry, bool vertex, std::string& error,
+                       const char* fixes = "");

@@ -82,3 +82,21 @@ void bindFrameSamplers(const Gfx& g) {
         glBindSampler(GLuint(u), s);
     }
 }
+
+namespace {
+
+uint32_t either(uint32_t fixed, uint32_t generic) { return fixed ? fixed : generic; }
+
+}  // namespace
+
+// Each pick reads the same state that fills the uniform its copy fixes.
+uint32_t Gfx::mainVertexShader(uint32_t drawFlags) const {
+    bool inst = (drawFlags & F_INST) != 0, skin = (drawFlags & F_SKIN) != 0;
+    if (inst && skin) return VSMain;
+    return either(VSMainFixed[inst ? 1 : skin ? 2 : 0], VSMain);
+}
+
+uint32_t Gfx::mainPixelShader() const { return either(PSMainFixed[seasonMode() == 2][soft != 0], PSMain); }
+uint32_t Gfx::skyPixelShader() const { return either(PSSkyFixed[seasonMode() == 2], PSSky); }
+uint32_t Gfx::cloudPixelShader() const { return either(PSCloudFixed[seasonMode() == 2], PSCloud); }
+uint32_t Gfx::tonePixelShader() const { return either(PSToneFixed[motionBlur > 0], PSTone); }

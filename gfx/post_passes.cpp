@@ -72,7 +72,7 @@ void postProcessing(Gfx& g, uint32_t sceneImage) {
     bool toFxaa = g.fxaa && g.fxaaTarget.view && !g.showcase;
     // The final targets are sRGB and encode on write.
     glEnable(GL_FRAMEBUFFER_SRGB);
-    g.fullscreen(g.PSTone, toFxaa ? g.fxaaTarget.view : g.backBufferView, g.clientW, g.clientH);
+    g.fullscreen(g.tonePixelShader(), toFxaa ? g.fxaaTarget.view : g.backBufferView, g.clientW, g.clientH);
     clearUnits(0, 1);
     clearUnits(8, 10);
     if (toFxaa) {

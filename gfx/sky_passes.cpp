@@ -10,7 +10,7 @@ bool cloudPass(Gfx& g) {
     applyRaster(g.rsFullscreen);
     applyDepth(g.dsOff);
     applyBlend(g.bsOpaque);
-    g.fullscreen(g.PSCloud, g.cloudTarget.view, (g.renderW + 1) / 2, (g.renderH + 1) / 2);
+    g.fullscreen(g.cloudPixelShader(), g.cloudTarget.view, (g.renderW + 1) / 2, (g.renderH + 1) / 2);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     bindNone(8);
     geometryStages(g);
@@ -23,7 +23,7 @@ void skyPass(Gfx& g, bool cloudRan) {
     applyDepth(g.dsRead);
     applyRaster(g.rsTwoSided);
     glBindVertexArray(g.emptyLayout);
-    g.bindStages(g.VSFull, g.PSSky);
+    g.bindStages(g.VSFull, g.skyPixelShader());
     if (cloudRan) bindTex(13, g.cloudTarget.texture);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     bindNone(13);

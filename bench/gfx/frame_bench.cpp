@@ -50,11 +50,10 @@ void buildScene(Gfx& g) {
     g.addInstances(boxMesh, painted, rows, 1);
     g.uploadInstances();
 
-    // Eight figures of a hundred boxes each, bottom half on joint 0 and top half on joint 1.
+    // Eight figures: a closed body of 2400 triangles, its lower half on joint 0 and its upper
+    // half on joint 1.
     BoxMesh figure;
-    for (int k = 0; k < 100; ++k)
-        appendBox(figure, {0.3f * float(k % 5) - 0.6f, 0.05f + 0.035f * float(k), 0.2f * float(k % 3)}, {0.12f, 0.03f, 0.1f},
-                  uint8_t(k < 50 ? 0 : 1));
+    appendBox(figure, {0, 1, 0}, {0.45f, 1, 0.9f}, 0, 10, true);
     int figureMesh = g.addMesh(figure.vertices, figure.indices);
     for (int i = 0; i < 8; ++i) {
         Material paint;
@@ -143,6 +142,6 @@ void BM_Frame(benchmark::State& state) {
     state.counters["gpu_sum"] = sum;
     state.SetLabel(std::to_string(g->renderW) + "x" + std::to_string(g->renderH));
 }
-BENCHMARK(BM_Frame)->ArgName("preset")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_Frame)->ArgName("preset")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(3.0);
 
 }  // namespace

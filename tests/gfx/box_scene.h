@@ -11,28 +11,36 @@ struct BoxMesh {
     std::vector<uint32_t> indices;
 };
 
-// An axis-aligned box: four vertices a face with outward normals, counter-clockwise seen from
-// outside; every vertex follows joint `joint` with weight 1.
-inline void appendBox(BoxMesh& m, const Vec3& centre, const Vec3& half, uint8_t joint = 0) {
+// An axis-aligned box, each face a grid of cells x cells quads with outward normals,
+// counter-clockwise seen from outside. Vertices below the centre follow joint `joint`, those
+// above it joint `joint` + 1 when `twoJoints` is set (a body that bends in the middle).
+inline void appendBox(BoxMesh& m, const Vec3& centre, const Vec3& half, uint8_t joint = 0, int cells = 1,
+                      bool twoJoints = false) {
     const Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const uint32_t row = uint32_t(cells + 1);
     for (int a = 0; a < 3; ++a) {
         for (float side : {1.0f, -1.0f}) {
             Vec3 n = axes[a] * side;
             Vec3 u = axes[(a + 1) % 3] * side, v = axes[(a + 2) % 3];
             uint32_t first = uint32_t(m.vertices.size());
-            const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-            for (const auto& c : corners) {
-                Vertex vx;
-                Vec3 p = n + u * c[0] + v * c[1];
-                vx.position = {centre.x + p.x * half.x, centre.y + p.y * half.y, centre.z + p.z * half.z};
-                vx.normal = n;
-                vx.uv[0] = 0.5f + 0.5f * c[0];
-                vx.uv[1] = 0.5f + 0.5f * c[1];
-                vx.joints[0] = joint;
-                vx.weights[0] = 1;
-                m.vertices.push_back(vx);
-            }
-            for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) m.indices.push_back(first + i);
+            for (int j = 0; j <= cells; ++j)
+                for (int i = 0; i <= cells; ++i) {
+                    float cu = 2.0f * float(i) / float(cells) - 1, cv = 2.0f * float(j) / float(cells) - 1;
+                    Vertex vx;
+                    Vec3 p = n + u * cu + v * cv;
+                    vx.position = {centre.x + p.x * half.x, centre.y + p.y * half.y, centre.z + p.z * half.z};
+                    vx.normal = n;
+                    vx.uv[0] = 0.5f + 0.5f * cu;
+                    vx.uv[1] = 0.5f + 0.5f * cv;
+                    vx.joints[0] = uint8_t(joint + (twoJoints && p.y > 0 ? 1 : 0));
+                    vx.weights[0] = 1;
+                    m.vertices.push_back(vx);
+                }
+            for (uint32_t j = 0; j < uint32_t(cells); ++j)
+                for (uint32_t i = 0; i < uint32_t(cells); ++i) {
+                    uint32_t q = first + j * row + i;
+                    for (uint32_t k : {q, q + 1, q + row + 1, q, q + row + 1, q + row}) m.indices.push_back(k);
+                }
         }
     }
 }

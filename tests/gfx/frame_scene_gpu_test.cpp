@@ -1,6 +1,7 @@
 // A small lit frame checked where its look is known: a box on the ground under a synthetic
 // panorama (open blue sky above a band of grey terrain), with the sun behind it; the samplers
 // the frame leaves on its units; the hardware ray tracer's unavailable path.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -211,4 +212,52 @@ TEST(FrameSceneGpu, HardwareRayTracingReportsItselfUnavailableAndTheScreenSpaceP
     g.stopRayTracing();
     EXPECT_EQ(g.rtSharedSize[0], 0);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(FrameSceneGpu, TheFixedCopiesOfTheEntryPointsDrawLikeTheGenericOnes) {
+    Gfx& g = sceneGfx();
+    g.clouds = 0;  // the cloud march's jitter changes every frame
+    // A skinned box and an instanced one as well, for the vertex stage's copies.
+    DrawItem skinned = g.staticItems[1];
+    skinned.boneOffset = 0;
+    skinned.centre = {-3, 1, -2};
+    g.frameItems.push_back(skinned);
+    g.bones.assign(1, Mat4::fromTRS({-3, 0, -2}, Quat::fromAxisAngle({0, 1, 0}, 0.5f), {1, 1, 1}));
+    Inst row;
+    row.r0 = {0.5f, 0, 0, 3};
+    row.r1 = {0, 0.5f, 0, 0};
+    row.r2 = {0, 0, 0.5f, -3};
+    row.color = {1, 0.6f, 0.3f, 1};
+    g.addInstances(g.staticItems[1].mesh, Material{}, {row}, 1);
+    g.uploadInstances();
+
+    struct Case {
+        const char* name;
+        uint8_t winter, daySky, soft;
+    };
+    for (const Case& c : {Case{"plain", 0, 0, 0}, Case{"soft shadows", 0, 0, 1}, Case{"winter night", 1, 0, 0},
+                          Case{"overcast day", 1, 1, 0}, Case{"overcast day, soft", 1, 1, 1}}) {
+        SCOPED_TRACE(c.name);
+        g.winter = c.winter;
+        g.daySky = c.daySky;
+        g.soft = c.soft;
+        std::vector<uint8_t> fixed = drawFrame(g);
+
+        // Zeroed slots make every pick fall back to the generic entry.
+        uint32_t* slots[] = {&g.VSMainFixed[0],    &g.VSMainFixed[1],    &g.VSMainFixed[2],   &g.PSMainFixed[0][0],
+                             &g.PSMainFixed[0][1], &g.PSMainFixed[1][0], &g.PSMainFixed[1][1], &g.PSSkyFixed[0],
+                             &g.PSSkyFixed[1],     &g.PSCloudFixed[0],   &g.PSCloudFixed[1]};
+        std::vector<uint32_t> kept;
+        for (uint32_t* v : slots) {
+            kept.push_back(*v);
+            *v = 0;
+        }
+        std::vector<uint8_t> generic = drawFrame(g);
+        for (size_t i = 0; i < kept.size(); ++i) *slots[i] = kept[i];
+
+        int worst = 0;
+        for (size_t i = 0; i < fixed.size(); ++i) worst = std::max(worst, std::abs(int(fixed[i]) - int(generic[i])));
+        EXPECT_LE(worst, 2);
+    }
+    g.winter = g.daySky = g.soft = 0;
 }
