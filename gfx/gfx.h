@@ -117,6 +117,17 @@ Mat4 reversedPerspective(float fovY, float aspect, float nearZ, float shiftX = 0
 // Halves want while it is above 1 and not among the supported sample counts.
 int pickSampleCount(int want, const std::vector<int>& supported);
 
+// What the 3-D frame draws, and who fills it:
+// - with the track (after resetLevel): staticItems, batches through addInstances and one
+//   uploadInstances, staticLamps, gapA/gapB/gapCount, winter; meshes and textures through
+//   addMesh/addTexture. The sky through loadSky, its light through the sky-lighting fields
+//   (sunDir, sunColor, sunIntensity, exposure, envIntensity, fogDensity, cloudCoverage,
+//   lampScale, wetOverride, daySky).
+// - every frame, before render: the camera through setCamera; showcase, vegDistance,
+//   exposureGrade and time; frameItems, frameLamps, bones and particles, emptied and refilled
+//   (render sorts the particles but empties nothing). A skinned item names its first matrix in
+//   bones (world identity: the bones carry it to world space); a batch item is made by render.
+// - then render(), the 2-D drawing, and present() to end the frame.
 struct Gfx {
     // Per-frame switches of world building.
     uint8_t showcase = 0;

@@ -1092,12 +1092,15 @@ void PSCloud() {
     for (int i = 0; i < steps; ++i) {
         vec3 p = eye + rd * t;
         float d = cloudDensity(p, true);
+        // The march towards the sun is a loop whose length the density decides: software GL
+        // leaves a loop once no pixel of a block is in it, but runs an if for every pixel.
+        int lightSteps = d > 0.002 ? 5 : 0;
+        float od = 0.0;
+        for (int k = 1; k <= lightSteps; ++k) {
+            float fk = float(k);
+            od += cloudDensity(p + sunDir.xyz * 28.0 * fk * fk, false) * 56.0 * fk;
+        }
         if (d > 0.002) {
-            float od = 0.0;
-            for (int k = 1; k <= 5; ++k) {
-                float fk = float(k);
-                od += cloudDensity(p + sunDir.xyz * 28.0 * fk * fk, false) * 56.0 * fk;
-            }
             od *= 0.022;
             float light = 0.7 * exp(-od) + 0.3 * exp(-0.2 * od);
             float powder = 1.0 - exp(-18.0 * d);
