@@ -104,18 +104,11 @@ void BM_Frame(benchmark::State& state) {
         state.SkipWithError("no renderer (needs SDL's offscreen driver and the embedded sky)");
         return;
     }
+    // The preset's graphics block as the settings record holds it, without the swap wait.
     Settings s;
     s.applyPreset(int(state.range(0)));
-    GraphicsSettings gs;
-    gs.msaa = s.msaa;
-    gs.scale = s.scale;
-    gs.shadowRes = s.shadowRes;
-    gs.cloudSteps = s.cloudSteps;
-    gs.rt = s.rt;
-    gs.soft = s.soft;
-    gs.mblur = s.mblur;
-    gs.hwrt = s.hwrt;
-    gs.vsync = 0;
+    GraphicsSettings gs{s.msaa, s.scale, s.shadowRes, s.shadows, s.cloudSteps, s.clouds, s.bloom, 0,
+                        s.rt,   s.soft,  s.wet,       s.hwrt,    s.fxaa,       s.mblur,  s.dynfps};
     g->applySettings(gs);
     auto frame = [&] {
         g->render();
