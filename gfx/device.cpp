@@ -25,6 +25,30 @@ const EntryPoint kEntries[20] = {
     {"PSSSR", false, &Gfx::PSSSR},      {"PSCopyZ", false, &Gfx::PSCopyZ},
 };
 
+struct FixedCopy {
+    const char* name;
+    bool vertex;
+    const char* fixes;
+    uint32_t* (*slot)(Gfx&);
+};
+
+// The copies of entry points with a uniform switch fixed at compile time.
+const FixedCopy kFixedCopies[] = {
+    {"VSMain", true, "#define FIX_INST 0\n#define FIX_SKIN 0\n", [](Gfx& g) { return &g.VSMainFixed[0]; }},
+    {"VSMain", true, "#define FIX_INST 1\n#define FIX_SKIN 0\n", [](Gfx& g) { return &g.VSMainFixed[1]; }},
+    {"VSMain", true, "#define FIX_INST 0\n#define FIX_SKIN 1\n", [](Gfx& g) { return &g.VSMainFixed[2]; }},
+    {"PSMain", false, "#define FIX_OVERCAST 0\n#define FIX_SOFT 0\n", [](Gfx& g) { return &g.PSMainFixed[0][0]; }},
+    {"PSMain", false, "#define FIX_OVERCAST 0\n#define FIX_SOFT 1\n", [](Gfx& g) { return &g.PSMainFixed[0][1]; }},
+    {"PSMain", false, "#define FIX_OVERCAST 1\n#define FIX_SOFT 0\n", [](Gfx& g) { return &g.PSMainFixed[1][0]; }},
+    {"PSMain", false, "#define FIX_OVERCAST 1\n#define FIX_SOFT 1\n", [](Gfx& g) { return &g.PSMainFixed[1][1]; }},
+    {"PSSky", false, "#define FIX_OVERCAST 0\n", [](Gfx& g) { return &g.PSSkyFixed[0]; }},
+    {"PSSky", false, "#define FIX_OVERCAST 1\n", [](Gfx& g) { return &g.PSSkyFixed[1]; }},
+    {"PSCloud", false, "#define FIX_OVERCAST 0\n", [](Gfx& g) { return &g.PSCloudFixed[0]; }},
+    {"PSCloud", false, "#define FIX_OVERCAST 1\n", [](Gfx& g) { return &g.PSCloudFixed[1]; }},
+    {"PSTone", false, "#define FIX_MBLUR 0\n", [](Gfx& g) { return &g.PSToneFixed[0]; }},
+    {"PSTone", false, "#define FIX_MBLUR 1\n", [](Gfx& g) { return &g.PSToneFixed[1]; }},
+};
+
 std::string trimmed(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '\0')) s.pop_back();
     return s;
@@ -104,9 +128,10 @@ bool resizeSwapChainImage(SwapChain& sc, int w, int h) {
     return createSwapChainImage(sc, w, h);
 }
 
-uint32_t compileShader(const std::string& source, const char* entry, bool vertex, std::string& error) {
+uint32_t compileShader(const std::string& source, const char* entry, bool vertex, std::string& error,
+                       const char* fixes) {
     std::string prelude = std::string("#version 450 core\n#define ENTRY_") + entry + " 1\n#define " +
-                          (vertex ? "STAGE_VERTEX" : "STAGE_FRAGMENT") + " 1\n#line 1\n";
+                          (vertex ? "STAGE_VERTEX" : "STAGE_FRAGMENT") + " 1\n" + fixes + "#line 1\n";
     std::string tail = std::string("\nvoid main() { ") + entry + "(); }\n";
     const char* parts[3] = {prelude.c_str(), source.c_str(), tail.c_str()};
     GLuint sh = glCreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
@@ -144,6 +169,7 @@ bool Gfx::compileShaders(const std::string& source, std::string& error) {
         if (e.slot == &Gfx::VSMain && !meshLayout) makeMeshLayout(meshLayout);
         if (e.slot == &Gfx::VSUI && !uiLayout) makeUiLayout(uiLayout);
     }
+    for (const FixedCopy& c : kFixedCopies) *c.slot(*this) = compileShader(source, c.name, c.vertex, error, c.fixes);
     return error.size() == before;
 }
 
@@ -223,6 +249,16 @@ bool Gfx::init(plat::Window* window, std::string& error) {
     setWrap(sLin, GL_REPEAT);
     glSamplerParameterf(sLin, GL_TEXTURE_MIN_LOD, 0.0f);
     glSamplerParameterf(sLin, GL_TEXTURE_MAX_LOD, FLT_MAX);
+
+    // sLin's filtering without anisotropy, for the units only ever read at an explicit level
+    // (sky image, cloud volume). Direct3D ignores anisotropy there; Mesa's llvmpipe does not,
+    // and pays for it in proportion to how fast the coordinates change across the screen.
+    glCreateSamplers(1, &sLinLod);
+    glSamplerParameteri(sLinLod, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glSamplerParameteri(sLinLod, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    setWrap(sLinLod, GL_REPEAT);
+    glSamplerParameterf(sLinLod, GL_TEXTURE_MIN_LOD, 0.0f);
+    glSamplerParameterf(sLinLod, GL_TEXTURE_MAX_LOD, FLT_MAX);
 
     glCreateSamplers(1, &sShadow);
     glSamplerParameteri(sShadow, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);

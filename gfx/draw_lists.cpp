@@ -9,6 +9,7 @@
 void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade, uint8_t translucent,
                    const Vec4* planes, int planeCount) {
     glBindVertexArray(meshLayout);
+    uint32_t boundVS = 0;
     for (const DrawItem& item : items) {
         if (!itemVisible(item, shadow, cascade, translucent, planes, planeCount)) continue;
         const GpuMesh& mesh = meshes[size_t(item.mesh)];
@@ -32,12 +33,18 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
         }
 
         const Material& mat = item.material;
+        uint32_t flags = drawFlags(item);
+        uint32_t vs = mainVertexShader(flags);
+        if (vs != boundVS) {
+            glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, vs);
+            boundVS = vs;
+        }
         DrawConstants dc;
         dc.world = item.world;
         dc.base = mat.base;
         dc.pbr = {mat.metalness, mat.roughness, mat.clearcoat, mat.clearcoatRoughness};
         dc.emis = {mat.emissive.x, mat.emissive.y, mat.emissive.z, mat.uvScale};
-        dc.flags = {drawFlags(item), uint32_t(std::max(item.boneOffset, 0)), uint32_t(firstRow), 0};
+        dc.flags = {flags, uint32_t(std::max(item.boneOffset, 0)), uint32_t(firstRow), 0};
         glNamedBufferSubData(Draw, 0, sizeof dc, &dc);
 
         uint32_t tex = noTexture;

@@ -14,6 +14,7 @@
 namespace plat {
 struct Window;
 }
+struct SkyImage;
 
 // The graphics block of the settings, in the settings record's order (copyGraphicsBlock).
 struct GraphicsSettings {
@@ -110,9 +111,24 @@ inline int halfSize(int n) { return (n + 1) / 2; }
 // Bloom pyramid sizes, largest first: halving downwards from half the allocated size while
 // both sides are at least 4, at most 6 levels.
 std::vector<std::pair<int, int>> bloomSizes(int allocW, int allocH);
+// Perspective with reversed depth and no far plane (depth = nearZ / distance, 1 at the near
+// plane, 0 at infinity); shiftX moves the picture right by that much of the normalised screen.
+Mat4 reversedPerspective(float fovY, float aspect, float nearZ, float shiftX = 0.0f);
+
 // Halves want while it is above 1 and not among the supported sample counts.
 int pickSampleCount(int want, const std::vector<int>& supported);
 
+// What the 3-D frame draws, and who fills it:
+// - with the track (after resetLevel): staticItems, batches through addInstances and one
+//   uploadInstances, staticLamps, gapA/gapB/gapCount, winter; meshes and textures through
+//   addMesh/addTexture. The sky through loadSky, its light through the sky-lighting fields
+//   (sunDir, sunColor, sunIntensity, exposure, envIntensity, fogDensity, cloudCoverage,
+//   lampScale, wetOverride, daySky).
+// - every frame, before render: the camera through setCamera; showcase, vegDistance,
+//   exposureGrade and time; frameItems, frameLamps, bones and particles, emptied and refilled
+//   (render sorts the particles but empties nothing). A skinned item names its first matrix in
+//   bones (world identity: the bones carry it to world space); a batch item is made by render.
+// - then render(), the 2-D drawing, and present() to end the frame.
 struct Gfx {
     // Per-frame switches of world building.
     uint8_t showcase = 0;
@@ -219,6 +235,12 @@ struct Gfx {
     // Shaders (separable programs), layouts, buffers, samplers, states, text.
     uint32_t VSMain = 0, VSFull = 0, VSPart = 0, VSUI = 0, PSMain = 0, PSShadow = 0, PSSky = 0, PSPart = 0,
              PSDown = 0, PSUp = 0, PSTone = 0, PSUI = 0, PSPre = 0, PSRT = 0, PSRTBlur = 0, PSSSR = 0;
+    // Copies of entry points compiled with a switch fixed, for software GL (see the FIX_
+    // switches of the shader source); a slot left 0 falls back to the generic entry.
+    uint32_t VSMainFixed[3] = {};     // plain, instanced, skinned
+    uint32_t PSMainFixed[2][2] = {};  // [overcast sky][soft shadows]
+    uint32_t PSSkyFixed[2] = {}, PSCloudFixed[2] = {};  // [overcast sky]
+    uint32_t PSToneFixed[2] = {};                       // [motion blur]
     uint32_t pipeline = 0;     // program pipeline the passes load their two stages into
     uint32_t meshLayout = 0, uiLayout = 0, emptyLayout = 0;  // vertex arrays
     uint32_t Frame = 0, Draw = 0, PassCB = 0, Post = 0;     // uniform buffers 0..3
@@ -227,6 +249,7 @@ struct Gfx {
     uint32_t uiVertexBuffer = 0;
     std::vector<Inst> instRows;
     uint32_t sLin = 0, sShadow = 0, sClamp = 0;
+    uint32_t sLinLod = 0;  // sLin without anisotropy: units 3 and 5, read at explicit levels
     RasterState rsSolid, rsTwoSided, rsShadow, rsFullscreen;
     DepthState dsWrite, dsRead, dsReadBlend, dsShadow, dsOff, dsEqual;
     BlendState bsOpaque, bsAlpha, bsPremul, bsAdd;
@@ -255,8 +278,17 @@ struct Gfx {
     bool init(plat::Window* window, std::string& error);
     // The start-up log line for a started renderer.
     const char* startLogLine() const;
-    // Compiles the 20 entry points of `source`; every failure appends "entry: message\n".
+    // Compiles the 20 entry points of `source` and their fixed copies; every failure appends
+    // "entry: message\n".
     bool compileShaders(const std::string& source, std::string& error);
+    // Season of the shaders' misc.z: 0 none, 1 winter, 2 winter under the overcast day sky.
+    int seasonMode() const;
+    // The copies for this frame's switches and, for VSMain, the item's flags.
+    uint32_t mainVertexShader(uint32_t drawFlags) const;
+    uint32_t mainPixelShader() const;
+    uint32_t skyPixelShader() const;
+    uint32_t cloudPixelShader() const;
+    uint32_t tonePixelShader() const;
 
     // Targets.
     void applySettings(const GraphicsSettings& s);
@@ -276,6 +308,8 @@ struct Gfx {
     // changes (error "could not read the sky image (assets\\alps_field_4k.hdr)"), on a
     // texture failure the previous sky is already gone ("sky texture failed").
     bool loadSky(const std::string& path, std::string& error);
+    // The upload step of loadSky for a processed panorama, with its sun and ambient light.
+    bool uploadSky(const SkyImage& sky, std::string& error);
     // Grows the cloud noise volume on worker threads, uploads it and sets cloudStats.
     void growClouds();
 
@@ -321,6 +355,29 @@ struct Gfx {
     void countTriangles(const DrawItem& item, bool shadow, uint64_t triangles);
     void drawList(const std::vector<DrawItem>& items, bool shadow, int cascade, uint8_t translucent,
                   const Vec4* planes, int planeCount);
+
+    // The camera block from the race camera: eye, view (looking from eyePos at target), field
+    // of view (radians), aspect from the client size, near plane and projection.
+    void setCamera(const Vec3& eyePos, const Vec3& target, const Vec3& up, float fovY, float nearPlane,
+                   float shiftX = 0.0f);
+
+    // The 3-D frame: statistics, dynamic resolution, the Frame block, bones, particles and
+    // the passes from the shadow cascades to the tone map, into the back buffer.
+    void render();
+    // Fills the Frame block of this frame (zeroed first): camera, sky, cascades, settings
+    // switches, the nearest lamps and the dynamic-resolution rectangle.
+    void fillFrame(FrameConstants& f, const Mat4& viewProj, const Mat4& prevViewProj, float frameIndex) const;
+    // Ends timestamp query k (0 to 11) of the current ring slot and notes the CPU time.
+    void gpuStamp(int k);
+    // Hardware ray tracing for this frame: false here, where no tracer can start; the first
+    // call gives up for the run and leaves the reason in rtStatus.
+    bool ensureRayTracing();
+    void releaseShared();
+    // At shutdown: the tracer, what it shares with the renderer, the frame-latency handle.
+    void stopRayTracing();
+    // One full-screen triangle of pixel shader ps into framebuffer target at w x h; the
+    // caller binds textures, states and Post beforehand.
+    void fullscreen(uint32_t ps, uint32_t target, int w, int h);
 };
 
 // The shader source embedded at build time.
@@ -328,4 +385,6 @@ extern const char* const kShaderSource;
 
 // Compiles one entry point of `source` as a separable program (vertex stage when `vertex`,
 // else pixel stage). On failure appends "entry: message\n" to error and returns 0.
-uint32_t compileShader(const std::string& source, const char* entry, bool vertex, std::string& error);
+// `fixes` are defines placed after the prelude (the FIX_ switches of the source).
+uint32_t compileShader(const std::string& source, const char* entry, bool vertex, std::string& error,
+                       const char* fixes = "");

@@ -18,7 +18,10 @@ bool Gfx::loadSky(const std::string& path, std::string& error) {
         return false;
     }
     rgb = {};
+    return uploadSky(sky, error);
+}
 
+bool Gfx::uploadSky(const SkyImage& sky, std::string& error) {
     if (skyTexture) glDeleteTextures(1, &skyTexture);
     skyTexture = skyView = 0;
     while (glGetError() != GL_NO_ERROR) {

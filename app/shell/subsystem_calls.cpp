@@ -34,11 +34,9 @@ void audioSetPaused(bool paused) { audioEngine.paused.store(paused ? 1 : 0); }
 void audioEngineTest(const std::string& programFolder) { engineTest(programFolder); }
 void audioSfxTest(const std::string& programFolder) { sfxTest(programFolder); }
 
-void stopHardwareRt() {}
+void stopHardwareRt() { gfx.stopRayTracing(); }
 
-void renderFrame() {
-    gfx.drawRect(0, 0, float(gfx.clientW), float(gfx.clientH), Vec4{10 / 255.0f, 17 / 255.0f, 26 / 255.0f, 1});
-}
+void renderFrame() { gfx.render(); }
 
 std::string playerRigLine() {
     static const RigState none;

@@ -16,9 +16,10 @@ void audioSetPaused(bool paused);
 void audioEngineTest(const std::string& programFolder);
 void audioSfxTest(const std::string& programFolder);
 
-// The hardware ray tracer is not available on this platform, so there is nothing to stop.
+// The renderer's ray-tracing shutdown: hardware ray tracing is not available on this
+// platform, so it only releases what the bridge holds.
 void stopHardwareRt();
-// The 3-D frame: a plain background, until the renderer's frame is called here.
+// The 3-D frame.
 void renderFrame();
 
 // The player's rig as the start-up log line and the instrument check report it; the limb

@@ -171,7 +171,20 @@ float ign(vec2 px) { return fract(52.9829189 * fract(dot(px, vec2(0.06711056, 0.
 
 // Season mode: 0 the photographed sky as it is, 1 winter, 2 winter under an overcast deck.
 bool winterMode() { return misc.z >= 0.5; }
+// Switches that a copy of an entry can fix when it is compiled (FIX_<name> 0 or 1): software
+// GL runs both sides of a branch whatever a uniform says, so the costly reads that hang on a
+// per-frame or per-draw switch are compiled out of the copies where the switch is off. The
+// renderer picks the copy whose fixed value equals the uniform's, so every copy draws alike.
+#ifdef FIX_OVERCAST
+bool overcastMode() { return FIX_OVERCAST != 0; }
+#else
 bool overcastMode() { return misc.z >= 1.5; }
+#endif
+#ifdef FIX_SOFT
+bool softShadows() { return FIX_SOFT != 0; }
+#else
+bool softShadows() { return rtOpt.z > 0.5; }
+#endif
 
 // Sky irradiance from the nine coefficients, in the sky loader's basis order.
 vec3 shSky(vec3 n) {
@@ -363,7 +376,7 @@ float shadowAt(vec3 wp, vec3 n, float vz) {
     float t = 1.0 / size;
     float layer = float(c);
     float s = 0.0;
-    if (rtOpt.z > 0.5) {
+    if (softShadows()) {
         // Soft: the comparison sampler hides the stored depths, so the blocker search counts
         // occluded taps and widens the penumbra with the occluded share.
         float rot = hash12(uv * size) * 6.2831853;
@@ -457,14 +470,22 @@ void VSMain() {
     float t = camPos.w;
     mat4 M = world;
     vec4 col = vec4(1.0);
+#ifdef FIX_INST
+    if (FIX_INST != 0) {
+#else
     if ((flags.x & F_INST) != 0u) {
+#endif
         Inst inst = Insts[flags.z + uint(iid)];
         M = world * rowsToMat(inst.r0, inst.r1, inst.r2);
         col = inst.color;
     }
     vec4 pos = vec4(p, 1.0);
     vec3 nrm = n;
+#ifdef FIX_SKIN
+    if (FIX_SKIN != 0) {
+#else
     if ((flags.x & F_SKIN) != 0u) {
+#endif
         mat4 skin = mat4(0.0);
         for (int k = 0; k < 4; ++k) {
             Row3 b = Bones[flags.y + j[k]];
@@ -582,6 +603,12 @@ void VSUI() {
 // ---- Pixel entry points ----
 
 #ifdef STAGE_FRAGMENT
+// These entries never write depth (their passes test against depth laid down before), so the
+// test may run before the shader. Software GL otherwise tests late for any shader that can
+// discard, and shades every hidden fragment.
+#if defined(ENTRY_PSMain) || defined(ENTRY_PSPre) || defined(ENTRY_PSPart)
+layout(early_fragment_tests) in;
+#endif
 #if defined(ENTRY_PSPre)
 layout(location = 0) out vec4 outN;  // SV_Target0 n
 layout(location = 1) out vec4 outS;  // SV_Target1 s
@@ -1065,12 +1092,15 @@ void PSCloud() {
     for (int i = 0; i < steps; ++i) {
         vec3 p = eye + rd * t;
         float d = cloudDensity(p, true);
+        // The march towards the sun is a loop whose length the density decides: software GL
+        // leaves a loop once no pixel of a block is in it, but runs an if for every pixel.
+        int lightSteps = d > 0.002 ? 5 : 0;
+        float od = 0.0;
+        for (int k = 1; k <= lightSteps; ++k) {
+            float fk = float(k);
+            od += cloudDensity(p + sunDir.xyz * 28.0 * fk * fk, false) * 56.0 * fk;
+        }
         if (d > 0.002) {
-            float od = 0.0;
-            for (int k = 1; k <= 5; ++k) {
-                float fk = float(k);
-                od += cloudDensity(p + sunDir.xyz * 28.0 * fk * fk, false) * 56.0 * fk;
-            }
             od *= 0.022;
             float light = 0.7 * exp(-od) + 0.3 * exp(-0.2 * od);
             float powder = 1.0 - exp(-18.0 * d);
@@ -1283,7 +1313,11 @@ void PSTone() {
         vec3 w = -0.25 * amp * postA.y;
         c = clamp((c + w * (n + so + e + wv)) / (1.0 + 4.0 * w), mn, mx);
     }
+#ifdef FIX_MBLUR
+    if (FIX_MBLUR != 0 && postA.x > 0.0) {
+#else
     if (postA.x > 0.0) {
+#endif
         // Camera motion blur: reproject with last frame's camera; riders and bikes stay sharp.
         float z = texelFetch(GDepth, ivec2(suv * vec2(textureSize(GDepth, 0))), 0).r;
         vec4 P = invViewProj * vec4(2.0 * uv.x - 1.0, 1.0 - 2.0 * uv.y, max(z, 1e-6), 1.0);

@@ -1,0 +1,56 @@
+// The passes of the 3-D frame and the binding helpers they share. Texture unit = register;
+// "no texture" is an all-zero stand-in of the kind the unit's sampler reads.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "gfx/gfx.h"
+
+// What the geometry passes of one frame draw: the three lists in order, the frustum planes
+// and the camera's view-projection.
+struct FrameScene {
+    const std::vector<DrawItem>* staticItems = nullptr;
+    const std::vector<DrawItem>* batchItems = nullptr;
+    const std::vector<DrawItem>* frameItems = nullptr;
+    Vec4 planes[5];
+    Mat4 viewProj;
+};
+
+// Takes the renderer's 1 x 1 zero texture and creates the stand-ins for units 4 (shadow-map
+// array) and 5 (volume) once.
+void ensureStandIns(const Gfx& g);
+void bindNone(int unit);
+// Binds tex to a unit, or the unit's stand-in when tex is 0.
+void bindTex(int unit, uint32_t tex);
+void clearUnits(int from, int to);
+// Clears that open the colour or depth mask and the scissor first (GL clears obey them).
+void clearColour(uint32_t fbo, int drawBuffer, float r, float g, float b, float a);
+void clearDepth(uint32_t fbo, float d);
+// PassCB: the pass's view-projection and the shadow-map size.
+void setPass(const Gfx& g, const Mat4& viewProj);
+// Mesh layout and VSMain with no pixel stage.
+void geometryStages(Gfx& g);
+// The sky image, the shadow map (none when shadows are off) and the cloud volume at t3..t5;
+// the shadow map again at unit 6, read through sClamp without comparison.
+void bindSceneViews(const Gfx& g);
+// The sampler of every unit the frame reads (GL samplers belong to units, not registers).
+void bindFrameSamplers(const Gfx& g);
+
+// Depth only, the opaque items of the three lists, with the depth-only pixel shader each
+// item needs. The caller binds the depth target.
+void drawDepthOnly(Gfx& g, const FrameScene& s);
+// Shadow cascades due this frame; stamp 1.
+void shadowPass(Gfx& g, const FrameScene& s);
+// Pre-pass (depth, normals, reflection weights; stamp 2) and the screen-space occlusion and
+// contact shadows at half resolution with their blur. Only when the rt setting is on.
+void screenSpaceLightingPasses(Gfx& g, const FrameScene& s);
+// Half-resolution clouds; false when skipped (setting off, no volume or no target).
+bool cloudPass(Gfx& g);
+// The sky where nothing was drawn, with the clouds over it when they ran.
+void skyPass(Gfx& g, bool cloudRan);
+// Camera-facing particle quads over the HDR scene, premultiplied.
+void particlePass(Gfx& g);
+// Screen-space reflections over the resolved scene; returns the new scene image.
+uint32_t reflectionPass(Gfx& g, uint32_t sceneImage);
+// Bloom (stamp 10 when it ran), tone map into the FXAA target or the back buffer, FXAA.
+void postProcessing(Gfx& g, uint32_t sceneImage);

@@ -1,0 +1,303 @@
+// The 3-D frame: timing ring, dynamic resolution, per-frame buffers and the passes in their
+// fixed order (shadow, pre, rt, cloud, zpre, shade, sky, trans, ssr, bloom, tone).
+#include <chrono>
+#include <utility>
+
+#include "gfx/frame_passes.h"
+#include "gfx/frame_stats.h"
+#include "platform/sdl/gl.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What the frame keeps from one call to the next.
+struct FrameHistory {
+    bool started = false;
+    Mat4 prevViewProj;
+    Vec3 prevEye;
+    Clock::time_point prevCall;
+    int prevShadowSize = 0;
+    Clock::time_point frameStart;
+    double cpuStamps[12] = {};
+    float cpuSmoothed[11] = {};
+    float frameIndex = 0;
+};
+
+FrameHistory& history() {
+    static FrameHistory h;
+    return h;
+}
+
+double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+// The scene colour (multisampled or not) with the scene depth, remade when reallocated.
+uint32_t sceneFramebuffer(const Gfx& g) {
+    static uint32_t fbo = 0;
+    static uint32_t key[2] = {};
+    uint32_t colour = g.msaa > 1 ? g.msaaColor : g.hdrColor;
+    if (fbo && colour == key[0] && g.sceneDepth == key[1]) return fbo;
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    glCreateFramebuffers(1, &fbo);
+    glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, colour, 0);
+    glNamedFramebufferTexture(fbo, GL_DEPTH_ATTACHMENT, g.sceneDepth, 0);
+    key[0] = colour;
+    key[1] = g.sceneDepth;
+    return fbo;
+}
+
+// A structured buffer that grows with slack and never shrinks.
+void growStorage(uint32_t& buffer, size_t& capacity, size_t count, size_t slack, size_t stride) {
+    if (count <= capacity && buffer) return;
+    if (buffer) glDeleteBuffers(1, &buffer);
+    capacity = count + slack;
+    glCreateBuffers(1, &buffer);
+    glNamedBufferStorage(buffer, GLsizeiptr(capacity * stride), nullptr, GL_DYNAMIC_STORAGE_BIT);
+}
+
+// GPU section times of the frame that last used the slot, eight frames back. Never waits:
+// a stamp not yet available leaves the text and averages as they were. GL has no disjoint
+// query, so a slot counts as used once its mask is set.
+void readGpuTimes(Gfx& g, int slot) {
+    uint32_t mask = g.sectionMasks[slot];
+    if (!g.disjointQueries[slot] || !(mask & 1u)) return;
+    uint64_t stamps[12] = {};
+    for (int k = 0; k < 12; ++k) {
+        if (!(mask & (1u << k))) continue;
+        GLint avail = 0;
+        glGetQueryObjectiv(g.timestampQueries[slot][k], GL_QUERY_RESULT_AVAILABLE, &avail);
+        if (!avail) return;
+        GLuint64 v = 0;
+        glGetQueryObjectui64v(g.timestampQueries[slot][k], GL_QUERY_RESULT, &v);
+        stamps[k] = v;
+    }
+    g.gpuText = gpuStatsText(g.gpuSectionMs, stamps, mask, g.renderW, g.renderH, g.dynScale);
+}
+
+}  // namespace
+
+void drawDepthOnly(Gfx& g, const FrameScene& s) {
+    applyBlend(g.bsOpaque);
+    applyDepth(g.dsWrite);
+    glUseProgramStages(g.pipeline, GL_FRAGMENT_SHADER_BIT, 0);
+    g.boundPS = 0;
+    g.pickShadowPS = 1;
+    for (const std::vector<DrawItem>* l : {s.staticItems, s.batchItems, s.frameItems})
+        g.drawList(*l, false, -1, 0, s.planes, 5);
+    g.pickShadowPS = 0;
+}
+
+void shadowPass(Gfx& g, const FrameScene& s) {
+    glViewport(0, 0, g.shadowSize, g.shadowSize);
+    glDepthRangef(0.0f, 1.0f);
+    applyBlend(g.bsOpaque);
+    for (int c = 0; c < 4; ++c) {
+        if (!g.cascades[c].redraw) continue;  // the slice keeps what it last drew
+        clearDepth(g.shadowSlices[c], 1.0f);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.shadowSlices[c]);
+        applyDepth(g.dsShadow);
+        setPass(g, g.cascades[c].fitted);
+        glUseProgramStages(g.pipeline, GL_FRAGMENT_SHADER_BIT, 0);
+        g.pickShadowPS = 1;
+        g.boundPS = 0;
+        for (const std::vector<DrawItem>* l : {s.staticItems, s.batchItems, s.frameItems})
+            g.drawList(*l, true, c, 0, nullptr, 0);
+        g.pickShadowPS = 0;
+    }
+    g.gpuStamp(1);
+}
+
+void Gfx::gpuStamp(int k) {
+    if (k < 0 || k > 11) return;
+    FrameHistory& h = history();
+    h.cpuStamps[k] = msSince(h.frameStart);
+    int s = int(frameCounter % 8);
+    uint32_t& q = timestampQueries[s][k];
+    if (!q) glCreateQueries(GL_TIMESTAMP, 1, &q);
+    glQueryCounter(q, GL_TIMESTAMP);
+    sectionMasks[s] |= 1u << k;
+}
+
+void Gfx::fullscreen(uint32_t ps, uint32_t target, int w, int h) {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+    glViewport(0, 0, w, h);
+    glDepthRangef(0.0f, 1.0f);
+    glBindVertexArray(emptyLayout);
+    bindStages(VSFull, ps);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+void Gfx::render() {
+    if (!context) return;
+    FrameHistory& h = history();
+    Clock::time_point start = Clock::now();
+    int slot = int(frameCounter % 8);
+    ensureStandIns(*this);
+
+    readGpuTimes(*this, slot);
+    disjointQueries[slot] = 1;
+    sectionMasks[slot] = 0;
+    h.frameStart = start;
+    for (double& t : h.cpuStamps) t = -1;
+    gpuStamp(0);
+
+    trisText = trisStatsText(trisMain, trisShadow, trisLeaf, trisSway, trisTree, trisFan, trisOther);
+    trisMain = trisShadow = trisLeaf = trisSway = trisTree = trisFan = trisOther = 0;
+
+    // Asked for only while wanted; it cannot start here, so the screen-space lighting runs.
+    hwRtActive = (!showcase && rt && hwrt && ensureRayTracing()) ? 1 : 0;
+
+    float gpuSum = 0;
+    for (float v : gpuSectionMs) gpuSum += v;
+    dynScale = (dynfps > 0 && !hwRtActive && !showcase && gpuSum > 0) ? nextDynScale(dynScale, dynfps, gpuSum) : 1.0f;
+    renderW = renderedSize(allocW, dynScale);
+    renderH = renderedSize(allocH, dynScale);
+
+    Mat4 viewProj = proj.mul(view);
+    fitCascades();
+    decideCascadeRedraws(shadowSize != h.prevShadowSize);
+    h.prevShadowSize = shadowSize;
+
+    // Motion-blur history.
+    if (!h.started) {
+        h.prevViewProj = viewProj;
+        h.prevEye = eye;
+        h.prevCall = start;
+        h.started = true;
+    }
+    double dt = std::chrono::duration<double>(start - h.prevCall).count();
+    h.prevCall = start;
+    bool reset = motionBlurReset((eye - h.prevEye).lengthSq(), dt, showcase != 0);
+    Mat4 prevVP = reset ? viewProj : h.prevViewProj;
+    motionBlur = motionBlurStrength(mblur && rt, reset, dt);
+    h.prevViewProj = viewProj;
+    h.prevEye = eye;
+
+    h.frameIndex += 1.0f;
+    FrameConstants fc;
+    fillFrame(fc, viewProj, prevVP, h.frameIndex);
+    glInvalidateBufferData(Frame);
+    glNamedBufferSubData(Frame, 0, sizeof fc, &fc);
+
+    if (!bones.empty()) {
+        growStorage(boneBuffer, boneCapacity, bones.size(), 256, sizeof(Row3));
+        static std::vector<Row3> rows;
+        rows.resize(bones.size());
+        for (size_t i = 0; i < bones.size(); ++i) rows[i] = boneRows(bones[i]);
+        glInvalidateBufferData(boneBuffer);
+        glNamedBufferSubData(boneBuffer, 0, GLsizeiptr(rows.size() * sizeof(Row3)), rows.data());
+    }
+    if (!particles.empty()) {
+        sortParticlesFarToNear(particles, eye);
+        growStorage(partBuffer, partCapacity, particles.size(), 1024, sizeof(Part));
+        glInvalidateBufferData(partBuffer);
+        glNamedBufferSubData(partBuffer, 0, GLsizeiptr(particles.size() * sizeof(Part)), particles.data());
+    }
+
+    // The menu scene shows only the frame's items.
+    std::vector<DrawItem> asideStatic;
+    if (showcase) std::swap(asideStatic, staticItems);
+
+    static std::vector<DrawItem> batchItems;
+    batchItems.clear();
+    if (!showcase) {
+        for (size_t b = 0; b < batches.size(); ++b) {
+            const InstanceBatch& ib = batches[b];
+            float d = (ib.reference - eye).length();
+            if (ib.farDistance > 0 && (d < vegDistance * ib.nearDistance || d >= vegDistance * ib.farDistance)) continue;
+            DrawItem it;
+            it.mesh = ib.mesh;
+            it.material = ib.material;
+            it.boneOffset = -1;
+            it.batch = int(b);
+            it.castsShadow = ib.castsShadow;
+            it.centre = ib.centre;
+            it.radius = ib.radius;
+            batchItems.push_back(it);
+        }
+    }
+    FrameScene scene;
+    scene.staticItems = &staticItems;
+    scene.batchItems = &batchItems;
+    scene.frameItems = &frameItems;
+    scene.viewProj = viewProj;
+    frustumPlanes(viewProj, scene.planes);
+
+    // Shared bindings.
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, Frame);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 1, Draw);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 2, PassCB);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 3, Post);
+    bindFrameSamplers(*this);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, boneBuffer);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, instBuffer);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 6, partBuffer);
+    glDisable(GL_FRAMEBUFFER_SRGB);
+    geometryStages(*this);
+    clearUnits(0, 13);
+
+    if (shadows && !hwRtActive && shadowMap) shadowPass(*this, scene);
+    if (rt) screenSpaceLightingPasses(*this, scene);
+    gpuStamp(3);
+    bool cloudRan = cloudPass(*this);
+
+    // zpre: depth first, so that shading runs once per pixel at equal depth.
+    uint32_t sceneFbo = sceneFramebuffer(*this);
+    clearColour(sceneFbo, 0, 0, 0, 0, 0);
+    clearDepth(sceneFbo, 0.0f);
+    glViewport(0, 0, renderW, renderH);
+    glDepthRangef(0.0f, 1.0f);
+    bindSceneViews(*this);
+    if (rt) bindTex(7, rtFull.texture);
+    setPass(*this, viewProj);
+    geometryStages(*this);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, depthView);
+    drawDepthOnly(*this, scene);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFbo);
+    gpuStamp(5);
+
+    // shade
+    applyDepth(dsEqual);
+    glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, mainPixelShader());
+    for (const std::vector<DrawItem>* l : {scene.staticItems, scene.batchItems, scene.frameItems})
+        drawList(*l, false, -1, 0, scene.planes, 5);
+    gpuStamp(6);
+
+    skyPass(*this, cloudRan);
+
+    // trans: batches are never translucent.
+    static std::vector<DrawItem> translucent;
+    translucent.clear();
+    for (const std::vector<DrawItem>* l : {&staticItems, &frameItems})
+        for (const DrawItem& it : *l)
+            if (it.material.translucent) translucent.push_back(it);
+    sortItemsFarToNear(translucent, eye);
+    geometryStages(*this);
+    glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, mainPixelShader());
+    applyBlend(bsAlpha);
+    applyDepth(dsReadBlend);
+    drawList(translucent, false, -1, 1, scene.planes, 5);
+    particlePass(*this);
+
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    clearUnits(0, 8);
+    if (msaa > 1 && msaaView && hdrView)
+        glBlitNamedFramebuffer(msaaView, hdrView, 0, 0, renderW, renderH, 0, 0, renderW, renderH, GL_COLOR_BUFFER_BIT,
+                               GL_NEAREST);
+    uint32_t sceneImage = hdrSrv;
+    gpuStamp(8);
+
+    if (rt) sceneImage = reflectionPass(*this, sceneImage);
+    postProcessing(*this, sceneImage);
+    gpuStamp(11);
+
+    ++frameCounter;
+
+    // A section whose stamp was not issued this frame is empty.
+    for (int k = 1; k < 12; ++k)
+        if (h.cpuStamps[k] < 0) h.cpuStamps[k] = h.cpuStamps[k - 1];
+    cpuText = cpuStatsText(h.cpuSmoothed, h.cpuStamps);
+
+    if (showcase) std::swap(asideStatic, staticItems);
+    cpuFrameMs = float(msSince(start));
+}

@@ -1,0 +1,88 @@
+// Screen-space lighting: the pre-pass (depth, normals, reflection weights), the half-
+// resolution occlusion and contact shadows with their blur, and the reflections.
+#include "gfx/frame_passes.h"
+#include "platform/sdl/gl.h"
+
+namespace {
+
+// The pre-pass targets as one framebuffer, remade when the targets were reallocated.
+uint32_t preFramebuffer(const Gfx& g) {
+    static uint32_t fbo = 0;
+    static uint32_t key[3] = {};
+    uint32_t now[3] = {g.gNorm.texture, g.gSpec.texture, g.gDepth.texture};
+    if (fbo && now[0] == key[0] && now[1] == key[1] && now[2] == key[2]) return fbo;
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    glCreateFramebuffers(1, &fbo);
+    glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, now[0], 0);
+    glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT1, now[1], 0);
+    glNamedFramebufferTexture(fbo, GL_DEPTH_ATTACHMENT, now[2], 0);
+    const GLenum bufs[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    glNamedFramebufferDrawBuffers(fbo, 2, bufs);
+    for (int i = 0; i < 3; ++i) key[i] = now[i];
+    return fbo;
+}
+
+}  // namespace
+
+void screenSpaceLightingPasses(Gfx& g, const FrameScene& s) {
+    uint32_t fbo = preFramebuffer(g);
+    clearColour(fbo, 0, 0, 0, 0, 0);
+    clearColour(fbo, 1, 0, 0, 0, 0);
+    clearDepth(g.gDepth.view, 0.0f);
+    glViewport(0, 0, g.renderW, g.renderH);
+    glDepthRangef(0.0f, 1.0f);
+    bindSceneViews(g);
+    setPass(g, s.viewProj);
+    geometryStages(g);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.gDepth.view);
+    drawDepthOnly(g, s);
+
+    // Normals and weights at exactly the depths just written; riders and bikes are tagged.
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    applyDepth(g.dsEqual);
+    glUseProgramStages(g.pipeline, GL_FRAGMENT_SHADER_BIT, g.PSPre);
+    g.drawList(*s.staticItems, false, -1, 0, s.planes, 5);
+    g.drawList(*s.batchItems, false, -1, 0, s.planes, 5);
+    g.extraFlags = F_MOVING;
+    g.drawList(*s.frameItems, false, -1, 0, s.planes, 5);
+    g.extraFlags = 0;
+    g.gpuStamp(2);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    applyRaster(g.rsFullscreen);
+    applyDepth(g.dsOff);
+    applyBlend(g.bsOpaque);
+    bindTex(8, g.gDepth.texture);
+    bindTex(9, g.gNorm.texture);
+    bindTex(10, g.gSpec.texture);
+
+    // No hardware tracer here: one traced pixel per 2 x 2 block, then the blur to full size.
+    g.fullscreen(g.PSRT, g.rtHalf.view, (g.renderW + 1) / 2, (g.renderH + 1) / 2);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    bindTex(7, g.rtHalf.texture);
+    g.fullscreen(g.PSRTBlur, g.rtFull.view, g.renderW, g.renderH);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    clearUnits(0, 10);
+    geometryStages(g);
+}
+
+uint32_t reflectionPass(Gfx& g, uint32_t sceneImage) {
+    if (!g.sceneMip.texture || !g.ssrTarget.view) return sceneImage;
+    glCopyImageSubData(g.hdrColor, GL_TEXTURE_2D, 0, 0, 0, 0, g.sceneMip.texture, GL_TEXTURE_2D, 0, 0, 0, 0, g.allocW,
+                       g.allocH, 1);
+    glGenerateTextureMipmap(g.sceneMip.texture);
+    bindTex(3, g.skyView);
+    bindTex(7, g.rtFull.texture);
+    bindTex(8, g.gDepth.texture);
+    bindTex(9, g.gNorm.texture);
+    bindTex(10, g.gSpec.texture);
+    bindTex(11, g.sceneMip.texture);
+    bindTex(12, g.hwRtActive ? g.reflMip.texture : 0);
+    applyRaster(g.rsFullscreen);
+    applyDepth(g.dsOff);
+    applyBlend(g.bsOpaque);
+    g.fullscreen(g.PSSSR, g.ssrTarget.view, g.renderW, g.renderH);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    clearUnits(0, 12);
+    g.gpuStamp(9);
+    return g.ssrTarget.texture;
+}
