@@ -40,6 +40,6 @@ int startupLogFd() { return gLogFd.load(); }
 
 void fatalError(const std::string& message) {
     startupLog(message.c_str());
-    plat::showMessageBox("Kestrelvox", message.c_str(), true);
+    plat::showMessageBox("Kestrelvox", message.c_str(), plat::BoxIcon::Error);
     _exit(1);
 }

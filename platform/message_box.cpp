@@ -12,8 +12,8 @@ bool gAutomatic = false;
 void setMessageBoxHook(MessageBoxHook hook) { gHook = hook; }
 void setAutomaticRun(bool automatic) { gAutomatic = automatic; }
 
-void showMessageBox(const char* caption, const char* text, bool isError) {
-    if (gHook && !gAutomatic && gHook(caption, text, isError)) return;
+void showMessageBox(const char* caption, const char* text, BoxIcon icon) {
+    if (gHook && !gAutomatic && gHook(caption, text, icon)) return;
     std::fprintf(stderr, "%s: %s\n", caption, text);
     std::fflush(stderr);
 }

@@ -209,11 +209,13 @@ void swapWindow(Window* w) {
 
 void setSwapInterval(int interval) { SDL_GL_SetSwapInterval(interval); }
 
-bool sdlMessageBox(const char* caption, const char* text, bool error) {
+bool sdlMessageBox(const char* caption, const char* text, BoxIcon icon) {
     // Drivers without a screen could only show a box nobody can click away.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) return false;
-    Uint32 flags = error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+    Uint32 flags = icon == BoxIcon::Error     ? SDL_MESSAGEBOX_ERROR
+                   : icon == BoxIcon::Warning ? SDL_MESSAGEBOX_WARNING
+                                              : SDL_MESSAGEBOX_INFORMATION;
     return SDL_ShowSimpleMessageBox(flags, caption, text, eventWindow ? eventWindow->sdl : nullptr) == 0;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/events.h"
+#include "platform/message_box.h"
 
 namespace plat {
 
@@ -44,6 +45,6 @@ void setSwapInterval(int interval);
 
 // A simple message box; false when none could be shown (no display), so the caller can
 // write the message elsewhere.
-bool sdlMessageBox(const char* caption, const char* text, bool error);
+bool sdlMessageBox(const char* caption, const char* text, BoxIcon icon);
 
 }  // namespace plat

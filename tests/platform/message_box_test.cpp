@@ -10,9 +10,9 @@ int gHookCalls = 0;
 bool gHookShows = true;
 std::string gHookSeen;
 
-bool recordingHook(const char* caption, const char* text, bool error) {
+bool recordingHook(const char* caption, const char* text, plat::BoxIcon icon) {
     ++gHookCalls;
-    gHookSeen = std::string(caption) + "|" + text + "|" + (error ? "error" : "info");
+    gHookSeen = std::string(caption) + "|" + text + "|" + (icon == plat::BoxIcon::Error ? "error" : "other");
     return gHookShows;
 }
 
@@ -38,7 +38,7 @@ TEST(MessageBox, HookShowsUnlessAutomaticOrNoDisplay) {
         plat::setMessageBoxHook(c.hook ? recordingHook : nullptr);
         plat::setAutomaticRun(c.automatic);
         testing::internal::CaptureStderr();
-        plat::showMessageBox("Kestrelvox", "Could not start the renderer", true);
+        plat::showMessageBox("Kestrelvox", "Could not start the renderer", plat::BoxIcon::Error);
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(gHookCalls, c.expectHookCall ? 1 : 0);
         if (c.expectHookCall) {

@@ -48,6 +48,6 @@ TEST(Window, NoMessageBoxWithoutAScreen) {
     std::string err;
     plat::Window* w = plat::createWindow("Kestrelvox", err);
     ASSERT_NE(w, nullptr) << err;
-    EXPECT_FALSE(plat::sdlMessageBox("Kestrelvox", "test", true));
+    EXPECT_FALSE(plat::sdlMessageBox("Kestrelvox", "test", plat::BoxIcon::Warning));
     plat::destroyWindow(w);
 }
