@@ -225,7 +225,7 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, std::strin
     return folder.flush(err);
 }
 
-NewFile writeNewFile(const std::string& path, std::string_view bytes, std::string& err) {
+NewFile writeNewFile(const std::string& path, std::string_view bytes, std::string& err, unsigned mode) {
     if (fileExists(path)) {
         err = path + " already exists";
         return NewFile::AlreadyExists;
@@ -237,9 +237,10 @@ NewFile writeNewFile(const std::string& path, std::string_view bytes, std::strin
         ::unlink(path.c_str());
         return NewFile::NotWritten;
     };
+    const mode_t bits = mode_t(mode & 0777);
     int fd = openUnnamed(folder.path, 0600);
     if (fd >= 0) {
-        if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+        if (!writeAll(fd, bytes) || ::fchmod(fd, bits) != 0 || ::fsync(fd) != 0) {
             err = reason("could not write", path, errno);
             ::close(fd);
             return NewFile::NotWritten;
@@ -257,6 +258,11 @@ NewFile writeNewFile(const std::string& path, std::string_view bytes, std::strin
     const std::string tmp = path + ".new";
     bool created = false;
     if (writeNamedTemporary(tmp, bytes, 0600, err, created) != 0) return created ? NewFile::NotWritten : NewFile::NotCreated;
+    if (::chmod(tmp.c_str(), bits) != 0) {
+        err = reason("could not write", tmp, errno);
+        ::unlink(tmp.c_str());
+        return NewFile::NotWritten;
+    }
     if (int e = moveIfAbsent(tmp.c_str(), path.c_str()); e != 0) {
         ::unlink(tmp.c_str());
         if (e == EEXIST) {

@@ -30,9 +30,10 @@ bool readFileStart(const std::string& path, std::string& bytes, size_t maxBytes)
 
 bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string& err);
 // Creates a file that must not exist yet, with all its bytes or not at all: they are written
-// and flushed first, and the file appears at path only if nothing is there.
+// and flushed first, and the file appears at path only if nothing is there. It appears with
+// the permission bits of mode, whatever the umask.
 enum class NewFile { Written, AlreadyExists, NotCreated, NotWritten };
-NewFile writeNewFile(const std::string& path, std::string_view bytes, std::string& err);
+NewFile writeNewFile(const std::string& path, std::string_view bytes, std::string& err, unsigned mode = 0600);
 // On by default; off makes the writes take the named temporary file of file systems without
 // unnamed ones, so that way can be tested anywhere.
 void setUnnamedTemporaryFiles(bool on);

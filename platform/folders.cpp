@@ -9,8 +9,9 @@ namespace plat {
 
 std::string executablePath() {
     char buf[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return {};
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
+    // A path that fills the buffer may have been cut short.
+    if (n <= 0 || size_t(n) >= sizeof buf) return {};
     return std::string(buf, static_cast<size_t>(n));
 }
 
