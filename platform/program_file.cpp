@@ -38,7 +38,8 @@ std::string folderPart(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Notes are padded to the segment's alignment: 4, or 8 in segments aligned to 8.
+// The description and the next note start at the segment's alignment (4, or 8 in segments
+// aligned to 8), counted from the start of the note.
 bool findNote(const std::vector<uint8_t>& seg, uint64_t align, const char* owner, uint32_t type,
               std::string& description) {
     const uint64_t pad = align == 8 ? 8 : 4;
@@ -49,9 +50,9 @@ bool findNote(const std::vector<uint8_t>& seg, uint64_t align, const char* owner
         uint32_t head[3];
         std::memcpy(head, seg.data() + at, 12);
         uint64_t nameAt = at + 12;
-        uint64_t descAt = nameAt + up(head[0]);
-        uint64_t next = descAt + up(head[1]);
-        if (descAt > seg.size() || descAt + head[1] > seg.size()) return false;
+        uint64_t descAt = at + up(12 + uint64_t(head[0]));
+        uint64_t next = at + up(up(12 + uint64_t(head[0])) + head[1]);
+        if (descAt > seg.size() || head[1] > seg.size() - descAt) return false;
         if (head[2] == type && head[0] == ownerSize && std::memcmp(seg.data() + nameAt, owner, ownerSize) == 0) {
             description.assign(reinterpret_cast<const char*>(seg.data() + descAt), head[1]);
             return true;
