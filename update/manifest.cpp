@@ -1,23 +1,39 @@
 #include "update/manifest.h"
 
+#include <array>
 #include <cstring>
+#include <string_view>
 
 #include "platform/crypto.h"
 
-const uint8_t kReleaseKey[kReleaseKeySize] = {
-    0x45, 0x43, 0x53, 0x31, 0x20, 0x00, 0x00, 0x00,  // "ECS1", 32
-    0x16, 0xb0, 0xbe, 0xd8, 0x59, 0xdc, 0xcd, 0x39, 0xe0, 0x9f, 0xa6, 0xfc, 0x97, 0xa3, 0x21, 0x38,
-    0x07, 0x9b, 0x47, 0x6d, 0x91, 0x3e, 0x7e, 0x3b, 0x1a, 0x8d, 0x87, 0xf4, 0x46, 0x87, 0xf7, 0xbd,
-    0xa7, 0x78, 0xb8, 0x24, 0xf6, 0x36, 0x88, 0xae, 0xd0, 0x62, 0xd7, 0x90, 0x98, 0xae, 0xe6, 0x48,
-    0x0b, 0x96, 0x17, 0x06, 0x33, 0xd5, 0xb0, 0xf9, 0xa1, 0x59, 0xb5, 0x19, 0xc0, 0x9f, 0x6d, 0x2d,
-};
+namespace {
+// The key setting as 128 hexadecimal digits, X then Y; a setting of another form stops the
+// build here rather than giving a program that can never update.
+constexpr int hexDigit(char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+constexpr std::array<uint8_t, kReleaseKeySize> keyBlobFromHex(std::string_view hex) {
+    std::array<uint8_t, kReleaseKeySize> blob{0x45, 0x43, 0x53, 0x31, 0x20, 0x00, 0x00, 0x00};  // "ECS1", 32
+    if (hex.size() != 128) throw "the release key setting must be 128 hexadecimal digits";
+    for (size_t i = 0; i < 64; ++i) {
+        int hi = hexDigit(hex[2 * i]), lo = hexDigit(hex[2 * i + 1]);
+        if (hi < 0 || lo < 0) throw "the release key setting must be 128 hexadecimal digits";
+        blob[8 + i] = uint8_t(hi * 16 + lo);
+    }
+    return blob;
+}
+constexpr std::array<uint8_t, kReleaseKeySize> kReleaseKeyBlob = keyBlobFromHex(KV_RELEASE_KEY);
+}  // namespace
+
+const uint8_t* const kReleaseKey = kReleaseKeyBlob.data();
 
 namespace {
 uint32_t readU32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-constexpr uint8_t kPlatformTag[8] = {'K', 'V', 'W', 'I', 'N', '6', '4', 0};
+// This build's platform: a Linux program never takes a build made for another system.
+constexpr uint8_t kPlatformTag[8] = {'K', 'V', 'L', 'N', 'X', '6', '4', 0};
 constexpr uint32_t kPublicP256Magic = 0x31534345;  // "ECS1"
 
 // The blob's coordinates, only when its header names a P-256 public key.

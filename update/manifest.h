@@ -14,11 +14,12 @@ inline constexpr uint32_t kMaxProgramSize = 536870912;  // 512 MiB
 inline constexpr size_t kReleaseKeySize = 72;
 
 // The release public key as a 72-byte P-256 public-key blob: magic "ECS1" and key length 32
-// (two little-endian u32), then X and Y, 32 bytes each, big-endian.
-extern const uint8_t kReleaseKey[kReleaseKeySize];
+// (two little-endian u32), then X and Y, 32 bytes each, big-endian. Its coordinates are a
+// build setting (KV_RELEASE_KEY); the private half that signs manifests is never here.
+extern const uint8_t* const kReleaseKey;
 
 struct UpdateManifest {
-    char tag[8];  // "KVWIN64" and a zero byte
+    char tag[8];  // the platform: "KVLNX64" and a zero byte for this Linux build
     uint32_t build;
     uint32_t fileSize;
     uint8_t fileSha256[32];

@@ -39,7 +39,7 @@ void aim(Updater& u, Site& site) {
 
 UpdateManifest manifestFor(const std::vector<uint8_t>& program, uint32_t assetOffset, uint32_t assetLength) {
     UpdateManifest m{};
-    std::memcpy(m.tag, "KVWIN64", 8);
+    std::memcpy(m.tag, "KVLNX64", 8);
     m.build = 11;
     m.fileSize = uint32_t(program.size());
     plat::sha256(program.data(), program.size(), m.fileSha256);

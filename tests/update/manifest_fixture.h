@@ -8,7 +8,7 @@
 #include "tests/update/test_signer.h"
 
 struct ManifestFields {
-    const char* tag = "KVWIN64";
+    const char* tag = "KVLNX64";
     uint32_t build = 11;
     uint32_t fileSize = 2000000;
     uint32_t assetOffset = 300000;

@@ -17,7 +17,7 @@ TEST(Manifest, ValidNewerBuildIsAcceptedAndDecoded) {
     auto m = signedManifest(signer());
     EXPECT_TRUE(accepted(m));
     UpdateManifest d = decodeManifest(m.data());
-    EXPECT_STREQ(d.tag, "KVWIN64");
+    EXPECT_STREQ(d.tag, "KVLNX64");
     EXPECT_EQ(d.build, 11u);
     EXPECT_EQ(d.fileSize, 2000000u);
     EXPECT_EQ(d.assetOffset, 300000u);
@@ -37,8 +37,8 @@ TEST(Manifest, FieldsDecideAcceptanceEvenWhenSigned) {
         {"this build", {.build = 10}, false},
         {"build zero", {.build = 0}, false},
         {"much newer build", {.build = 0xFFFFFFFF}, true},
-        {"other platform", {.tag = "KVLNX64"}, false},
-        {"tag without its zero", {.tag = "KVWIN64X"}, false},
+        {"the Windows build", {.tag = "KVWIN64"}, false},
+        {"tag without its zero", {.tag = "KVLNX64X"}, false},
         {"file too small", {.fileSize = 4095, .assetOffset = 100, .assetLength = 0}, false},
         {"smallest file", {.fileSize = 4096, .assetOffset = 100, .assetLength = 3996}, true},
         {"largest file", {.fileSize = max, .assetOffset = 100, .assetLength = 0}, true},
