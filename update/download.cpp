@@ -55,3 +55,29 @@ bool fetchProgram(Updater& u, const UpdateManifest& m, const uint8_t* runningAss
 bool verifyProgram(const std::vector<uint8_t>& file, const UpdateManifest& m) {
     return file.size() == m.fileSize && sha256Matches(file.data(), file.size(), m.fileSha256);
 }
+
+void Updater::startDownload() {
+    worker = std::jthread();
+    state.exchange(3);
+    worker = std::jthread([this] { runDownload(); });
+}
+
+void Updater::runDownload() {
+    bool ok = false;
+    try {
+        const UpdateManifest m = offered();
+        std::vector<uint8_t> file;
+        if (fetchProgram(*this, m, runningAssets.data, runningAssets.size, file)) {
+            state.exchange(4);
+            message = "Update verification failed. Your game is unchanged.";
+            if (verifyProgram(file, m)) {
+                message = "Could not save the update. Check folder access and disk space.";
+                ok = stage(file);
+            }
+        }
+    } catch (...) {
+        message = "Could not prepare the update.";
+        ok = false;
+    }
+    state.exchange(ok ? 5 : 6);
+}

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/net.h"
 #include "update/download.h"
 
@@ -11,6 +12,8 @@ bool httpsFetch(Updater& u, const std::string& host, const char* path, uint32_t 
     bool manifest = std::strcmp(path, kManifestPath) == 0;
     plat::HttpsGet get;
     get.host = host;
+    get.port = u.port;
+    get.caFile = u.caFile;
     get.path = path;
     get.userAgent = "Kestrelvox/1";
     get.length = n;
@@ -22,6 +25,8 @@ bool httpsFetch(Updater& u, const std::string& host, const char* path, uint32_t 
     std::string err;
     return plat::httpsGetExact(get, dest, err);
 }
+
+std::string exePath() { return plat::executablePath(); }
 
 bool fetchRange(Updater& u, const char* path, uint8_t* buf, uint32_t offset, uint32_t n, bool ranged) {
     if (n == 0) return true;
@@ -53,11 +58,4 @@ Updater::~Updater() {
     cancel.exchange(true);
     if (worker.joinable()) worker.join();
     if (!stagedPath.empty()) plat::removeFile(stagedPath);
-}
-
-bool runUpdateFlow(Updater& updater) {
-    // The download is not built yet, so even an offered build cannot be fetched: start-up
-    // goes on at once, and a check still running is told its answer comes too late.
-    updater.cancel.exchange(true);
-    return false;
 }

@@ -255,7 +255,7 @@ bool updateOrExportEndsRun() {
         screenUpdate(3, 1.1f, 11, 0.68f, 1292000, 1900000, 4800000.0f);
         gfx.present(exeFolder() + "build/update.bmp");
         keyArtImage = -2;
-    } else if (runUpdateFlow(*updater)) {
+    } else if (runUpdateFlow(*updater, {loadingStep, pumpEvents})) {
         stopHardwareRt();
         return true;
     }

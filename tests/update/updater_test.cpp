@@ -139,26 +139,6 @@ TEST(Updater, AnswerAfterCancelIsDiscarded) {
     for (uint8_t b : u.manifest) EXPECT_EQ(b, 0);
 }
 
-TEST(Updater, StartupFlowStopsWaitingAndDestructorEndsAHangingCheck) {
-    auto u = std::make_unique<Updater>();
-    u->host = "updates.test";
-    std::atomic<bool> entered{false};
-    u->fetch = [&entered](Updater& up, const std::string&, const char*, uint32_t, uint32_t, bool, uint8_t*) {
-        entered = true;
-        // A slow server: the transport gives up once cancel is set (bounded for the test).
-        for (int i = 0; i < 500 && !up.cancel.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return false;
-    };
-    u->startCheck();
-    while (!entered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(u->state.load(), 0u);
-    auto t0 = std::chrono::steady_clock::now();
-    EXPECT_FALSE(runUpdateFlow(*u));
-    EXPECT_TRUE(u->cancel.load());
-    u.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
-}
-
 TEST(Updater, SecondCheckReplacesTheFirst) {
     Updater u;
     Served s;
