@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "platform/files.h"
 #include "tests/update/program_fixture.h"
 
 TEST(Staging, GuidsAreRegistryFormRandomAndDistinct) {
@@ -24,20 +25,25 @@ TEST(Staging, GuidsAreRegistryFormRandomAndDistinct) {
 }
 
 TEST(Staging, WritesTheWholeFileBesideTheProgramReadyToRun) {
-    ProgramFolder f;
-    fs::permissions(f.program, fs::perms(0750));
-    Updater u;
-    f.aim(u);
-    ASSERT_TRUE(u.stage(f.newBuild));
-    ASSERT_EQ(f.stagedFiles(), std::vector<std::string>{u.stagedPath});
-    fs::path staged = u.stagedPath;
-    EXPECT_EQ(staged.parent_path(), f.dir);
-    EXPECT_EQ(staged.filename().string().size(), std::string(kStagedPrefix).size() + 38);
-    EXPECT_EQ(readBytes(staged), f.newBuild);
-    struct stat st {};
-    ASSERT_EQ(::stat(u.stagedPath.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0750u);  // the old build's permissions
-    EXPECT_EQ(f.fileNames().size(), 2u);  // nothing else left beside it
+    for (bool unnamed : {true, false}) {  // both ways a new file is made
+        SCOPED_TRACE(unnamed ? "unnamed temporary" : "named temporary");
+        plat::setUnnamedTemporaryFiles(unnamed);
+        ProgramFolder f;
+        fs::permissions(f.program, fs::perms(0750));
+        Updater u;
+        f.aim(u);
+        ASSERT_TRUE(u.stage(f.newBuild));
+        ASSERT_EQ(f.stagedFiles(), std::vector<std::string>{u.stagedPath});
+        fs::path staged = u.stagedPath;
+        EXPECT_EQ(staged.parent_path(), f.dir);
+        EXPECT_EQ(staged.filename().string().size(), std::string(kStagedPrefix).size() + 38);
+        EXPECT_EQ(readBytes(staged), f.newBuild);
+        struct stat st {};
+        ASSERT_EQ(::stat(u.stagedPath.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0750u);  // the old build's permissions
+        EXPECT_EQ(f.fileNames().size(), 2u);  // nothing else left beside it
+    }
+    plat::setUnnamedTemporaryFiles(true);
 }
 
 TEST(Staging, NothingIsLeftWhenCancelledOrWithoutAProgramPath) {
