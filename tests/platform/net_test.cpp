@@ -16,14 +16,51 @@
 #include <thread>
 #include <unistd.h>
 
-#include "tests/platform/test_cert.h"
-
 namespace {
 namespace asio = boost::asio;
 namespace ssl = asio::ssl;
 namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
+
+// A self-signed certificate for "localhost", written where the client can trust it.
+struct TestCert {
+    EVP_PKEY* key = EVP_EC_gen("prime256v1");
+    X509* cert = X509_new();
+    // One file per process: ctest runs the cases of this binary side by side.
+    std::string caFile = std::string(::testing::TempDir()) + "kv_net_test_ca_" + std::to_string(getpid()) + ".pem";
+
+    TestCert() {
+        X509_set_version(cert, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+        X509_set_pubkey(cert, key);
+        X509_NAME* name = X509_get_subject_name(cert);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, (const unsigned char*)"localhost", -1, -1, 0);
+        X509_set_issuer_name(cert, name);
+        X509V3_CTX ctx;
+        X509V3_set_ctx_nodb(&ctx);
+        X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+        X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "DNS:localhost");
+        X509_add_ext(cert, san, -1);
+        X509_EXTENSION_free(san);
+        X509_sign(cert, key, EVP_sha256());
+        FILE* f = std::fopen(caFile.c_str(), "wb");
+        PEM_write_X509(f, cert);
+        std::fclose(f);
+    }
+    ~TestCert() {
+        X509_free(cert);
+        EVP_PKEY_free(key);
+        std::remove(caFile.c_str());
+    }
+};
+
+const TestCert& testCert() {
+    static TestCert c;
+    return c;
+}
 
 // Serves one canned answer over TLS on loopback, optionally behind a CONNECT tunnel; gives up
 // after a few seconds so a failing client never hangs the test.

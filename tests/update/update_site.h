@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/platform/test_cert.h"
+#include "tests/platform/test_ca.h"
 #include "update/download_site.h"
 #include "update/updater.h"
 
@@ -39,8 +39,8 @@ struct UpdateSite {
 
     UpdateSite() {
         namespace asio = boost::asio;
-        SSL_CTX_use_certificate(tls.native_handle(), testCert().cert);
-        SSL_CTX_use_PrivateKey(tls.native_handle(), testCert().key);
+        SSL_CTX_use_certificate(tls.native_handle(), testCa().serverCert);
+        SSL_CTX_use_PrivateKey(tls.native_handle(), testCa().serverKey);
         acceptor.open(asio::ip::tcp::v4());
         acceptor.set_option(asio::socket_base::reuse_address(true));
         acceptor.bind({asio::ip::make_address("127.0.0.1"), 0});
@@ -68,7 +68,7 @@ struct UpdateSite {
     void aim(Updater& u) const {
         u.host = "localhost";
         u.port = port;
-        u.caFile = testCert().caFile;
+        u.caFile = testCa().caFile;
     }
 
     std::vector<Request> requests() {
