@@ -24,9 +24,15 @@
 
 namespace fs = std::filesystem;
 
+// In one read: byte by byte, the sanitizer build spends minutes on the megabytes of its
+// stand-in program.
 inline std::vector<uint8_t> readBytes(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+    std::ifstream f(p, std::ios::binary | std::ios::ate);
+    if (!f) return {};
+    std::vector<uint8_t> bytes(size_t(f.tellg()));
+    f.seekg(0);
+    if (!f.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) return {};
+    return bytes;
 }
 
 inline void writeBytes(const fs::path& p, const std::vector<uint8_t>& bytes, fs::perms mode = fs::perms(0755)) {
