@@ -110,7 +110,8 @@ void screenResults() {
         race.startCountdown();
         menuScreen = kMenuRacing;
     }
-    if (button(left + 330 * u, by, 270 * u, 60 * u, "WATCH REPLAY", false, false) || input.pressed['V'])
+    if (button(left + 330 * u, by, 270 * u, 60 * u, "WATCH REPLAY", false, false) ||
+        input.pressed[static_cast<int>('V')])
         race.startReplay();  // needs 30 stored frames, else nothing
     if (button(left + 620 * u, by, 240 * u, 60 * u, race.careerEvent >= 0 ? "CAREER" : "MENU", false, false) ||
         input.pressed[kKeyEscape])
