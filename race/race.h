@@ -263,6 +263,8 @@ struct Race {
     // loop hands the scene to the renderer with it after the step. The race never calls it.
     void submitScene();
     void buildTyreMesh();
+    // The item hazards and the poles (world/hazard_drawing.cpp).
+    void drawItems();
     void submitRider(Rider* r);
     void addExhaustLight(const Rider& r, const Mat4& M, float flicker, const Vec3& outlet, float pitch, float yaw);
 

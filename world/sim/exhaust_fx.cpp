@@ -7,6 +7,7 @@
 #include "audio/audio_engine.h"
 #include "race/race.h"
 #include "race/track_query.h"
+#include "world/sim/scenery_results.h"
 
 namespace {
 struct Outlet {
@@ -137,6 +138,7 @@ void Race::updateExhaustFx(float dt) {
         r->exhaustThrottle = throttle;
         r->lastKick = kick;
     }
+    for (const JumpRing& ring : jumpRings) emitRingFx(ring.centre, ring.radius, ring.heading, dt);
 }
 
 void Race::emitRingFx(const Vec3& C, float R, float heading, float dt) {
