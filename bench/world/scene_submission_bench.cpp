@@ -3,6 +3,8 @@
 // snowfall. The renderer has no device, so the lists are filled and nothing is uploaded.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "gfx/gfx.h"
@@ -16,7 +18,9 @@ namespace {
 void sceneSubmission(benchmark::State& state) {
     GModel bike;
     std::string err;
-    if (!loadGlb(std::string(KV_ASSET_DIR) + "/dazo-summit.glb", bike, err)) {
+    std::ifstream file(std::string(KV_ASSET_DIR) + "/dazo-summit.glb", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!loadGlbData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), bike, err)) {
         state.SkipWithError(err.c_str());
         return;
     }
