@@ -265,9 +265,10 @@ TEST(BikeModel, ClusterHasOneMeshPerReadoutValue) {
     EXPECT_EQ(d.nodes[dash].translation.z, d.nodes[tft].translation.z);
     float face = -1e9f;
     for (const Vec3& p : d.meshes[d.nodes[dash].mesh][0].mesh.pos) face = std::max(face, p.z);
-    for (const GlbNode& n : d.nodes)
-        if (n.parent == tft)
-            for (const Vec3& p : d.meshes[n.mesh][0].mesh.pos) ASSERT_GT(p.z, face) << n.name;
+    for (const GlbNode& n : d.nodes) {
+        if (n.parent != tft) continue;
+        for (const Vec3& p : d.meshes[n.mesh][0].mesh.pos) ASSERT_GT(p.z, face) << n.name;
+    }
 }
 
 TEST(SummitModel, HasTheCheckedNamesAndTheMaterialTable) {
