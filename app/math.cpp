@@ -215,3 +215,9 @@ Mat4 lookAt(const Vec3& eye, const Vec3& target, const Vec3& up) {
     cam.m[12] = eye.x, cam.m[13] = eye.y, cam.m[14] = eye.z, cam.m[15] = 1;
     return cam.inverse();
 }
+
+Quat normalizeOrIdentity(const Quat& q) {
+    float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (!(len > 0)) return Quat{};
+    return {q.x / len, q.y / len, q.z / len, q.w / len};
+}

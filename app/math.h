@@ -62,6 +62,9 @@ struct Quat {
     Quat mul(const Quat& r) const;                             // Hamilton product this * r
     Vec3 rotate(const Vec3& v) const;                          // vector part of q (v,0) q*
 };
+inline Quat conjugate(const Quat& q) { return {-q.x, -q.y, -q.z, q.w}; }
+// q / |q|, or the identity when |q| is 0 (or not a number).
+Quat normalizeOrIdentity(const Quat& q);
 
 // Column-major: m[c * 4 + r]; translation in m[12..14]; points map as M * p.
 struct Mat4 {

@@ -40,10 +40,10 @@ bool Race::crash(Rider* r, float side) {
     if (t) rig.rotations[t->rootPivot] = Quat::fromAxisAngle({0, 1, 0}, r->wreckHeading);
     clearAirAndTricks(*r);
     rig.updatePose();
-    rig.ragdollPos = rig.worldPosition(rig.hips);
-    rig.ragdollRot = Quat{};
+    rig.ragdollPosition = rig.worldPosition(rig.hips);
+    rig.ragdollRotation = Quat{};
     rig.ragdollAngles = {};
-    Mat4 toOrigin = Mat4::fromTRS(-rig.ragdollPos, Quat{}, {1, 1, 1});
+    Mat4 toOrigin = Mat4::fromTRS(-rig.ragdollPosition, Quat{}, {1, 1, 1});
     rig.ragdollOffset = rig.riderNode >= 0 ? toOrigin.mul(rig.world[rig.riderNode]) : toOrigin;
     rig.ragdoll = true;
     r->crashed = true;
@@ -95,7 +95,7 @@ bool Race::crash(Rider* r, float side) {
             float u1 = randf(), u2 = randf(), u3 = randf();
             float w1 = randf(), w2 = randf(), w3 = randf();
             Debris piece;
-            piece.position = rig.ragdollPos + Vec3{0, 1, 0};
+            piece.position = rig.ragdollPosition + Vec3{0, 1, 0};
             piece.velocity = {0.5f * v * f.x + 6 * u1 - 3, 3 + 4 * u2, 0.5f * v * f.z + 6 * u3 - 3};
             piece.spin = {16 * w1 - 8, 16 * w2 - 8, 16 * w3 - 8};
             piece.life = 2.5f;
@@ -124,7 +124,7 @@ void Race::endRagdoll(Rider* r) {
         rig.rotations[rig.riderNode] = rig.restRotations[rig.riderNode];
     }
     for (int32_t n : rig.bodyNodes) rig.rotations[n] = rig.restRotations[n];
-    if (rig.hips >= 0) rig.translations[rig.hips] = rig.hipsRest;
+    if (rig.hips >= 0) rig.translations[rig.hips] = rig.hipsSeat;
     r->bank = 0;
     if (rig.rig) rig.translations[rig.rig->rootPivot].y = 0;
     r->crashed = false;

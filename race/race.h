@@ -15,20 +15,13 @@
 #include "race/race_records.h"
 #include "race/race_types.h"
 #include "race/rider.h"
+#include "world/sim/camera.h"
 #include "world/sim/particles.h"
 #include "world/sim/rig.h"
 #include "world/sim/tyre_marks.h"
 
 struct Gfx;
 struct AudioEngine;
-
-// The race camera as the camera code leaves it after each frame.
-struct RaceCamera {
-    float fov = 62;  // degrees
-    Vec3 eye;
-    Vec3 target{0, 0, -1};
-    Vec3 up{0, 1, 0};
-};
 
 // The free camera of photo mode.
 struct PhotoCamera {
@@ -100,6 +93,8 @@ struct Race {
     RaceCamera camera;
     float hudRevs = 0;
     int32_t hudGear = 1;
+    int32_t displayGear = 1;  // the gear the instrument cluster shows
+    float lastBackfireSound = -9;  // race clock of the last backfire sound of any rider
     float now = 0;  // real seconds since start-up
     bool autopilot = false;
     float showcaseLift = 0;
@@ -117,7 +112,7 @@ struct Race {
     // Items, hazards and track objects.
     std::vector<Slick> slicks;
     std::deque<TyreMark> tyreMarks;
-    int32_t tyreMarkCount = 0;  // ruts started since the program began
+    int32_t tyreMarkCount = 0;  // ruts started since the program began: the last strip number
     std::vector<Vertex> tyreMeshVertices;
     std::vector<uint32_t> tyreMeshIndices;
     std::vector<GoldenDuck> ducks;
@@ -214,6 +209,7 @@ struct Race {
     void iceBurst(const Vec3& centre, float radius);  // shards and glints where a ring was passed
     void placeRider(Rider* r, float dt);
     void animateRider(Rider* r, float dt, bool fullDetail);
+    void poseArm(Rider* r, const ArmRig& arm);
     void updateEngineSound(float dt);
     // The player's shove (shove.cpp); the HUD asks the target search every frame with side 0.
     Rider* findShoveTarget(int side) const;
@@ -258,11 +254,19 @@ struct Race {
     void stepParticles(float dt);
     void pushParticleInstances(std::vector<Part>& parts, size_t maxCount) const;
     void updateCamera(float dt);
+    bool placeCamera(float dt, Vec3& eye, Vec3& target);
     void addTyreMarks(Rider* r);
     void updateExhaustFx(float dt);
+    // One ice ring's frost mist, glints and sparkles for a step, at the rate of its distance.
+    void emitRingFx(const Vec3& centre, float radius, float heading, float dt);
     // World building's drawing side (world/scene_submission.cpp, library kv_world): the frame
     // loop hands the scene to the renderer with it after the step. The race never calls it.
     void submitScene();
+    void buildTyreMesh();
+    // The item hazards and the poles (world/hazard_drawing.cpp).
+    void drawItems();
+    void submitRider(Rider* r);
+    void addExhaustLight(const Rider& r, const Mat4& M, float flicker, const Vec3& outlet, float pitch, float yaw);
 
     // Nearest crowd point to the camera eye, 1e9 with none.
     float crowdDistance() const;
@@ -273,6 +277,10 @@ void startRace(RaceSetup& setup, int careerEvent);
 // After every track build: world positions of the track objects, a reset and the menus.
 void placeTrackObjects();
 void placePoleStands();
+// World positions and unit directions of a rider's exhaust pipes (one, or two on a 'G' bike).
+int exhaustOutlets(const Rider& r, Vec3 positions[2], Vec3 directions[2]);
+// The turn of a pipe's axis out of the bike: yaw about y after pitch about x.
+Quat exhaustRotation(float pitch, float yaw);
 // A race-distance difference wrapped onto the closed track, in [-L/2, L/2).
 float trackDelta(float x);
 // Linear form of a 0xRRGGBB colour.

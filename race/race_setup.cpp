@@ -20,9 +20,9 @@ constexpr float kAggressionFactor[3] = {0.35f, 1.0f, 1.8f};
 
 const BikeSpec& bikeRow(int32_t i) { return bikes[std::clamp(i, 0, kBikeCount - 1)]; }
 
-Livery rivalLivery(const Rider& r) {
+RigPaint rivalPaint(const Rider& r) {
     int c = static_cast<int>(r.name.size()) + (r.name.empty() ? 0 : static_cast<unsigned char>(r.name[0]));
-    Livery l;
+    RigPaint l;
     l.paint = r.paintLinear;
     l.accent = linearColour(0x151216);
     l.wheel = c % 3 == 0 ? linearColour(0x151216) : c % 3 == 1 ? linearColour(0xC9CCD2) : r.paintLinear;
@@ -57,8 +57,8 @@ bool Race::init(Gfx* gfxIn, AudioEngine* audioIn, std::string& error) {
     ghost.bike = &bikes[0];
     ghost.rig.init(rig, {0.6f, 0.8f, 1.0f});
     ghost.rig.poseRider('S');
-    ghost.rig.opacity = 0.38f;
-    Livery l;
+    ghost.rig.ghostAlpha = 0.38f;
+    RigPaint l;
     l.paint = {0.35374f, 0.69408f, 1.0f};
     l.accent = {1, 1, 1};
     l.wheel = {0.16044f, 0.45908f, 1.0f};
@@ -95,7 +95,7 @@ void Race::spawnRiders() {
         if (r.isPlayer)
             player = &r;
         else
-            r.rig.applyPaint(rivalLivery(r));
+            r.rig.applyPaint(rivalPaint(r));
     }
     applyPlayerKit();
 }
@@ -108,7 +108,7 @@ void Race::refreshRivals() {
         r.remote = false;
         makeRival(*this, r, k);
         r.rig.poseRider(static_cast<char>(r.bike->letter));
-        r.rig.applyPaint(rivalLivery(r));
+        r.rig.applyPaint(rivalPaint(r));
         ++k;
     }
 }
@@ -119,7 +119,7 @@ void Race::applyPlayerKit() {
     player->rig.poseRider(static_cast<char>(player->bike->letter));
     player->paint = static_cast<int32_t>(settings.paint);
     player->paintLinear = linearColour(settings.paint);
-    Livery l;
+    RigPaint l;
     l.paint = linearColour(settings.paint);
     l.accent = linearColour(settings.accent);
     l.wheel = linearColour(settings.wheel);
@@ -200,6 +200,7 @@ void Race::reset() {
         r.aiLaneTarget = r.d;
         r.crashed = false;
         r.rig.visible = true;
+        for (int32_t& strip : r.tyreStrip) strip = -1;
         r.personality =
             r.isPlayer ? 0 : ((r.name.empty() ? 0 : static_cast<unsigned char>(r.name[0])) + 7 * i) % 4;
         r.revengeMark = false;

@@ -27,7 +27,7 @@ void fillAnchor(const Race& race, ReplayFrame& f) {
     if (!p) return;
     f.speed = p->speed;
     if (p->crashed) {
-        f.anchor = p->rig.ragdollPos;
+        f.anchor = p->rig.ragdollPosition;
         f.facing = p->crashForward;
         return;
     }
@@ -44,8 +44,8 @@ void fillSnapshot(Rider& r, RiderSnapshot& snap) {
     snap.ragdoll = rig.ragdoll;
     snap.visible = rig.visible;
     snap.ragdollOffset = rig.ragdollOffset;
-    snap.ragdollPos = rig.ragdollPos;
-    snap.ragdollRot = rig.ragdollRot;
+    snap.ragdollPos = rig.ragdollPosition;
+    snap.ragdollRot = rig.ragdollRotation;
     snap.brake = r.brakeSmooth;
     snap.speed = r.crashed ? 0 : r.speed;
     snap.lean = r.lean;
@@ -103,8 +103,8 @@ void Race::applyReplayFrame(const ReplayFrame& A, const ReplayFrame& B, float t)
         rig.ragdoll = p.ragdoll;
         rig.visible = p.visible;
         rig.ragdollOffset = p.ragdollOffset;
-        rig.ragdollPos = Vec3::lerp(p.ragdollPos, q.ragdollPos, a);
-        rig.ragdollRot = quatNlerp(p.ragdollRot, q.ragdollRot, a);
+        rig.ragdollPosition = Vec3::lerp(p.ragdollPos, q.ragdollPos, a);
+        rig.ragdollRotation = quatNlerp(p.ragdollRot, q.ragdollRot, a);
         rig.updatePose();
         r.brakeSmooth = p.brake;
         rig.updateFrame(lerp(p.speed, q.speed, a), settings.mph, p.gear, p.lean, lerp(A.time, B.time, a), p.brake);

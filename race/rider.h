@@ -123,9 +123,15 @@ struct Rider {
     int32_t gear = 1;
     float gearChangeTimer = 0;
     float exhaustThrottle = 0;  // throttle memory of the exhaust effects
-    float backfireTimer = 0;
-    bool exhaustFlame = false;
+    float backfireTimer = 0;    // backfire flash, counting down from 0.12 s
+    bool lastKick = false;       // the gear-change kick was positive in the previous step
     bool remote = false;  // placed by the server; the race neither rides nor respawns it
+
+    // Snow ruts, per wheel (rear, front): the rut being laid (-1 none), its last sample and
+    // its length so far.
+    int32_t tyreStrip[2] = {-1, -1};
+    Vec3 tyreLast[2];
+    float tyreLength[2] = {0, 0};
 
     // A loop near s that the rider rides round (not beside); info gets the loop and how far in.
     bool ridingLoop(LoopInfo& info) const;

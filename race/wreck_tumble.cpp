@@ -90,7 +90,7 @@ void Race::updateCrashed(Rider* r, float dt) {
     }
 
     // The thrown body.
-    Vec3& q = rig.ragdollPos;
+    Vec3& q = rig.ragdollPosition;
     Vec3& b = r->bodyVel;
     b.y -= 22 * dt;
     q = q + b * dt;
@@ -126,10 +126,10 @@ void Race::updateCrashed(Rider* r, float dt) {
         b.z *= k;
     }
     rig.ragdollAngles = rig.ragdollAngles + r->bodySpin * dt;
-    rig.ragdollRot = rotX(rig.ragdollAngles.x).mul(rotY(rig.ragdollAngles.y)).mul(rotZ(rig.ragdollAngles.z));
+    rig.ragdollRotation = rotX(rig.ragdollAngles.x).mul(rotY(rig.ragdollAngles.y)).mul(rotZ(rig.ragdollAngles.z));
 
     for (int32_t n : rig.bodyNodes) rig.rotations[n] = rig.restRotations[n];
-    if (rig.hips >= 0) rig.translations[rig.hips] = rig.hipsRest;
+    if (rig.hips >= 0) rig.translations[rig.hips] = rig.hipsSeat;
     float k = std::min(b.length() / 9, 1.0f);
     float tc = r->crashTimer;
     for (int i = 0; i < 2; ++i) {

@@ -44,5 +44,5 @@ const char* trackName(int32_t track) { return trackTable[std::clamp(track, 0, kT
 
 Vec3 riderBodyPosition(const Rider& r) {
     const RigState& rig = r.rig;
-    return rig.ragdoll ? rig.ragdollPos : rig.worldPosition(rig.hips);
+    return rig.ragdoll ? rig.ragdollPosition : rig.worldPosition(rig.hips);
 }

@@ -1,6 +1,6 @@
-// The snow ruts as the renderer draws them. Each frame the tyre-track builder is to rebuild
-// the rut mesh from the race's tyre marks into this dynamic mesh; it is not built yet.
+// The snow ruts as the renderer draws them: one dynamic mesh, refilled every race frame from
+// the race's tyre marks (Race::buildTyreMesh).
 #pragma once
 
 // The renderer's dynamic mesh slot of the ruts; -1 until start-up reserves it.
-extern int tyreTrackMesh;
+extern int tyreMeshSlot;

@@ -43,6 +43,7 @@
 #include "ui/ui_shared.h"
 #include "update/update_screen.h"
 #include "update/updater.h"
+#include "world/rig_drawing.h"
 #include "world/sim/models.h"
 #include "world/tyre_tracks.h"
 
@@ -325,7 +326,8 @@ void loadModelsRaceAndTrack(const RaceSetup& setup) {
         s.owned |= 1u << bike;
         race.applyPlayerKit();
     }
-    tyreTrackMesh = gfx.addDynamicMesh();
+    uploadRigMeshes(race.rig, gfx);
+    tyreMeshSlot = gfx.addDynamicMesh();
     loadingCard.target = 0.7f;
     gfx.baseMeshCount = gfx.meshes.size();
     gfx.baseTextureCount = gfx.textures.size();

@@ -42,23 +42,23 @@ std::string playerRigLine() {
     static const RigState none;
     const RigState& r = race.player ? race.player->rig : none;
     size_t nodes = r.rig ? r.rig->nodes.size() : 0, bones = r.rig ? r.rig->joints.size() : 0;
-    // The arm, forearm, hand, grip and finger records are not part of the rig yet: -1 and 0.
     char line[512];
     std::snprintf(line, sizeof line,
                   "nodes %zu steer %d wf %d wr %d lever %d arm %d hips %d head %d spine %d fork %d swing %d up %d %d "
                   "fo %d %d hd %d %d g %d %d legs %d %d %d %d fingers %zu bones %zu",
-                  nodes, r.steer, r.wheelF, r.wheelR, r.leverR, -1, r.hips, r.head, r.spine2, r.forkSlide, r.swing,
-                  r.upperArm[0], r.upperArm[1], -1, -1, -1, -1, -1, -1, r.thigh[0], r.thigh[1], r.shin[0], r.shin[1],
-                  size_t(0), bones);
+                  nodes, r.steer, r.wheelF, r.wheelR, r.leverR, r.riderNode, r.hips, r.head, r.spine2, r.forkSlide,
+                  r.swing, r.arms[0].upperArm, r.arms[1].upperArm, r.arms[0].forearm, r.arms[1].forearm,
+                  r.arms[0].hand, r.arms[1].hand, r.arms[0].gripPoint, r.arms[1].gripPoint, r.legs[0].thigh,
+                  r.legs[1].thigh, r.legs[0].shin, r.legs[1].shin, r.fingers.size(), bones);
     return line;
 }
 
 std::string playerInstrumentLine() {
-    // The rig's instrument-cluster readout is not built yet: its digits and segments read 0.
     char line[150];
     const Rider* p = race.player;
+    ClusterReadout c = p ? p->rig.cluster : ClusterReadout{};
     std::snprintf(line, sizeof line, "instruments: %.3f m/s, digits %d %d %d gear %d mph %d segments %d",
-                  double(p ? p->speed : 0.0f), 0, 0, 0, p ? p->gear : 0, race.settings.mph ? 1 : 0, 0);
+                  double(p ? p->speed : 0.0f), c.hundreds, c.tens, c.units, c.gear, c.unit, c.bar);
     return line;
 }
 

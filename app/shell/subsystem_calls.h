@@ -22,8 +22,8 @@ void stopHardwareRt();
 // The 3-D frame.
 void renderFrame();
 
-// The player's rig as the start-up log line and the instrument check report it; the limb
-// and finger records and the instrument-cluster readout are not part of the rig yet.
+// The player's rig as the start-up log line and the instrument check report it: its node,
+// limb and finger records, and the instrument cluster's readout.
 std::string playerRigLine();
 std::string playerInstrumentLine();
 

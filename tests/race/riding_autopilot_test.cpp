@@ -97,11 +97,11 @@ TEST(AutopilotRace, FingerprintPerMode) {
         long draws;
     };
     const Baseline baselines[] = {
-        {kModeRace, 3, 6049, "DIESEL MOKO RAZOR VEX NOVA YOU JUNO KRAIT ", 0xb9123cfc7bc84f5aull, 157481},
-        {kModeLastRiderStanding, 3, 2690, "DIESEL MOKO VEX NOVA RAZOR JUNO KRAIT YOU ", 0xbb20d8142bc2ddafull, 90769},
-        {kModeElimination, 3, 1079, "DIESEL MOKO VEX NOVA JUNO RAZOR KRAIT YOU ", 0x5b70cb7230b4a132ull, 41035},
-        {kModeTimeAttack, 2, 4075, "YOU ", 0xc44f84a34d036b6bull, 3707},
-        {kModeStuntArena, 1, 3886, "YOU ", 0x4366f0626e8a4bc9ull, 3446},
+        {kModeRace, 3, 5877, "DIESEL VEX MOKO YOU NOVA JUNO RAZOR KRAIT ", 0xd2402cbd0857421bull, 1362586},
+        {kModeLastRiderStanding, 3, 5865, "DIESEL VEX YOU JUNO RAZOR KRAIT MOKO NOVA ", 0xaf4113d9980d53e9ull, 1359108},
+        {kModeElimination, 3, 6805, "YOU MOKO DIESEL NOVA VEX JUNO KRAIT RAZOR ", 0x1af66728da722c5dull, 1206812},
+        {kModeTimeAttack, 2, 4114, "YOU ", 0x034be10c4f52c959ull, 105622},
+        {kModeStuntArena, 1, 3887, "YOU ", 0xaf908e516a08a315ull, 105361},
     };
     for (const Baseline& b : baselines) {
         SCOPED_TRACE(b.mode);

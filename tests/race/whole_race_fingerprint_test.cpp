@@ -41,10 +41,10 @@ TEST(RaceFingerprint, ThreeLapsWithACrashAtTenSeconds) {
     std::printf("fingerprint: frames %d order %s finish %.9g score %d hash %016llx draws %ld particles %zu\n", frames,
                 order.c_str(), race.player->finishTime, race.player->score, static_cast<unsigned long long>(hash),
                 draws, race.particles.size());
-    EXPECT_EQ(frames, 5421);
-    EXPECT_EQ(order, "YOU MOKO NOVA DIESEL JUNO VEX RAZOR KRAIT ");
-    EXPECT_EQ(race.player->finishTime, 166.968201f);
-    EXPECT_EQ(race.player->score, 11542);
-    EXPECT_EQ(hash, 0x5e1da4fd804f3700ull);
-    EXPECT_EQ(draws, 374049);
+    EXPECT_EQ(frames, 5447);
+    EXPECT_EQ(order, "DIESEL YOU NOVA MOKO VEX RAZOR JUNO KRAIT ");
+    EXPECT_EQ(race.player->finishTime, 170.785187f);
+    EXPECT_EQ(race.player->score, 11244);
+    EXPECT_EQ(hash, 0xb6b443cb13f67a29ull);
+    EXPECT_EQ(draws, 1211977);
 }

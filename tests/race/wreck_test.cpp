@@ -88,7 +88,7 @@ TEST(Wreck, AHardLandingPuffsTenTimesAndASlowSkidStaysDark) {
     Vec3& root = rig.translations[rig.rig->rootPivot];
     root.y = 0.05f;
     r.wreckVel = {0, -6, 0};
-    rig.ragdollPos.y = 3;
+    rig.ragdollPosition.y = 3;
     r.bodyVel = {};
     race.updateCrashed(&r, kStep);
     EXPECT_EQ(race.particles.size(), 10u);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -258,6 +259,16 @@ TEST(BikeModel, ClusterHasOneMeshPerReadoutValue) {
         }
     }
     EXPECT_EQ(parts, 75);
+    // The dash shares the display's frame; every lit part stands in front of its face.
+    int dash = findClean(d, "KitS_Dash");
+    ASSERT_GE(dash, 0);
+    EXPECT_EQ(d.nodes[dash].translation.z, d.nodes[tft].translation.z);
+    float face = -1e9f;
+    for (const Vec3& p : d.meshes[d.nodes[dash].mesh][0].mesh.pos) face = std::max(face, p.z);
+    for (const GlbNode& n : d.nodes) {
+        if (n.parent != tft) continue;
+        for (const Vec3& p : d.meshes[n.mesh][0].mesh.pos) ASSERT_GT(p.z, face) << n.name;
+    }
 }
 
 TEST(SummitModel, HasTheCheckedNamesAndTheMaterialTable) {

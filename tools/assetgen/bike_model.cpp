@@ -267,8 +267,9 @@ void cluster(Builder& b) {
     Vec3 at{0, 1.085f, -0.47f};
     Quat face = Quat::fromAxisAngle({1, 0, 0}, -0.6f);  // display normal up and back towards the rider
     int tft = b.node("DazoTFT", b.steer, b.inSteer(at), b.rotInSteer(face));
+    // The screen's face is the display's plane: the digits stand just in front of it.
     Mesh screen;
-    addBox(screen, Mat4{}, {0.085f, 0.05f, 0.008f}, kWhite);
+    addBox(screen, translation({0, 0, -0.008f}), {0.085f, 0.05f, 0.008f}, kWhite);
     b.part("KitS_Dash", b.steer, "PaintBlack", screen, b.inSteer(at), b.rotInSteer(face));
     const float dw = 0.022f, dh = 0.04f;
     for (int d = 0; d < 3; ++d)

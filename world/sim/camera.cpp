@@ -1,6 +1,6 @@
-// The race camera. It keeps its state in the race record; the renderer's camera block
-// (view and projection matrices, aspect, near plane) is written by the scene submission
-// from Race::camera.
+// The race camera. It keeps its state in the race record and leaves the view matrix, the
+// field of view and the near plane there for the scene submission, which writes the
+// renderer's camera block with the projection for the window's aspect ratio.
 #include <algorithm>
 #include <cmath>
 
@@ -13,35 +13,84 @@ namespace {
 Vec3 column(const Mat4& m, int c) { return {m.m[c * 4], m.m[c * 4 + 1], m.m[c * 4 + 2]}; }
 }  // namespace
 
+Mat4 cameraProjection(const RaceCamera& camera, float aspect, float& fovRadians) {
+    float A = aspect > 0 ? aspect : 1;
+    float halfAngle = camera.fovRadians * 0.5f, shift = 0;
+    if (camera.offCentre) {
+        shift = std::min(0.6f / A, 0.51f);
+        halfAngle = std::atan(0.34f / std::min((1 - shift) * A, 1.0f));
+    }
+    fovRadians = 2 * halfAngle;
+    float t = std::tan(halfAngle);
+    Mat4 p;
+    p.m[0] = 1 / (A * t);
+    p.m[5] = 1 / t;
+    p.m[8] = -shift;
+    p.m[10] = 0;
+    p.m[11] = -1;
+    p.m[14] = camera.nearZ;
+    p.m[15] = 0;
+    return p;
+}
+
 void Race::updateCamera(float dt) {
-    RaceCamera& cam = camera;
     Rider* p = player;
     if (!p || !p->rig.rig) return;
     RigState& rig = p->rig;
+    Vec3 eye, target;
+    RaceCamera& cam = camera;
+    if (placeCamera(dt, eye, target)) {
+        eye = cam.eye;
+        target = cam.target;
+    }
+    cam.position = eye;
+    cam.view = lookAt(eye, target, cam.up);
+    cam.fovRadians = cam.fov * 0.0174532942f;
+    cam.nearZ = rig.hideHelmet && rig.bikeLetter == 'S' ? 0.18f : 0.08f;
+    cam.offCentre = (phase == kPhaseMenus || phase == kPhaseStartup) && !photoMode && !(showcaseLift > 0);
+}
+
+// Places this frame's view: the up vector and the field of view go into the camera record.
+// True for the ride and crash views, which keep their eye and target there too; the photo
+// camera and the garage orbit give theirs in eye and target and leave the record's alone.
+bool Race::placeCamera(float dt, Vec3& eye, Vec3& target) {
+    RaceCamera& cam = camera;
+    Rider* p = player;
+    RigState& rig = p->rig;
     const RigTemplate& t = *rig.rig;
-    rig.hideHelmet = cameraMode == kCameraHelmet && !crashCamera && phase != kPhaseMenus;
+    bool menus = phase == kPhaseMenus || phase == kPhaseStartup;
+    rig.hideHelmet = cameraMode == kCameraHelmet && !crashCamera && !menus;
     Vec3 R = rig.translations[t.rootPivot];
 
     if (photoMode) {
+        const PhotoCamera& c = photoCamera;
         rig.hideHelmet = false;
+        eye = c.position;
+        target = eye + Vec3{-std::sin(c.yaw) * std::cos(c.pitch), std::sin(c.pitch), -std::cos(c.yaw) * std::cos(c.pitch)};
         cam.up = {0, 1, 0};
-        return;
+        cam.fov = c.fov;
+        return false;
     }
-    if (phase == kPhaseMenus || phase == kPhaseStartup) {
+    if (menus) {
         rig.hideHelmet = false;
+        float T = menuTime;
+        float g = 0.16f * std::sin(0.25f * T) - 0.6f;
+        eye = R + Vec3{3.61f * std::cos(g), 1.16f + 0.07f * std::sin(0.5f * T), 3.61f * std::sin(g)};
+        target = R + Vec3{0, 0.78f + showcaseLift, 0};
         cam.up = {0, 1, 0};
-        return;
+        cam.fov = showcaseLift > 0 ? 75.0f : 36.0f;
+        return false;
     }
     if (crashCamera && p->crashed) {
         rig.hideHelmet = false;
-        Vec3 P = rig.ragdollPos;
+        Vec3 P = rig.ragdollPosition;
         Vec3 E = P - p->crashForward * 9 + p->crashAcross * (3 * p->crashSide);
         E.y = 4.2f;
         cam.eye = cam.eye + (E - cam.eye) * (1 - std::exp(-3 * dt));
         cam.target = cam.target + (P - cam.target) * (1 - std::exp(-8 * dt));
         cam.up = {0, 1, 0};
         approach(cam.fov, 58, 3, dt);
-        return;
+        return true;
     }
     float speedFactor = clamp(p->speed / 97, 0, 1);
     if (cameraMode == kCameraChase || cameraMode == kCameraCloseChase) {
@@ -68,7 +117,7 @@ void Race::updateCamera(float dt) {
             cam.up = normalize(U + (Vec3{0, 1, 0} - U) * B);
             cam.fov = settings.fov + (37 - settings.fov) * B + 2 * w * w;
         }
-        return;
+        return true;
     }
     const Mat4& M = rig.world[t.modelPivot];
     Vec3 Mpos = column(M, 3);
@@ -85,10 +134,11 @@ void Race::updateCamera(float dt) {
         cam.eye.x += (randf() - 0.5f) * cameraShake * 0.03f;
         float target = settings.fov + 12 + 18 * speedFactor + (p->nitroOn ? 6.0f : 0.0f);
         approach(cam.fov, target, 3, dt);
-        return;
+        return true;
     }
     cam.eye = Mpos + column(M, 0) * 0.36f + column(M, 1) * 1.42f + column(M, 2) * 0.18f;
     cam.target = Mpos + column(M, 0) * 0.05f + column(M, 1) * 0.55f - column(M, 2) * 3.6f;
     cam.up = Qt.rotate({0, 1, 0});
     approach(cam.fov, settings.fov + 8 + 10 * speedFactor, 3, dt);
+    return true;
 }

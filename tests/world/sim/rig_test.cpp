@@ -49,7 +49,7 @@ TEST(RigState, InitCachesNodesAndTheRagdollPlacesTheBody) {
     s.updatePose();
     EXPECT_NEAR(s.worldPosition(s.head).x, 10, 1e-5f);
     s.ragdoll = true;
-    s.ragdollPos = {0, 5, 0};
+    s.ragdollPosition = {0, 5, 0};
     s.ragdollOffset = Mat4::identity();
     s.updatePose();
     EXPECT_NEAR(s.worldPosition(s.riderNode).y, 5, 1e-5f);
