@@ -9,7 +9,7 @@
 // the voices use, so a draw is a load; a word drawn one way is gone for the other too.
 struct NoiseTwister {
     static constexpr int kWords = 624;
-    static constexpr int kAhead = 4 * kWords;
+    static constexpr int kAhead = 5 * kWords;
     // The most that reserve promises at once.
     static constexpr int kMaxReserve = kAhead - kWords;
     alignas(16) uint32_t state[kWords];
@@ -32,6 +32,8 @@ struct NoiseTwister {
     void reserve(int n) {
         if (tail - head < n) makeAhead(n);
     }
+    // A draw with no check, only within what reserve promised.
+    float take() { return values[head++]; }
     void makeAhead(int n);
     void twist();
 };

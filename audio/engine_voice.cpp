@@ -27,144 +27,390 @@ constexpr EngineLayout kLayouts[4] = {
 
 int combDelay(float seconds) { return std::clamp(int(seconds * kSampleRate), 8, 4000); }
 
-float pulseShape(float x) {
-    if (x < 0.12f) return sinRadians(x * 13.0899696f);
-    if (x < 1) return (1 - x) * (1 - x) * 1.29132235f;
-    return -0.32f * sinRadians((x - 1) * 4.4879899f);
+// The first firing phase of the layout above phase, or 2 when none is: until the phase
+// reaches it (or wraps) no cylinder fires.
+float nextFiringAbove(const EngineLayout& L, float phase) {
+    float next = 2;
+    for (int i = 0; i < 4 && L.firing[i] <= 1; ++i)
+        if (L.firing[i] > phase) next = std::min(next, L.firing[i]);
+    return next;
+}
+
+Biquad designed(float hz, float q, bool bandPass) {
+    Biquad b;
+    b.design(hz, q, bandPass);
+    return b;
+}
+
+// The pulse shape at four points: a quarter sine rising to 1 at 0.12, a square fall to 0 at
+// 1, a negative half sine ending at 1.7.
+Lanes4 pulseShape4(Lanes4 x) {
+    const Mask4 rising = x < 0.12f, falling = x < 1;
+    const Lanes4 s = sinTurns4(select(rising, x * 13.0899696f, (x - 1) * 4.4879899f) * 0.159154943091895336f);
+    return select(rising, s, select(falling, (1 - x) * (1 - x) * 1.29132235f, -0.32f * s));
+}
+
+// Adds the pulse's samples from `from` while it lasts (age up to 1.7 lengths) and before `to`.
+void addPulse(EnginePulse& p, int from, int to, float* sum) {
+    const float limit = 1.7f * p.length;
+    if (!(p.age <= limit) || from >= to) return;
+    // The ages are whole numbers, so the last one within the limit is found exactly.
+    const int end = int(std::min(double(to), from + std::floor(double(limit) - double(p.age)) + 1));
+    const Lanes4 steps = {0, 1, 2, 3};
+    float age = p.age;
+    int n = from;
+    for (; n + 4 <= end; n += 4, age += 4) store4(sum + n, load4(sum + n) + pulseShape4((age + steps) / p.length) * p.amplitude);
+    if (n < end) {
+        const Lanes4 shape = pulseShape4((age + steps) / p.length);
+        for (int j = 0; n < end; ++j, ++n, age += 1) sum[n] += shape[j] * p.amplitude;
+    }
+    p.age = age;
 }
 }  // namespace
 
 EngineVoice::EngineVoice() : comb1(kCombSize, 0.0f), comb2(kCombSize, 0.0f) {}
 
-float EngineVoice::sample(const EngineVoiceParams& p) {
-    rpm += (p.rpm - rpm) * 0.004f;
-    throttle += ((p.cut ? 0.0f : p.throttle) - throttle) * 0.012f;
-    gain += (p.gain - gain) * 0.002f;
-    pitch += (p.pitch - pitch) * 0.002f;
-    muffle += (p.muffle - muffle) * 0.001f;
-    if (gain < 1e-4f && p.gain <= 0) return 0;
+void EngineLanes::saveLane(int lane, float* words) const {
+    int k = 0;
+    for (const BiquadLanes& f : lowPass) words[k++] = f.z1[lane], words[k++] = f.z2[lane];
+    for (const BiquadLanes& f : bandPass) words[k++] = f.z1[lane], words[k++] = f.z2[lane];
+    words[k++] = whinePhase1[lane], words[k++] = whinePhase2[lane], words[k++] = dcY[lane], words[k++] = dcX[lane];
+}
 
-    const EngineLayout& L = kLayouts[std::clamp(p.layout, 0, 3)];
-    const float th = throttle;
-    const float e = std::max(rpm, 300.0f);
-    const float g = clamp(e / p.redline, 0, 1.1f);
-    const float lo = clamp(1 - (e - 1000) * 0.0004f, 0, 1);
+void EngineLanes::restoreLane(int lane, const float* words) {
+    int k = 0;
+    for (BiquadLanes& f : lowPass) f.z1[lane] = words[k++], f.z2[lane] = words[k++];
+    for (BiquadLanes& f : bandPass) f.z1[lane] = words[k++], f.z2[lane] = words[k++];
+    whinePhase1[lane] = words[k++], whinePhase2[lane] = words[k++], dcY[lane] = words[k++], dcX[lane] = words[k++];
+}
 
-    if (sampleCounter % 32 == 0) {
-        float m = std::pow(g, 0.6f);
-        body.design(kBodyLow1, (th * 3640 + 1560.0001f) * m + 520, 0.75f, false);
-        bodyLow2.design((th * 4900 + 2100) * m + 800, 0.6f, false);
-        body.design(kResonanceA, (g * 0.4f + 0.9f) * L.resonanceA, 1.3f, true);
-        body.design(kBark, g * 2600 + 1500, 0.8f, true);
-        body.design(kResonanceB, (g * 0.9f + 0.8f) * L.resonanceB, 3, true);
-        noise.design(kIntake, g * 1700 + 800, 0.9f, true);
-        if (sampleCounter == 0) {  // fixed filters: the same design every time
-            noise.design(kHiss, 6200, 2, true);
-            noise.design(kPopNoise, 2400, 0.7f, false);
-            noise.design(kTick, 3100, 3, true);
+namespace {
+inline int laneBits(Mask4 m) { return _mm_movemask_ps((__m128)m); }
+
+// The most draws one sample can take: per voice the jitter's two, four firings of seven,
+// the two noise values, a tick's and a burst's.
+constexpr int kMostEngineDraws = kEngineVoices * (2 + 4 * 7 + 2 + 1 + 1);
+}  // namespace
+
+void EngineVoices::render(const EngineVoiceParams params[kEngineVoices], int count, float* out, float* others,
+                          int perSample) {
+    for (int v = 0; v < kEngineVoices; ++v) {
+        Block& b = block[v];
+        b.p = params[v];
+        b.layout = std::clamp(b.p.layout, 0, 3);
+        b.active = 0;
+        b.firingCount = b.designCount = 0;
+        b.firstPulse = voices[v].pulseCounter;
+    }
+    drawBlock(count, others, perSample);
+    for (int v = 0; v < kEngineVoices; ++v) {
+        if (block[v].active == 0) continue;
+        addPulses(v);
+        runCombs(v);
+    }
+    runLanes(count, out);
+}
+
+float EngineVoices::sample(const EngineVoiceParams& p) {
+    EngineVoiceParams slots[kEngineVoices];  // the others with gain 0: silent, drawing nothing
+    slots[0] = p;
+    float y;
+    render(slots, 1, &y);
+    return y;
+}
+
+void EngineVoices::drawBlock(int count, float* others, int perSample) {
+    Lanes4 targetRpm = {}, targetThrottle = {}, targetGain = {}, targetPitch = {1, 1, 1, 1}, targetMuffle = {};
+    Mask4 live = {}, fading = {-1, -1, -1, -1};  // fading: a target gain of 0 or less
+    Lanes4 nextFiring = {2, 2, 2, 2};
+    int nextDesign[kEngineVoices];
+    for (int v = 0; v < kEngineVoices; ++v) {
+        const EngineVoiceParams& p = block[v].p;
+        targetRpm[v] = p.rpm, targetThrottle[v] = p.cut ? 0.0f : p.throttle, targetGain[v] = p.gain;
+        targetPitch[v] = p.pitch, targetMuffle[v] = p.muffle;
+        fading[v] = p.gain <= 0 ? -1 : 0;
+        live[v] = -1;
+        nextFiring[v] = nextFiringAbove(kLayouts[block[v].layout], phase[v]);
+        nextDesign[v] = (32 - voices[v].sampleCounter % 32) % 32;
+    }
+    // A voice falling silent keeps its noise half as it is from that sample; its lanes run on
+    // with the others (unused) and get their values back at the end.
+    float held[kEngineVoices][7];
+    Mask4 holding = {};
+
+    for (int n = 0; n < count; ++n) {
+        audioNoise.reserve(kMostEngineDraws + perSample);
+        // The inputs glide in every voice, silent or not.
+        rpm += (targetRpm - rpm) * 0.004f;
+        throttle += (targetThrottle - throttle) * 0.012f;
+        gain += (targetGain - gain) * 0.002f;
+        pitch += (targetPitch - pitch) * 0.002f;
+        muffle += (targetMuffle - muffle) * 0.001f;
+        if (const int falling = laneBits(live & fading & (gain < 1e-4f))) {
+            for (int v = 0; v < kEngineVoices; ++v) {
+                if (!(falling >> v & 1)) continue;
+                const float words[7] = {phase[v], jitterTimer[v], pop[v], burst[v], energy[v], flash[v], tick[v]};
+                std::copy(words, words + 7, held[v]);
+                holding[v] = -1;
+                live[v] = 0;
+            }
         }
-        muffleFilter.design(17000 - muffle * 15000, 0.7f, false);
+        const int liveBits = laneBits(live);
+        if (liveBits != 0) {
+            const Lanes4 e = max4(rpm, Lanes4{} + 300.0f);
+            for (int v = 0; v < kEngineVoices; ++v) {
+                if (nextDesign[v] != n || !(liveBits >> v & 1)) continue;
+                design(v, n);
+                nextDesign[v] += 32;
+            }
+            const Lanes4 prev = phase;
+            phase += e * 1.8896448e-7f * pitch;
+            phase = select(phase >= 1, phase - 1, phase);
+            jitterTimer -= 1 / kSampleRate;
+            if (laneBits(live & (~(jitterTimer > 0) | (phase < prev) | (phase >= nextFiring)))) {
+                // A firing or a new jitter: voice by voice in full, as the draws come.
+                for (int v = 0; v < kEngineVoices; ++v) {
+                    if (!(liveBits >> v & 1)) continue;
+                    drawVoice(v, n, prev[v]);
+                    if (phase[v] < prev[v] || phase[v] >= nextFiring[v])
+                        nextFiring[v] = nextFiringAbove(kLayouts[block[v].layout], phase[v]);
+                }
+            } else {
+                energy *= 0.9975f;
+                flash *= 0.985f;
+                tick *= 0.995f;
+                pop *= 0.9984f;
+                burst *= 0.965f;
+                const Lanes4 lo = clamp4(1 - (e - 1000) * 0.0004f, 0, 1);
+                const int ticking = laneBits(live & (lo > 0.6f) & (throttle < 0.15f));
+                const int popping = laneBits(live & (pop > 0.05f));
+                for (int v = 0; v < kEngineVoices; ++v) {
+                    if (!(liveBits >> v & 1)) continue;
+                    in.ua[n][v] = audioNoise.take();
+                    in.ub[n][v] = audioNoise.take();
+                    if ((ticking >> v & 1) && audioNoise.take() > 0.9993f) tick[v] = 0.6f;
+                    if ((popping >> v & 1) && audioNoise.take() > 0.995f) burst[v] = pop[v];
+                }
+            }
+            store4(in.revs[n], e);
+            store4(in.throttle[n], throttle);
+            store4(in.gain[n], gain);
+            store4(in.tick[n], tick);
+            store4(in.pop[n], pop);
+            store4(in.burst[n], burst);
+            store4(in.flash[n], flash);
+            store4(in.energy[n], energy);
+            for (int v = 0; v < kEngineVoices; ++v)
+                if (liveBits >> v & 1) block[v].active = n + 1;
+        }
+        for (int k = 0; k < perSample; ++k) others[n * perSample + k] = audioNoise.take();
     }
-    sampleCounter = (sampleCounter + 1) & 0x7fffffff;  // wraps on a multiple of 32, never overflows
-
-    const float prev = phase;
-    phase += e * 1.8896448e-7f * pitch;
-    if (phase >= 1) phase -= 1;
-    const bool wrapped = phase < prev;
-
-    jitterTimer -= 1 / kSampleRate;
-    if (!(jitterTimer > 0)) {
-        jitterTimer = 0.1f + 0.05f * audioNoiseValue();
-        jitter = 1 + (1 - th) * lo * 0.25f * audioNoiseValue();
+    for (int v = 0; v < kEngineVoices; ++v) {
+        if (holding[v]) {
+            const float* w = held[v];
+            phase[v] = w[0], jitterTimer[v] = w[1], pop[v] = w[2], burst[v] = w[3], energy[v] = w[4], flash[v] = w[5];
+            tick[v] = w[6];
+        }
+        voices[v].sampleCounter = (voices[v].sampleCounter + block[v].active) & 0x7fffffff;  // wraps on a multiple of 32
     }
+}
 
+void EngineVoices::design(int v, int n) {
+    const EngineVoiceParams& p = block[v].p;
+    const EngineLayout& L = kLayouts[block[v].layout];
+    const float th = throttle[v];
+    const float g = clamp(std::max(rpm[v], 300.0f) / p.redline, 0, 1.1f);
+    const float m = std::pow(g, 0.6f);
+    EngineDesign& d = block[v].designs[block[v].designCount++];
+    d.sample = n;
+    d.lowPass[EngineLanes::kBodyLow1].design((th * 3640 + 1560.0001f) * m + 520, 0.75f, false);
+    d.lowPass[EngineLanes::kBodyLow2].design((th * 4900 + 2100) * m + 800, 0.6f, false);
+    d.bandPass[EngineLanes::kResonanceA].design((g * 0.4f + 0.9f) * L.resonanceA, 1.3f, true);
+    d.bandPass[EngineLanes::kBark].design(g * 2600 + 1500, 0.8f, true);
+    d.bandPass[EngineLanes::kResonanceB].design((g * 0.9f + 0.8f) * L.resonanceB, 3, true);
+    d.bandPass[EngineLanes::kIntake].design(g * 1700 + 800, 0.9f, true);
+    d.lowPass[EngineLanes::kMuffle].design(17000 - muffle[v] * 15000, 0.7f, false);
+    // The fixed filters: the same design every time.
+    static const Biquad hiss = designed(6200, 2, true), popNoise = designed(2400, 0.7f, false),
+                        tickFilter = designed(3100, 3, true);
+    d.bandPass[EngineLanes::kHiss] = hiss;
+    d.lowPass[EngineLanes::kPopNoise] = popNoise;
+    d.bandPass[EngineLanes::kTick] = tickFilter;
+}
+
+// One voice's draws and levels for sample n in full, its phase already stepped from prev.
+void EngineVoices::drawVoice(int v, int n, float prev) {
+    const float th = throttle[v];
+    const float e = std::max(rpm[v], 300.0f);
+    const float lo = clamp(1 - (e - 1000) * 0.0004f, 0, 1);
+    if (!(jitterTimer[v] > 0)) {
+        jitterTimer[v] = 0.1f + 0.05f * audioNoiseValue();
+        voices[v].jitter = 1 + (1 - th) * lo * 0.25f * audioNoiseValue();
+    }
+    fire(v, n, prev, e, th, lo);
+    in.ua[n][v] = audioNoiseValue();
+    in.ub[n][v] = audioNoiseValue();
+    energy[v] *= 0.9975f;
+    flash[v] *= 0.985f;
+    tick[v] *= 0.995f;
+    if (lo > 0.6f && th < 0.15f && audioNoiseValue() > 0.9993f) tick[v] = 0.6f;
+    pop[v] *= 0.9984f;
+    burst[v] *= 0.965f;
+    if (pop[v] > 0.05f && audioNoiseValue() > 0.995f) burst[v] = pop[v];
+}
+
+void EngineVoices::fire(int v, int n, float prev, float e, float th, float lo) {
+    EngineVoice& s = voices[v];
+    Block& b = block[v];
+    const EngineVoiceParams& p = b.p;
+    const EngineLayout& L = kLayouts[b.layout];
+    const float g = clamp(e / p.redline, 0, 1.1f);
+    const float now = phase[v];
+    const bool wrapped = now < prev;
     for (int i = 0; i < 4 && L.firing[i] <= 1; ++i) {
         float f = L.firing[i];
-        bool fired = wrapped ? (f > prev || f <= phase) : (prev < f && f <= phase);
+        bool fired = wrapped ? (f > prev || f <= now) : (prev < f && f <= now);
         if (!fired) continue;
-        flash = 1;
+        flash[v] = 1;
         bool misfire = false;
         if (e > p.redline * 0.985f && th > 0.4f) misfire = audioNoiseValue() > 0;
         if (p.cut || misfire) {
-            if (audioNoiseValue() > 0.55f) pop = std::max(pop, 0.8f);
+            if (audioNoiseValue() > 0.55f) pop[v] = std::max(pop[v], 0.8f);
             continue;
         }
         float spread = lo * L.randomness * (1.2f - th) + 0.03f;
         float r = audioNoiseValue();
         r += audioNoiseValue();
-        float in = L.pulseGain[i], h = jitter;
-        float w = spread * h * (0.39f * th + 0.11f) * (r * in) + (0.78f * th + 0.22f) * in * h;
+        float gainIn = L.pulseGain[i], h = s.jitter;
+        float w = spread * h * (0.39f * th + 0.11f) * (r * gainIn) + (0.78f * th + 0.22f) * gainIn * h;
         if (lo > 0.5f && th < 0.1f && audioNoiseValue() > 0.992f) w *= 0.25f;
         if (th < 0.12f && g > 0.3f) {
             w *= 0.3f + 0.15f * audioNoiseValue();
-            if (audioNoiseValue() > 0.9f) pop = std::max(pop, 0.45f + 0.5f * std::fabs(audioNoiseValue()));
+            if (audioNoiseValue() > 0.9f) pop[v] = std::max(pop[v], 0.45f + 0.5f * std::fabs(audioNoiseValue()));
         }
-        EnginePulse& slot = pulses[pulseCounter % 8];
-        ++pulseCounter;
-        slot = {0, clamp(20.4f / e, 0.0012f, 0.03f) * kSampleRate, w};
-        energy += w * th;
+        // The pulse takes the next of the eight slots (pulseCounter mod 8) from this sample on.
+        b.firings[b.firingCount++] = {n, clamp(20.4f / e, 0.0012f, 0.03f) * kSampleRate, w};
+        s.pulseCounter = (s.pulseCounter + 1) & 0x7fffffff;  // wraps on a multiple of 8
+        energy[v] += w * th;
     }
+}
 
-    float sum = 0;
-    for (EnginePulse& pl : pulses) {
-        if (pl.age > 1.7f * pl.length) continue;
-        sum += pulseShape(pl.age / pl.length) * pl.amplitude;
-        pl.age += 1;
+void EngineVoices::addPulses(int v) {
+    EngineVoice& s = voices[v];
+    Block& b = block[v];
+    std::fill(b.sum, b.sum + b.active, 0.0f);
+    // Slot by slot, so every sample adds its pulses in slot order, as one sample at a time does.
+    for (int slot = 0; slot < 8; ++slot) {
+        EnginePulse& pulse = s.pulses[slot];
+        int from = 0;
+        for (int k = (slot - (b.firstPulse & 7) + 8) % 8; k < b.firingCount; k += 8) {
+            const EngineFiring& f = b.firings[k];
+            addPulse(pulse, from, f.sample, b.sum);
+            pulse = {0, f.length, f.amplitude};
+            from = f.sample;
+        }
+        addPulse(pulse, from, b.active, b.sum);
     }
+}
 
-    const float ua = audioNoiseValue();
-    const float ub = audioNoiseValue();
-    const float c = (0.9f * ua + 1) * sum;
-
+void EngineVoices::runCombs(int v) {
+    EngineVoice& s = voices[v];
+    const Block& b = block[v];
+    const EngineLayout& L = kLayouts[b.layout];
     const int d1 = combDelay(L.comb1Seconds), d2 = combDelay(L.comb2Seconds);
-    float y1 = c - 0.52f * comb1[(comb1Index - d1) & (kCombSize - 1)];
-    comb1[comb1Index] = y1;
-    comb1Index = (comb1Index + 1) & (kCombSize - 1);
-    float y2 = y1 + 0.3f * comb2[(comb2Index - d2) & (kCombSize - 1)];
-    comb2[comb2Index] = y2;
-    comb2Index = (comb2Index + 1) & (kCombSize - 1);
+    for (int n = 0; n < b.active; ++n) {
+        const float c = (0.9f * in.ua[n][v] + 1) * b.sum[n];
+        const float y1 = c - 0.52f * s.comb1[(s.comb1Index - d1) & (kCombSize - 1)];
+        s.comb1[s.comb1Index] = y1;
+        s.comb1Index = (s.comb1Index + 1) & (kCombSize - 1);
+        const float y2 = y1 + 0.3f * s.comb2[(s.comb2Index - d2) & (kCombSize - 1)];
+        s.comb2[s.comb2Index] = y2;
+        s.comb2Index = (s.comb2Index + 1) & (kCombSize - 1);
+        in.c[n][v] = c, in.y2[n][v] = y2, in.sum[n][v] = b.sum[n];
+    }
+}
 
-    // The eight filters that do not feed each other, four at a time.
-    const Lanes4 bodyOut = body.step(Lanes4{y2, y2, c, sum});
-    const Lanes4 noiseOut = noise.step(Lanes4{ub, ub, ua, ua});
-    float a = bodyOut[kResonanceA];
-    float b = bodyLow2.step(bodyOut[kBodyLow1]);
-    float cb = bodyOut[kBark];
-    float bodyTone = 0.85f * tanhVoice(((0.5f * th + 0.18f) * cb * (g + 0.4f) + ((0.35f * lo + 0.22f) * a + b)) *
-                                   (1.2f * th + 1.3f + 0.6f * g));
+void EngineVoices::runLanes(int count, float* out) {
+    bool any = false;
+    for (const Block& b : block) any = any || b.active > 0;
+    if (!any) {
+        std::fill(out, out + count, 0.0f);
+        return;
+    }
+    // A voice that falls silent keeps its lanes' state from that sample: its lanes run on with
+    // the others (their results unused) and get their state back at the end.
+    float held[kEngineVoices][EngineLanes::kStateWords];
+    bool holding[kEngineVoices] = {};
+    int nextDesign[kEngineVoices] = {};
+    Mask4 live = {};
+    int n = 0;
+    while (n < count) {
+        int next = count;
+        for (int v = 0; v < kEngineVoices; ++v) {
+            const Block& b = block[v];
+            while (nextDesign[v] < b.designCount && b.designs[nextDesign[v]].sample == n) {
+                const EngineDesign& d = b.designs[nextDesign[v]++];
+                for (int i = 0; i < EngineLanes::kLowPassCount; ++i) lanes.lowPass[i].set(v, d.lowPass[i]);
+                for (int i = 0; i < EngineLanes::kBandPassCount; ++i) lanes.bandPass[i].set(v, d.bandPass[i]);
+            }
+            if (b.active > n) {
+                live[v] = -1;
+                next = std::min(next, b.active);
+            } else if (!holding[v]) {
+                lanes.saveLane(v, held[v]);
+                holding[v] = true;
+                live[v] = 0;
+            }
+            if (nextDesign[v] < b.designCount) next = std::min(next, int(b.designs[nextDesign[v]].sample));
+        }
+        runSamples(n, next, live, out);
+        n = next;
+    }
+    for (int v = 0; v < kEngineVoices; ++v)
+        if (holding[v]) lanes.restoreLane(v, held[v]);
+}
 
-    energy *= 0.9975f;
-    float j = noiseOut[kIntake];
-    float k = bodyOut[kResonanceB];
-    float rumble = std::sqrt(th) * th * ((0.9f * g + 0.27f) * k);
-    float intake = j * energy * (0.35f * th);
+void EngineVoices::runSamples(int from, int to, Mask4 live, float* out) {
+    using L = EngineLanes;
+    L& l = lanes;
+    const Lanes4 redline = {block[0].p.redline, block[1].p.redline, block[2].p.redline, 1};
+    for (int n = from; n < to; ++n) {
+        const Lanes4 e = load4(in.revs[n]), th = load4(in.throttle[n]);
+        const Lanes4 ua = load4(in.ua[n]), ub = load4(in.ub[n]);
+        const Lanes4 g = clamp4(e / redline, 0, 1.1f);
+        const Lanes4 lo = clamp4(1 - (e - 1000) * 0.0004f, 0, 1);
+        const Lanes4 y2 = load4(in.y2[n]), c = load4(in.c[n]), sum = load4(in.sum[n]);
 
-    flash *= 0.985f;
-    // The phases never go negative, so truncation takes off the whole turns (floor, without a call).
-    whinePhase1 += e * 9.43310624e-6f;
-    whinePhase1 -= float(int32_t(whinePhase1));
-    whinePhase2 += e * 1.3983371e-5f;
-    whinePhase2 -= float(int32_t(whinePhase2));
+        const Lanes4 a = l.bandPass[L::kResonanceA].bandPass(y2);
+        const Lanes4 b = l.lowPass[L::kBodyLow2].lowPass(l.lowPass[L::kBodyLow1].lowPass(y2));
+        const Lanes4 cb = l.bandPass[L::kBark].bandPass(c);
+        const Lanes4 bodyTone = 0.85f * tanhVoice4(((0.5f * th + 0.18f) * cb * (g + 0.4f) + ((0.35f * lo + 0.22f) * a + b)) *
+                                                   (1.2f * th + 1.3f + 0.6f * g));
 
-    tick *= 0.995f;
-    if (lo > 0.6f && th < 0.15f && audioNoiseValue() > 0.9993f) tick = 0.6f;
-    float r = noiseOut[kTick];
+        const Lanes4 j = l.bandPass[L::kIntake].bandPass(ub);
+        const Lanes4 k = l.bandPass[L::kResonanceB].bandPass(sum);
+        const Lanes4 rumble = sqrt4(th) * th * ((0.9f * g + 0.27f) * k);
+        const Lanes4 intake = j * load4(in.energy[n]) * (0.35f * th);
 
-    const SinLanes whines = sinTurns4(SinLanes{whinePhase2, whinePhase1, 0, 0});
-    float whine = (0.004f * whines[0] + 0.006f * whines[1]) * (th + 0.3f);
-    float h = noiseOut[kHiss];
+        // The phases never go negative, so truncation takes off the whole turns (floor, without a call).
+        l.whinePhase1 += e * 9.43310624e-6f;
+        l.whinePhase1 -= truncate4(l.whinePhase1);
+        l.whinePhase2 += e * 1.3983371e-5f;
+        l.whinePhase2 -= truncate4(l.whinePhase2);
 
-    pop *= 0.9984f;
-    float flashHiss = h * flash * 0.05f;
-    float tickNoise = r * tick * 0.08f;
-    burst *= 0.965f;
-    if (pop > 0.05f && audioNoiseValue() > 0.995f) burst = pop;
+        const Lanes4 r = l.bandPass[L::kTick].bandPass(ub);
+        const Lanes4 whine = (0.004f * sinTurns4(l.whinePhase2) + 0.006f * sinTurns4(l.whinePhase1)) * (th + 0.3f);
+        const Lanes4 h = l.bandPass[L::kHiss].bandPass(ua);
+        const Lanes4 flashHiss = h * load4(in.flash[n]) * 0.05f;
+        const Lanes4 tickNoise = r * load4(in.tick[n]) * 0.08f;
+        const Lanes4 pn = l.lowPass[L::kPopNoise].lowPass(ua);
+        const Lanes4 pop = load4(in.pop[n]), burst = load4(in.burst[n]);
+        const Lanes4 v = ((ua * burst * 0.5f + rumble) + pn * pop * 1.3f) + (((whine + intake) * g + flashHiss) + (tickNoise + bodyTone));
 
-    float pn = noiseOut[kPopNoise];
-    float v = ((ua * burst * 0.5f + rumble) + pn * pop * 1.3f) + (((whine + intake) * g + flashHiss) + (tickNoise + bodyTone));
-
-    float out = (v + dcY - dcX) * 0.995f;
-    dcX = v;
-    dcY = out;
-    return muffleFilter.step(out) * gain * 0.9f;
+        const Lanes4 dc = (v + l.dcY - l.dcX) * 0.995f;
+        l.dcX = v;
+        l.dcY = dc;
+        const Lanes4 y = keepWhere(live, l.lowPass[L::kMuffle].lowPass(dc) * load4(in.gain[n]) * 0.9f);
+        out[n] = ((0.0f + y[0]) + y[1]) + y[2];
+    }
 }

@@ -8,6 +8,14 @@
 #include "audio/voice_math.h"
 
 float RideVoice::sample(float speedIn, float brakeIn, float leanIn, float kerbIn, float snowIn) {
+    const float r = audioNoiseValue();
+    const float u = audioNoiseValue();
+    const float w = audioNoiseValue();
+    return sampleDrawn(speedIn, brakeIn, leanIn, kerbIn, snowIn, r, u, w);
+}
+
+float RideVoice::sampleDrawn(float speedIn, float brakeIn, float leanIn, float kerbIn, float snowIn, float r, float u,
+                             float w) {
     snow += (snowIn - snow) * 0.0015f;
     speed += (speedIn - speed) * 0.002f;
     brake += (brakeIn - brake) * 0.004f;
@@ -30,9 +38,6 @@ float RideVoice::sample(float speedIn, float brakeIn, float leanIn, float kerbIn
     }
     sampleCounter = (sampleCounter + 1) & 0x7fffffff;  // wraps on a multiple of 32, never overflows
 
-    const float r = audioNoiseValue();
-    const float u = audioNoiseValue();
-    const float w = audioNoiseValue();
     if (snow > 0.01f && redesign) crunch.design(f * 500 + 700, 0.5f, true);
 
     // Every filter but the rumble (stepped twice) and the crunch (only in snow) runs in lanes.

@@ -19,6 +19,8 @@ struct RideVoice {
     int32_t sampleCounter = 0;
 
     float sample(float speedIn, float brakeIn, float leanIn, float kerbIn, float snowIn);
+    // The same with its three noise values r, u, w already drawn.
+    float sampleDrawn(float speedIn, float brakeIn, float leanIn, float kerbIn, float snowIn, float r, float u, float w);
     // A gear change: restarts the thump from phase 0.
     void startThump(float amp, float hz, float noise) {
         thumpAmp = amp, thumpHz = hz, thumpPhase = 0, thumpNoise = noise;

@@ -17,28 +17,28 @@ EngineVoiceParams running(float rpm, int layout) {
 }
 
 // A voice already at the given rpm and throttle, so counts are not blurred by the smoothing.
-std::unique_ptr<EngineVoice> settled(const EngineVoiceParams& p) {
-    auto v = std::make_unique<EngineVoice>();
-    v->rpm = p.rpm, v->throttle = p.throttle, v->gain = p.gain;
+std::unique_ptr<EngineVoices> settled(const EngineVoiceParams& p) {
+    auto v = std::make_unique<EngineVoices>();
+    v->rpm[0] = p.rpm, v->throttle[0] = p.throttle, v->gain[0] = p.gain;
     return v;
 }
 
 int firingsInOneSecond(const EngineVoiceParams& p) {
     auto v = settled(p);
     for (int i = 0; i < 44100; ++i) v->sample(p);
-    return v->pulseCounter;
+    return v->voices[0].pulseCounter;
 }
 }  // namespace
 
 TEST(EngineVoice, SilentVoiceFreezesEverythingButItsInputs) {
-    auto v = std::make_unique<EngineVoice>();
+    auto v = std::make_unique<EngineVoices>();
     EngineVoiceParams p = running(5000, 0);
     p.gain = 0;
     audioNoise.seed(99);
     for (int i = 0; i < 1000; ++i) ASSERT_EQ(v->sample(p), 0);
-    EXPECT_EQ(v->phase, 0);
-    EXPECT_EQ(v->sampleCounter, 0);
-    EXPECT_GT(v->rpm, 4000);  // the inputs keep gliding
+    EXPECT_EQ(v->phase[0], 0);
+    EXPECT_EQ(v->voices[0].sampleCounter, 0);
+    EXPECT_GT(v->rpm[0], 4000);  // the inputs keep gliding
     std::mt19937 fresh(99);
     EXPECT_EQ(audioNoise(), fresh());  // no noise was drawn
 }
@@ -71,8 +71,8 @@ TEST(EngineVoice, IgnitionCutStartsNoPulsesAndLimiterLosesAboutHalf) {
     cut.cut = true;
     auto v = settled(cut);
     for (int i = 0; i < 44100; ++i) v->sample(cut);
-    EXPECT_EQ(v->pulseCounter, 0);
-    EXPECT_GT(v->pop, 0);
+    EXPECT_EQ(v->voices[0].pulseCounter, 0);
+    EXPECT_GT(v->pop[0], 0);
 
     EngineVoiceParams limit = running(14000, 0);  // above 0.985 of the redline at full throttle
     int fired = firingsInOneSecond(limit);
@@ -82,7 +82,7 @@ TEST(EngineVoice, IgnitionCutStartsNoPulsesAndLimiterLosesAboutHalf) {
 }
 
 TEST(EngineVoice, OutputIsFiniteAndBoundedOverARevRange) {
-    auto v = std::make_unique<EngineVoice>();
+    auto v = std::make_unique<EngineVoices>();
     float peak = 0;
     for (int i = 0; i < 44100 * 2; ++i) {
         EngineVoiceParams p = running(1000 + i * 0.15f, i % 3);
