@@ -38,22 +38,6 @@ void NoiseTwister::seed(uint32_t s) {
     head = tail = 0;  // the first draw refills, as in the standard generator
 }
 
-void NoiseTwister::twist() {
-    constexpr int kShift = 397, kRest = kWords - kShift;
-    // Four words at once: each four read only words not yet rewritten, or words rewritten at
-    // least four places earlier, just as one word after another does.
-    auto four = [&](int i, int far) {
-        const Words4 y = twistWord(load4(state + i), load4(state + i + 1), load4(state + far));
-        store4(state + i, &y);
-    };
-    // 227 words of the first part (56 fours and three), 396 of the second (99 fours).
-    static_assert(kRest == 56 * 4 + 3 && kWords - 1 - kRest == 99 * 4);
-    for (int i = 0; i < 56 * 4; i += 4) four(i, i + kShift);
-    for (int i = 56 * 4; i < kRest; ++i) state[i] = twistWord(state[i], state[i + 1], state[i + kShift]);
-    for (int i = kRest; i < kWords - 1; i += 4) four(i, i - kRest);
-    state[kWords - 1] = twistWord(state[kWords - 1], state[0], state[kShift - 1]);
-}
-
 void NoiseTwister::makeAhead(int n) {
     while (tail - head < n) {
         if (tail + kWords > kAhead) {  // what is left moves to the front
@@ -62,13 +46,33 @@ void NoiseTwister::makeAhead(int n) {
             std::memmove(values, values + head, sizeof(float) * size_t(left));
             head = 0, tail = left;
         }
-        twist();
-        for (int i = 0; i < kWords; i += 4) {
-            const Words4 y = temper(load4(state + i));
-            const Floats4 v = __builtin_convertvector((Ints4)(y >> 8), Floats4) * 2.0f * (1.0f / 16777216.0f) + -1.0f;
-            store4(words + tail + i, &y);
-            store4(values + tail + i, &v);
-        }
+        twist(words + tail, values + tail);
         tail += kWords;
     }
+}
+
+void NoiseTwister::twist(uint32_t* outWords, float* outValues) {
+    constexpr int kShift = 397, kRest = kWords - kShift;
+    // The refill and the output in one pass, four words at once: each four read only words not
+    // yet rewritten, or words rewritten at least four places earlier, just as one word after
+    // another does.
+    auto out = [&](int i, Words4 y) {
+        store4(state + i, &y);
+        y = temper(y);
+        const Floats4 v = __builtin_convertvector((Ints4)(y >> 8), Floats4) * (2.0f / 16777216.0f) + -1.0f;
+        store4(outWords + i, &y);
+        store4(outValues + i, &v);
+    };
+    // 227 words of the first part (56 fours and three), 396 of the second (99 fours), the last.
+    static_assert(kRest == 56 * 4 + 3 && kWords - 1 - kRest == 99 * 4);
+    for (int i = 0; i < 56 * 4; i += 4) out(i, twistWord(load4(state + i), load4(state + i + 1), load4(state + i + kShift)));
+    auto outOne = [&](int i, uint32_t y) {
+        state[i] = y;
+        y = temper(y);
+        outWords[i] = y;
+        outValues[i] = -1.0f + 2.0f * float(y >> 8) * (1.0f / 16777216.0f);
+    };
+    for (int i = 56 * 4; i < kRest; ++i) outOne(i, twistWord(state[i], state[i + 1], state[i + kShift]));
+    for (int i = kRest; i < kWords - 1; i += 4) out(i, twistWord(load4(state + i), load4(state + i + 1), load4(state + i - kRest)));
+    outOne(kWords - 1, twistWord(state[kWords - 1], state[0], state[kShift - 1]));
 }

@@ -35,7 +35,8 @@ struct NoiseTwister {
     // A draw with no check, only within what reserve promised.
     float take() { return values[head++]; }
     void makeAhead(int n);
-    void twist();
+    // The next kWords words of the generator, made into outWords and outValues.
+    void twist(uint32_t* outWords, float* outValues);
 };
 
 extern NoiseTwister audioNoise;

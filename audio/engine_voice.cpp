@@ -153,6 +153,7 @@ void EngineVoices::drawBlock(int count, float* others, int perSample) {
                 std::copy(words, words + 7, held[v]);
                 holding[v] = -1;
                 live[v] = 0;
+                block[v].active = n;
             }
         }
         const int liveBits = laneBits(live);
@@ -184,12 +185,19 @@ void EngineVoices::drawBlock(int count, float* others, int perSample) {
                 const Lanes4 lo = clamp4(1 - (e - 1000) * 0.0004f, 0, 1);
                 const int ticking = laneBits(live & (lo > 0.6f) & (throttle < 0.15f));
                 const int popping = laneBits(live & (pop > 0.05f));
-                for (int v = 0; v < kEngineVoices; ++v) {
-                    if (!(liveBits >> v & 1)) continue;
-                    in.ua[n][v] = audioNoise.take();
-                    in.ub[n][v] = audioNoise.take();
-                    if ((ticking >> v & 1) && audioNoise.take() > 0.9993f) tick[v] = 0.6f;
-                    if ((popping >> v & 1) && audioNoise.take() > 0.995f) burst[v] = pop[v];
+                if (liveBits == 7 && ticking == 0 && popping == 0) {  // the plain case: two values each
+                    const float* x = audioNoise.values + audioNoise.head;
+                    in.ua[n][0] = x[0], in.ub[n][0] = x[1], in.ua[n][1] = x[2], in.ub[n][1] = x[3];
+                    in.ua[n][2] = x[4], in.ub[n][2] = x[5];
+                    audioNoise.head += 6;
+                } else {
+                    for (int v = 0; v < kEngineVoices; ++v) {
+                        if (!(liveBits >> v & 1)) continue;
+                        in.ua[n][v] = audioNoise.take();
+                        in.ub[n][v] = audioNoise.take();
+                        if ((ticking >> v & 1) && audioNoise.take() > 0.9993f) tick[v] = 0.6f;
+                        if ((popping >> v & 1) && audioNoise.take() > 0.995f) burst[v] = pop[v];
+                    }
                 }
             }
             store4(in.revs[n], e);
@@ -200,12 +208,13 @@ void EngineVoices::drawBlock(int count, float* others, int perSample) {
             store4(in.burst[n], burst);
             store4(in.flash[n], flash);
             store4(in.energy[n], energy);
-            for (int v = 0; v < kEngineVoices; ++v)
-                if (liveBits >> v & 1) block[v].active = n + 1;
         }
-        for (int k = 0; k < perSample; ++k) others[n * perSample + k] = audioNoise.take();
+        std::copy(audioNoise.values + audioNoise.head, audioNoise.values + audioNoise.head + perSample,
+                  others + n * perSample);
+        audioNoise.head += perSample;
     }
     for (int v = 0; v < kEngineVoices; ++v) {
+        if (live[v]) block[v].active = count;
         if (holding[v]) {
             const float* w = held[v];
             phase[v] = w[0], jitterTimer[v] = w[1], pop[v] = w[2], burst[v] = w[3], energy[v] = w[4], flash[v] = w[5];

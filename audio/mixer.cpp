@@ -197,6 +197,7 @@ void Mixer::renderBlock(AudioEngine& a, float* mix) {
     // The draws in their order, sample by sample: the engines', the ride's three (r, u, w),
     // the ambience's three (x1, x2, x3). Everything else is made from them afterwards.
     engines.render(slots, kMixBlock, engineOut, otherNoise[0], 6);
+    ride.render(speed, brake, lean, kerb, snow, otherNoise[0], 6, kMixBlock, rideOut);
 
     constexpr float kSwellStep = 2.9478457e-5f;
     for (int i = 0; i < kMixBlock; ++i) {
@@ -204,12 +205,10 @@ void Mixer::renderBlock(AudioEngine& a, float* mix) {
         storm += (stormTarget - storm) * 0.0002f;
         crowd += (crowdTarget - crowd) * 0.0002f;
         swell = swell > 1 - kSwellStep ? swell - 0.9999705f : swell + kSwellStep;
-        const float* rn = otherNoise[i];
-        float rideOut = ride.sampleDrawn(speed, brake, lean, kerb, snow, rn[0], rn[1], rn[2]) * rideGain;
         const float* x = otherNoise[i] + 3;
         const Lanes4 layers = ambience.step(Lanes4{x[0], x[1], x[1], x[2]});
         float r = layers[kRushBand], sh = layers[kStormBand], sl = layers[kStormLow], c = layers[kCrowdBand];
-        mix[i] = (0.75f + 0.25f * sinTurns(swell)) * (c * crowd) + (r * rush + rideOut) +
+        mix[i] = (0.75f + 0.25f * sinTurns(swell)) * (c * crowd) + (r * rush + rideOut[i] * rideGain) +
                  ((0.6f * sh + 0.5f * sl) * storm + engineOut[i]);
     }
     mixEvents(events, mix, sfx);
