@@ -114,8 +114,8 @@ void EngineVoices::render(const EngineVoiceParams params[kEngineVoices], int cou
 float EngineVoices::sample(const EngineVoiceParams& p) {
     EngineVoiceParams slots[kEngineVoices];  // the others with gain 0: silent, drawing nothing
     slots[0] = p;
-    float y;
-    render(slots, 1, &y);
+    float y, unused[kOtherRow];
+    render(slots, 1, &y, unused, 0);
     return y;
 }
 
@@ -137,19 +137,32 @@ void EngineVoices::drawBlock(int count, float* others, int perSample) {
     // with the others (unused) and get their values back at the end.
     float held[kEngineVoices][7];
     Mask4 holding = {};
+    // The state in locals for the block, so it stays in registers; the members only for the
+    // voice-by-voice samples and at the end.
+    Lanes4 rpm_ = rpm, throttle_ = throttle, gain_ = gain, pitch_ = pitch, muffle_ = muffle, phase_ = phase;
+    Lanes4 jitterTimer_ = jitterTimer, pop_ = pop, burst_ = burst, energy_ = energy, flash_ = flash, tick_ = tick;
+    NoiseTwister& noise = audioNoise;
+    int head = noise.head;
+    const float* values = noise.values;
+    const int need = kMostEngineDraws + kOtherRow;
+    int designAt = std::min({nextDesign[0], nextDesign[1], nextDesign[2]});
 
     for (int n = 0; n < count; ++n) {
-        audioNoise.reserve(kMostEngineDraws + perSample);
+        if (noise.tail - head < need) {
+            noise.head = head;
+            noise.makeAhead(need);
+            head = noise.head;
+        }
         // The inputs glide in every voice, silent or not.
-        rpm += (targetRpm - rpm) * 0.004f;
-        throttle += (targetThrottle - throttle) * 0.012f;
-        gain += (targetGain - gain) * 0.002f;
-        pitch += (targetPitch - pitch) * 0.002f;
-        muffle += (targetMuffle - muffle) * 0.001f;
-        if (const int falling = laneBits(live & fading & (gain < 1e-4f))) {
+        rpm_ += (targetRpm - rpm_) * 0.004f;
+        throttle_ += (targetThrottle - throttle_) * 0.012f;
+        gain_ += (targetGain - gain_) * 0.002f;
+        pitch_ += (targetPitch - pitch_) * 0.002f;
+        muffle_ += (targetMuffle - muffle_) * 0.001f;
+        if (const int falling = laneBits(live & fading & (gain_ < 1e-4f))) {
             for (int v = 0; v < kEngineVoices; ++v) {
                 if (!(falling >> v & 1)) continue;
-                const float words[7] = {phase[v], jitterTimer[v], pop[v], burst[v], energy[v], flash[v], tick[v]};
+                const float words[7] = {phase_[v], jitterTimer_[v], pop_[v], burst_[v], energy_[v], flash_[v], tick_[v]};
                 std::copy(words, words + 7, held[v]);
                 holding[v] = -1;
                 live[v] = 0;
@@ -158,61 +171,72 @@ void EngineVoices::drawBlock(int count, float* others, int perSample) {
         }
         const int liveBits = laneBits(live);
         if (liveBits != 0) {
-            const Lanes4 e = max4(rpm, Lanes4{} + 300.0f);
-            for (int v = 0; v < kEngineVoices; ++v) {
-                if (nextDesign[v] != n || !(liveBits >> v & 1)) continue;
-                design(v, n);
-                nextDesign[v] += 32;
+            const Lanes4 e = max4(rpm_, Lanes4{} + 300.0f);
+            if (n == designAt) {
+                for (int v = 0; v < kEngineVoices; ++v) {
+                    if (nextDesign[v] != n) continue;
+                    if (liveBits >> v & 1) design(v, n, throttle_[v], e[v], muffle_[v]);
+                    nextDesign[v] += 32;
+                }
+                designAt = std::min({nextDesign[0], nextDesign[1], nextDesign[2]});
             }
-            const Lanes4 prev = phase;
-            phase += e * 1.8896448e-7f * pitch;
-            phase = select(phase >= 1, phase - 1, phase);
-            jitterTimer -= 1 / kSampleRate;
-            if (laneBits(live & (~(jitterTimer > 0) | (phase < prev) | (phase >= nextFiring)))) {
+            const Lanes4 prev = phase_;
+            phase_ += e * 1.8896448e-7f * pitch_;
+            phase_ = select(phase_ >= 1, phase_ - 1, phase_);
+            jitterTimer_ -= 1 / kSampleRate;
+            if (laneBits(live & (~(jitterTimer_ > 0) | (phase_ < prev) | (phase_ >= nextFiring)))) {
                 // A firing or a new jitter: voice by voice in full, as the draws come.
+                rpm = rpm_, throttle = throttle_, phase = phase_, jitterTimer = jitterTimer_;
+                pop = pop_, burst = burst_, energy = energy_, flash = flash_, tick = tick_;
+                noise.head = head;
                 for (int v = 0; v < kEngineVoices; ++v) {
                     if (!(liveBits >> v & 1)) continue;
                     drawVoice(v, n, prev[v]);
                     if (phase[v] < prev[v] || phase[v] >= nextFiring[v])
                         nextFiring[v] = nextFiringAbove(kLayouts[block[v].layout], phase[v]);
                 }
+                head = noise.head;
+                jitterTimer_ = jitterTimer, pop_ = pop, burst_ = burst, energy_ = energy, flash_ = flash, tick_ = tick;
             } else {
-                energy *= 0.9975f;
-                flash *= 0.985f;
-                tick *= 0.995f;
-                pop *= 0.9984f;
-                burst *= 0.965f;
-                const Lanes4 lo = clamp4(1 - (e - 1000) * 0.0004f, 0, 1);
-                const int ticking = laneBits(live & (lo > 0.6f) & (throttle < 0.15f));
-                const int popping = laneBits(live & (pop > 0.05f));
+                energy_ *= 0.9975f;
+                flash_ *= 0.985f;
+                tick_ *= 0.995f;
+                pop_ *= 0.9984f;
+                burst_ *= 0.965f;
+                // lo > 0.6 of drawVoice: the clamp to 0 .. 1 changes no answer.
+                const int ticking = laneBits(live & ((1 - (e - 1000) * 0.0004f) > 0.6f) & (throttle_ < 0.15f));
+                const int popping = laneBits(live & (pop_ > 0.05f));
                 if (liveBits == 7 && ticking == 0 && popping == 0) {  // the plain case: two values each
-                    const float* x = audioNoise.values + audioNoise.head;
-                    in.ua[n][0] = x[0], in.ub[n][0] = x[1], in.ua[n][1] = x[2], in.ub[n][1] = x[3];
-                    in.ua[n][2] = x[4], in.ub[n][2] = x[5];
-                    audioNoise.head += 6;
+                    const Lanes4 x = load4(values + head), z = load4(values + head + 4);
+                    store4(in.ua[n], __builtin_shufflevector(x, z, 0, 2, 4, 6));
+                    store4(in.ub[n], __builtin_shufflevector(x, z, 1, 3, 5, 7));
+                    head += 6;
                 } else {
                     for (int v = 0; v < kEngineVoices; ++v) {
                         if (!(liveBits >> v & 1)) continue;
-                        in.ua[n][v] = audioNoise.take();
-                        in.ub[n][v] = audioNoise.take();
-                        if ((ticking >> v & 1) && audioNoise.take() > 0.9993f) tick[v] = 0.6f;
-                        if ((popping >> v & 1) && audioNoise.take() > 0.995f) burst[v] = pop[v];
+                        in.ua[n][v] = values[head++];
+                        in.ub[n][v] = values[head++];
+                        if ((ticking >> v & 1) && values[head++] > 0.9993f) tick_[v] = 0.6f;
+                        if ((popping >> v & 1) && values[head++] > 0.995f) burst_[v] = pop_[v];
                     }
                 }
             }
             store4(in.revs[n], e);
-            store4(in.throttle[n], throttle);
-            store4(in.gain[n], gain);
-            store4(in.tick[n], tick);
-            store4(in.pop[n], pop);
-            store4(in.burst[n], burst);
-            store4(in.flash[n], flash);
-            store4(in.energy[n], energy);
+            store4(in.throttle[n], throttle_);
+            store4(in.gain[n], gain_);
+            store4(in.tick[n], tick_);
+            store4(in.pop[n], pop_);
+            store4(in.burst[n], burst_);
+            store4(in.flash[n], flash_);
+            store4(in.energy[n], energy_);
         }
-        std::copy(audioNoise.values + audioNoise.head, audioNoise.values + audioNoise.head + perSample,
-                  others + n * perSample);
-        audioNoise.head += perSample;
+        store4(others + n * kOtherRow, load4(values + head));  // a whole row: the values past perSample are unused
+        store4(others + n * kOtherRow + 4, load4(values + head + 4));
+        head += perSample;
     }
+    noise.head = head;
+    rpm = rpm_, throttle = throttle_, gain = gain_, pitch = pitch_, muffle = muffle_, phase = phase_;
+    jitterTimer = jitterTimer_, pop = pop_, burst = burst_, energy = energy_, flash = flash_, tick = tick_;
     for (int v = 0; v < kEngineVoices; ++v) {
         if (live[v]) block[v].active = count;
         if (holding[v]) {
@@ -224,11 +248,10 @@ void EngineVoices::drawBlock(int count, float* others, int perSample) {
     }
 }
 
-void EngineVoices::design(int v, int n) {
+void EngineVoices::design(int v, int n, float th, float e, float muffleNow) {
     const EngineVoiceParams& p = block[v].p;
     const EngineLayout& L = kLayouts[block[v].layout];
-    const float th = throttle[v];
-    const float g = clamp(std::max(rpm[v], 300.0f) / p.redline, 0, 1.1f);
+    const float g = clamp(e / p.redline, 0, 1.1f);
     const float m = std::pow(g, 0.6f);
     EngineDesign& d = block[v].designs[block[v].designCount++];
     d.sample = n;
@@ -238,7 +261,7 @@ void EngineVoices::design(int v, int n) {
     d.bandPass[EngineLanes::kBark].design(g * 2600 + 1500, 0.8f, true);
     d.bandPass[EngineLanes::kResonanceB].design((g * 0.9f + 0.8f) * L.resonanceB, 3, true);
     d.bandPass[EngineLanes::kIntake].design(g * 1700 + 800, 0.9f, true);
-    d.lowPass[EngineLanes::kMuffle].design(17000 - muffle[v] * 15000, 0.7f, false);
+    d.lowPass[EngineLanes::kMuffle].design(17000 - muffleNow * 15000, 0.7f, false);
     // The fixed filters: the same design every time.
     static const Biquad hiss = designed(6200, 2, true), popNoise = designed(2400, 0.7f, false),
                         tickFilter = designed(3100, 3, true);

@@ -65,11 +65,11 @@ struct EngineVoices {
     Lanes4 pop = {}, burst = {}, energy = {}, flash = {}, tick = {}, jitterTimer = {};
     EngineLanes lanes;
 
-    // Adds nothing: writes the sum of the three voices for count samples (at most
-    // kMixBlock) into out. The mixer's other voices draw perSample values after the engines
-    // in every sample; they go to others (perSample values a sample).
-    void render(const EngineVoiceParams params[kEngineVoices], int count, float* out, float* others = nullptr,
-                int perSample = 0);
+    // Writes the sum of the three voices for count samples (at most kMixBlock) into out. The
+    // mixer's other voices draw perSample values (at most kOtherRow) after the engines in
+    // every sample; they go to others, a row of kOtherRow floats a sample.
+    static constexpr int kOtherRow = 8;
+    void render(const EngineVoiceParams params[kEngineVoices], int count, float* out, float* others, int perSample);
     // Voice 0 alone for one sample, the others silent (the engine test renders).
     float sample(const EngineVoiceParams& p);
 
@@ -97,7 +97,7 @@ struct EngineVoices {
 
     // The steps of a block.
     void drawBlock(int count, float* others, int perSample);
-    void design(int v, int n);
+    void design(int v, int n, float th, float e, float muffleNow);
     void drawVoice(int v, int n, float prev);
     void fire(int v, int n, float prev, float e, float th, float lo);
     void addPulses(int v);

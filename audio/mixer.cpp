@@ -197,7 +197,7 @@ void Mixer::renderBlock(AudioEngine& a, float* mix) {
     // The draws in their order, sample by sample: the engines', the ride's three (r, u, w),
     // the ambience's three (x1, x2, x3). Everything else is made from them afterwards.
     engines.render(slots, kMixBlock, engineOut, otherNoise[0], 6);
-    ride.render(speed, brake, lean, kerb, snow, otherNoise[0], 6, kMixBlock, rideOut);
+    ride.render(speed, brake, lean, kerb, snow, otherNoise[0], EngineVoices::kOtherRow, kMixBlock, rideOut);
 
     constexpr float kSwellStep = 2.9478457e-5f;
     for (int i = 0; i < kMixBlock; ++i) {

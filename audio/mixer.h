@@ -24,7 +24,7 @@ struct Mixer {
     float capture[kMixBlock] = {};
     // The block's noise values for the ride (r, u, w) and the ambience (x1, x2, x3), drawn
     // after the engines' in every sample, and the engines' sum.
-    float otherNoise[kMixBlock][6], engineOut[kMixBlock], rideOut[kMixBlock];
+    float otherNoise[kMixBlock][EngineVoices::kOtherRow], engineOut[kMixBlock], rideOut[kMixBlock];
     // The recorded mix as WAV bytes (header patched on every write), only with a capture path.
     std::string captureBytes;
     uint32_t capturedCount = 0;

@@ -34,8 +34,9 @@ static void BM_EngineVoicesBlock(benchmark::State& state) {
     for (int s = 0; s < kEngineVoices; ++s)
         p[s].rpm = 6000 + 1500 * s, p[s].throttle = 0.8f, p[s].gain = 0.3f, p[s].redline = 12000, p[s].layout = s;
     float out[kMixBlock];
+    static float others[kMixBlock][EngineVoices::kOtherRow];
     for (auto _ : state) {
-        v->render(p, kMixBlock, out);
+        v->render(p, kMixBlock, out, others[0], 0);
         benchmark::DoNotOptimize(out[0]);
     }
 }
