@@ -121,91 +121,103 @@ float EngineVoices::sample(const EngineVoiceParams& p) {
 
 void EngineVoices::drawBlock(int count, float* others, int perSample) {
     Lanes4 targetRpm = {}, targetThrottle = {}, targetGain = {}, targetPitch = {1, 1, 1, 1}, targetMuffle = {};
-    Mask4 live = {}, fading = {-1, -1, -1, -1};  // fading: a target gain of 0 or less
+    int liveBits = 0, fadingBits = 0;  // fading: a target gain of 0 or less
     Lanes4 nextFiring = {2, 2, 2, 2};
     int nextDesign[kEngineVoices];
     for (int v = 0; v < kEngineVoices; ++v) {
         const EngineVoiceParams& p = block[v].p;
         targetRpm[v] = p.rpm, targetThrottle[v] = p.cut ? 0.0f : p.throttle, targetGain[v] = p.gain;
         targetPitch[v] = p.pitch, targetMuffle[v] = p.muffle;
-        fading[v] = p.gain <= 0 ? -1 : 0;
-        live[v] = -1;
+        if (p.gain <= 0) fadingBits |= 1 << v;
+        liveBits |= 1 << v;
         nextFiring[v] = nextFiringAbove(kLayouts[block[v].layout], phase[v]);
         nextDesign[v] = (32 - voices[v].sampleCounter % 32) % 32;
     }
+    int designAt = std::min({nextDesign[0], nextDesign[1], nextDesign[2]});
     // A voice falling silent keeps its noise half as it is from that sample; its lanes run on
     // with the others (unused) and get their values back at the end.
     float held[kEngineVoices][7];
-    Mask4 holding = {};
+    int holdingBits = 0;
     // The state in locals for the block, so it stays in registers; the members only for the
-    // voice-by-voice samples and at the end.
+    // voice-by-voice samples and at the end. No call in the loop over plain samples: a call
+    // would put every lane on the stack.
     Lanes4 rpm_ = rpm, throttle_ = throttle, gain_ = gain, pitch_ = pitch, muffle_ = muffle, phase_ = phase;
     Lanes4 jitterTimer_ = jitterTimer, pop_ = pop, burst_ = burst, energy_ = energy, flash_ = flash, tick_ = tick;
     NoiseTwister& noise = audioNoise;
     int head = noise.head;
     const float* values = noise.values;
-    const int need = kMostEngineDraws + kOtherRow;
-    int designAt = std::min({nextDesign[0], nextDesign[1], nextDesign[2]});
+    // A run of plain samples takes at most a tick's and a burst's value besides its two per
+    // voice, and the row of the others.
+    constexpr int kRun = 32;
+    constexpr int kRunDraws = kRun * (kEngineVoices * 4 + kOtherRow) + kMostEngineDraws + kOtherRow;
+    static_assert(kRunDraws <= NoiseTwister::kMaxReserve);
 
-    for (int n = 0; n < count; ++n) {
-        if (noise.tail - head < need) {
+    auto storeLevels = [&](int n, Lanes4 e) {
+        store4(in.revs[n], e);
+        store4(in.throttle[n], throttle_);
+        store4(in.gain[n], gain_);
+        store4(in.tick[n], tick_);
+        store4(in.pop[n], pop_);
+        store4(in.burst[n], burst_);
+        store4(in.flash[n], flash_);
+        store4(in.energy[n], energy_);
+    };
+    int n = 0;
+    while (n < count) {
+        if (noise.tail - head < kRunDraws) {
             noise.head = head;
-            noise.makeAhead(need);
+            noise.makeAhead(kRunDraws);
             head = noise.head;
         }
-        // The inputs glide in every voice, silent or not.
-        rpm_ += (targetRpm - rpm_) * 0.004f;
-        throttle_ += (targetThrottle - throttle_) * 0.012f;
-        gain_ += (targetGain - gain_) * 0.002f;
-        pitch_ += (targetPitch - pitch_) * 0.002f;
-        muffle_ += (targetMuffle - muffle_) * 0.001f;
-        if (const int falling = laneBits(live & fading & (gain_ < 1e-4f))) {
-            for (int v = 0; v < kEngineVoices; ++v) {
-                if (!(falling >> v & 1)) continue;
-                const float words[7] = {phase_[v], jitterTimer_[v], pop_[v], burst_[v], energy_[v], flash_[v], tick_[v]};
-                std::copy(words, words + 7, held[v]);
-                holding[v] = -1;
-                live[v] = 0;
-                block[v].active = n;
-            }
-        }
-        const int liveBits = laneBits(live);
-        if (liveBits != 0) {
-            const Lanes4 e = max4(rpm_, Lanes4{} + 300.0f);
-            if (n == designAt) {
+        const int runEnd = std::min(count, n + kRun);
+        Lanes4 prev = {}, e = {};
+        bool special = false;
+        for (; n < runEnd; ++n) {
+            // The inputs glide in every voice, silent or not.
+            rpm_ += (targetRpm - rpm_) * 0.004f;
+            throttle_ += (targetThrottle - throttle_) * 0.012f;
+            gain_ += (targetGain - gain_) * 0.002f;
+            pitch_ += (targetPitch - pitch_) * 0.002f;
+            muffle_ += (targetMuffle - muffle_) * 0.001f;
+            if (const int falling = liveBits & fadingBits & laneBits(gain_ < 1e-4f)) {
                 for (int v = 0; v < kEngineVoices; ++v) {
-                    if (nextDesign[v] != n) continue;
-                    if (liveBits >> v & 1) design(v, n, throttle_[v], e[v], muffle_[v]);
-                    nextDesign[v] += 32;
+                    if (!(falling >> v & 1)) continue;
+                    float* w = held[v];
+                    w[0] = phase_[v], w[1] = jitterTimer_[v], w[2] = pop_[v], w[3] = burst_[v], w[4] = energy_[v];
+                    w[5] = flash_[v], w[6] = tick_[v];
+                    block[v].active = n;
                 }
-                designAt = std::min({nextDesign[0], nextDesign[1], nextDesign[2]});
+                holdingBits |= falling;
+                liveBits &= ~falling;
             }
-            const Lanes4 prev = phase_;
-            phase_ += e * 1.8896448e-7f * pitch_;
-            phase_ = select(phase_ >= 1, phase_ - 1, phase_);
-            jitterTimer_ -= 1 / kSampleRate;
-            if (laneBits(live & (~(jitterTimer_ > 0) | (phase_ < prev) | (phase_ >= nextFiring)))) {
-                // A firing or a new jitter: voice by voice in full, as the draws come.
-                rpm = rpm_, throttle = throttle_, phase = phase_, jitterTimer = jitterTimer_;
-                pop = pop_, burst = burst_, energy = energy_, flash = flash_, tick = tick_;
-                noise.head = head;
-                for (int v = 0; v < kEngineVoices; ++v) {
-                    if (!(liveBits >> v & 1)) continue;
-                    drawVoice(v, n, prev[v]);
-                    if (phase[v] < prev[v] || phase[v] >= nextFiring[v])
-                        nextFiring[v] = nextFiringAbove(kLayouts[block[v].layout], phase[v]);
+            if (liveBits != 0) {
+                e = max4(rpm_, Lanes4{} + 300.0f);
+                if (n == designAt) {
+                    for (int v = 0; v < kEngineVoices; ++v) {
+                        if (nextDesign[v] != n) continue;
+                        nextDesign[v] += 32;
+                        if (!(liveBits >> v & 1)) continue;
+                        EngineDesign& d = block[v].designs[block[v].designCount++];
+                        d.sample = n, d.throttle = throttle_[v], d.revs = e[v], d.muffle = muffle_[v];
+                    }
+                    designAt = std::min({nextDesign[0], nextDesign[1], nextDesign[2]});
                 }
-                head = noise.head;
-                jitterTimer_ = jitterTimer, pop_ = pop, burst_ = burst, energy_ = energy, flash_ = flash, tick_ = tick;
-            } else {
+                prev = phase_;
+                phase_ += e * 1.8896448e-7f * pitch_;
+                phase_ = select(phase_ >= 1, phase_ - 1, phase_);
+                jitterTimer_ -= 1 / kSampleRate;
+                if (liveBits & laneBits(~(jitterTimer_ > 0) | (phase_ < prev) | (phase_ >= nextFiring))) {
+                    special = true;  // finished below, voice by voice
+                    break;
+                }
                 energy_ *= 0.9975f;
                 flash_ *= 0.985f;
                 tick_ *= 0.995f;
                 pop_ *= 0.9984f;
                 burst_ *= 0.965f;
                 // lo > 0.6 of drawVoice: the clamp to 0 .. 1 changes no answer.
-                const int ticking = laneBits(live & ((1 - (e - 1000) * 0.0004f) > 0.6f) & (throttle_ < 0.15f));
-                const int popping = laneBits(live & (pop_ > 0.05f));
+                const int ticking = liveBits & laneBits(((1 - (e - 1000) * 0.0004f) > 0.6f) & (throttle_ < 0.15f));
+                const int popping = liveBits & laneBits(pop_ > 0.05f);
                 if (liveBits == 7 && ticking == 0 && popping == 0) {  // the plain case: two values each
                     const Lanes4 x = load4(values + head), z = load4(values + head + 4);
                     store4(in.ua[n], __builtin_shufflevector(x, z, 0, 2, 4, 6));
@@ -220,48 +232,60 @@ void EngineVoices::drawBlock(int count, float* others, int perSample) {
                         if ((popping >> v & 1) && values[head++] > 0.995f) burst_[v] = pop_[v];
                     }
                 }
+                storeLevels(n, e);
             }
-            store4(in.revs[n], e);
-            store4(in.throttle[n], throttle_);
-            store4(in.gain[n], gain_);
-            store4(in.tick[n], tick_);
-            store4(in.pop[n], pop_);
-            store4(in.burst[n], burst_);
-            store4(in.flash[n], flash_);
-            store4(in.energy[n], energy_);
+            store4(others + n * kOtherRow, load4(values + head));  // a whole row: the values past perSample are unused
+            store4(others + n * kOtherRow + 4, load4(values + head + 4));
+            head += perSample;
         }
-        store4(others + n * kOtherRow, load4(values + head));  // a whole row: the values past perSample are unused
+        if (!special) continue;
+        // A firing or a new jitter in sample n: voice by voice in full, as the draws come.
+        rpm = rpm_, throttle = throttle_, phase = phase_, jitterTimer = jitterTimer_;
+        pop = pop_, burst = burst_, energy = energy_, flash = flash_, tick = tick_;
+        noise.head = head;
+        for (int v = 0; v < kEngineVoices; ++v) {
+            if (!(liveBits >> v & 1)) continue;
+            drawVoice(v, n, prev[v]);
+            if (phase[v] < prev[v] || phase[v] >= nextFiring[v])
+                nextFiring[v] = nextFiringAbove(kLayouts[block[v].layout], phase[v]);
+        }
+        noise.reserve(kOtherRow);
+        head = noise.head;
+        jitterTimer_ = jitterTimer, pop_ = pop, burst_ = burst, energy_ = energy, flash_ = flash, tick_ = tick;
+        storeLevels(n, e);
+        store4(others + n * kOtherRow, load4(values + head));
         store4(others + n * kOtherRow + 4, load4(values + head + 4));
         head += perSample;
+        ++n;
     }
     noise.head = head;
     rpm = rpm_, throttle = throttle_, gain = gain_, pitch = pitch_, muffle = muffle_, phase = phase_;
     jitterTimer = jitterTimer_, pop = pop_, burst = burst_, energy = energy_, flash = flash_, tick = tick_;
     for (int v = 0; v < kEngineVoices; ++v) {
-        if (live[v]) block[v].active = count;
-        if (holding[v]) {
+        if (liveBits >> v & 1) block[v].active = count;
+        if (holdingBits >> v & 1) {
             const float* w = held[v];
             phase[v] = w[0], jitterTimer[v] = w[1], pop[v] = w[2], burst[v] = w[3], energy[v] = w[4], flash[v] = w[5];
             tick[v] = w[6];
         }
         voices[v].sampleCounter = (voices[v].sampleCounter + block[v].active) & 0x7fffffff;  // wraps on a multiple of 32
+        for (int k = 0; k < block[v].designCount; ++k) design(v, block[v].designs[k]);
     }
 }
 
-void EngineVoices::design(int v, int n, float th, float e, float muffleNow) {
+void EngineVoices::design(int v, EngineDesign& d) {
     const EngineVoiceParams& p = block[v].p;
     const EngineLayout& L = kLayouts[block[v].layout];
-    const float g = clamp(e / p.redline, 0, 1.1f);
+    const float th = d.throttle;
+    const float g = clamp(d.revs / p.redline, 0, 1.1f);
     const float m = std::pow(g, 0.6f);
-    EngineDesign& d = block[v].designs[block[v].designCount++];
-    d.sample = n;
     d.lowPass[EngineLanes::kBodyLow1].design((th * 3640 + 1560.0001f) * m + 520, 0.75f, false);
     d.lowPass[EngineLanes::kBodyLow2].design((th * 4900 + 2100) * m + 800, 0.6f, false);
     d.bandPass[EngineLanes::kResonanceA].design((g * 0.4f + 0.9f) * L.resonanceA, 1.3f, true);
     d.bandPass[EngineLanes::kBark].design(g * 2600 + 1500, 0.8f, true);
     d.bandPass[EngineLanes::kResonanceB].design((g * 0.9f + 0.8f) * L.resonanceB, 3, true);
     d.bandPass[EngineLanes::kIntake].design(g * 1700 + 800, 0.9f, true);
-    d.lowPass[EngineLanes::kMuffle].design(17000 - muffleNow * 15000, 0.7f, false);
+    d.lowPass[EngineLanes::kMuffle].design(17000 - d.muffle * 15000, 0.7f, false);
     // The fixed filters: the same design every time.
     static const Biquad hiss = designed(6200, 2, true), popNoise = designed(2400, 0.7f, false),
                         tickFilter = designed(3100, 3, true);
@@ -403,46 +427,70 @@ void EngineVoices::runLanes(int count, float* out) {
 }
 
 void EngineVoices::runSamples(int from, int to, Mask4 live, float* out) {
+    // In three passes of at most 32 samples, each with short chains within a sample, so that
+    // consecutive samples overlap: the filters of the inputs, the voices' mix, then the DC
+    // blocker and the distance filter.
+    constexpr int kPiece = 32;
     using L = EngineLanes;
     L& l = lanes;
     const Lanes4 redline = {block[0].p.redline, block[1].p.redline, block[2].p.redline, 1};
-    for (int n = from; n < to; ++n) {
-        const Lanes4 e = load4(in.revs[n]), th = load4(in.throttle[n]);
-        const Lanes4 ua = load4(in.ua[n]), ub = load4(in.ub[n]);
-        const Lanes4 g = clamp4(e / redline, 0, 1.1f);
-        const Lanes4 lo = clamp4(1 - (e - 1000) * 0.0004f, 0, 1);
-        const Lanes4 y2 = load4(in.y2[n]), c = load4(in.c[n]), sum = load4(in.sum[n]);
-
-        const Lanes4 a = l.bandPass[L::kResonanceA].bandPass(y2);
-        const Lanes4 b = l.lowPass[L::kBodyLow2].lowPass(l.lowPass[L::kBodyLow1].lowPass(y2));
-        const Lanes4 cb = l.bandPass[L::kBark].bandPass(c);
-        const Lanes4 bodyTone = 0.85f * tanhVoice4(((0.5f * th + 0.18f) * cb * (g + 0.4f) + ((0.35f * lo + 0.22f) * a + b)) *
-                                                   (1.2f * th + 1.3f + 0.6f * g));
-
-        const Lanes4 j = l.bandPass[L::kIntake].bandPass(ub);
-        const Lanes4 k = l.bandPass[L::kResonanceB].bandPass(sum);
-        const Lanes4 rumble = sqrt4(th) * th * ((0.9f * g + 0.27f) * k);
-        const Lanes4 intake = j * load4(in.energy[n]) * (0.35f * th);
-
-        // The phases never go negative, so truncation takes off the whole turns (floor, without a call).
-        l.whinePhase1 += e * 9.43310624e-6f;
-        l.whinePhase1 -= truncate4(l.whinePhase1);
-        l.whinePhase2 += e * 1.3983371e-5f;
-        l.whinePhase2 -= truncate4(l.whinePhase2);
-
-        const Lanes4 r = l.bandPass[L::kTick].bandPass(ub);
-        const Lanes4 whine = (0.004f * sinTurns4(l.whinePhase2) + 0.006f * sinTurns4(l.whinePhase1)) * (th + 0.3f);
-        const Lanes4 h = l.bandPass[L::kHiss].bandPass(ua);
-        const Lanes4 flashHiss = h * load4(in.flash[n]) * 0.05f;
-        const Lanes4 tickNoise = r * load4(in.tick[n]) * 0.08f;
-        const Lanes4 pn = l.lowPass[L::kPopNoise].lowPass(ua);
-        const Lanes4 pop = load4(in.pop[n]), burst = load4(in.burst[n]);
-        const Lanes4 v = ((ua * burst * 0.5f + rumble) + pn * pop * 1.3f) + (((whine + intake) * g + flashHiss) + (tickNoise + bodyTone));
-
-        const Lanes4 dc = (v + l.dcY - l.dcX) * 0.995f;
-        l.dcX = v;
-        l.dcY = dc;
-        const Lanes4 y = keepWhere(live, l.lowPass[L::kMuffle].lowPass(dc) * load4(in.gain[n]) * 0.9f);
-        out[n] = ((0.0f + y[0]) + y[1]) + y[2];
+    alignas(16) float a[kPiece][4], b[kPiece][4], cb[kPiece][4], k[kPiece][4];
+    alignas(16) float j[kPiece][4], r[kPiece][4], h[kPiece][4], pn[kPiece][4], v[kPiece][4];
+    for (int start = from; start < to; start += kPiece) {
+        const int count = std::min(kPiece, to - start);
+        const int end = start + count;
+        for (int n = start, i = 0; n < end; ++n, ++i) {
+            const Lanes4 y2 = load4(in.y2[n]), ua = load4(in.ua[n]), ub = load4(in.ub[n]);
+            store4(a[i], l.bandPass[L::kResonanceA].bandPass(y2));
+            store4(b[i], l.lowPass[L::kBodyLow2].lowPass(l.lowPass[L::kBodyLow1].lowPass(y2)));
+            store4(cb[i], l.bandPass[L::kBark].bandPass(load4(in.c[n])));
+            store4(k[i], l.bandPass[L::kResonanceB].bandPass(load4(in.sum[n])));
+            store4(j[i], l.bandPass[L::kIntake].bandPass(ub));
+            store4(r[i], l.bandPass[L::kTick].bandPass(ub));
+            store4(h[i], l.bandPass[L::kHiss].bandPass(ua));
+            store4(pn[i], l.lowPass[L::kPopNoise].lowPass(ua));
+        }
+        // The body's tone: its drive, then its tanh, in passes of their own (the tanh is a long
+        // chain in a sample, and short passes let samples overlap).
+        for (int n = start, i = 0; n < end; ++n, ++i) {
+            const Lanes4 e = load4(in.revs[n]), th = load4(in.throttle[n]);
+            const Lanes4 g = clamp4(e / redline, 0, 1.1f);
+            const Lanes4 lo = clamp4(1 - (e - 1000) * 0.0004f, 0, 1);
+            store4(v[i], ((0.5f * th + 0.18f) * load4(cb[i]) * (g + 0.4f) + ((0.35f * lo + 0.22f) * load4(a[i]) + load4(b[i]))) *
+                             (1.2f * th + 1.3f + 0.6f * g));
+            store4(a[i], g);
+        }
+        for (int i = 0; i < count; ++i) store4(cb[i], 0.85f * tanhVoice4(load4(v[i])));
+        Lanes4 whinePhase1 = l.whinePhase1, whinePhase2 = l.whinePhase2;
+        for (int n = start, i = 0; n < end; ++n, ++i) {
+            const Lanes4 e = load4(in.revs[n]), th = load4(in.throttle[n]), ua = load4(in.ua[n]);
+            const Lanes4 g = load4(a[i]), bodyTone = load4(cb[i]);
+            const Lanes4 rumble = sqrt4(th) * th * ((0.9f * g + 0.27f) * load4(k[i]));
+            const Lanes4 intake = load4(j[i]) * load4(in.energy[n]) * (0.35f * th);
+            // The phases never go negative, so truncation takes off the whole turns (floor, without a call).
+            whinePhase1 += e * 9.43310624e-6f;
+            whinePhase1 -= truncate4(whinePhase1);
+            whinePhase2 += e * 1.3983371e-5f;
+            whinePhase2 -= truncate4(whinePhase2);
+            const Lanes4 whine = (0.004f * sinTurns4(whinePhase2) + 0.006f * sinTurns4(whinePhase1)) * (th + 0.3f);
+            const Lanes4 flashHiss = load4(h[i]) * load4(in.flash[n]) * 0.05f;
+            const Lanes4 tickNoise = load4(r[i]) * load4(in.tick[n]) * 0.08f;
+            const Lanes4 pop = load4(in.pop[n]), burst = load4(in.burst[n]);
+            store4(v[i], ((ua * burst * 0.5f + rumble) + load4(pn[i]) * pop * 1.3f) +
+                             (((whine + intake) * g + flashHiss) + (tickNoise + bodyTone)));
+        }
+        l.whinePhase1 = whinePhase1, l.whinePhase2 = whinePhase2;
+        Lanes4 dcY = l.dcY, dcX = l.dcX;
+        BiquadLanes muffle = l.lowPass[L::kMuffle];
+        for (int n = start, i = 0; n < end; ++n, ++i) {
+            const Lanes4 x = load4(v[i]);
+            const Lanes4 dc = (x + dcY - dcX) * 0.995f;
+            dcX = x;
+            dcY = dc;
+            const Lanes4 y = keepWhere(live, muffle.lowPass(dc) * load4(in.gain[n]) * 0.9f);
+            out[n] = ((0.0f + y[0]) + y[1]) + y[2];
+        }
+        l.dcY = dcY, l.dcX = dcX;
+        l.lowPass[L::kMuffle] = muffle;
     }
 }

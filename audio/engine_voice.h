@@ -52,9 +52,11 @@ struct EngineLanes {
     void restoreLane(int lane, const float* words);
 };
 
-// The ten filters' coefficients from one redesign, in EngineLanes' order.
+// One redesign: its sample and inputs, and the ten filters' coefficients in EngineLanes'
+// order (made after the noise half, from the inputs).
 struct EngineDesign {
     int32_t sample;
+    float throttle, revs, muffle;
     Biquad lowPass[EngineLanes::kLowPassCount], bandPass[EngineLanes::kBandPassCount];
 };
 
@@ -97,7 +99,7 @@ struct EngineVoices {
 
     // The steps of a block.
     void drawBlock(int count, float* others, int perSample);
-    void design(int v, int n, float th, float e, float muffleNow);
+    void design(int v, EngineDesign& d);
     void drawVoice(int v, int n, float prev);
     void fire(int v, int n, float prev, float e, float th, float lo);
     void addPulses(int v);
