@@ -68,6 +68,46 @@ void addPulse(EnginePulse& p, int from, int to, float* sum) {
 }
 }  // namespace
 
+namespace {
+// One comb over samples [0, count): out[n] = in[n] + gain * line[write + n - delay], written
+// into the line at write + n. Four samples at once where neither index wraps: the delay is at
+// least 8, so four consecutive samples never read one another.
+void runComb(float* line, int32_t& write, int delay, float gain, const float* in, float* out, int count) {
+    int w = write;
+    int n = 0;
+    for (; n + 4 <= count; n += 4) {
+        const int r = (w - delay) & (kCombSize - 1);
+        if (w + 4 <= kCombSize && r + 4 <= kCombSize) {
+            const Lanes4 y = load4(in + n) + gain * load4(line + r);
+            store4(line + w, y);
+            store4(out + n, y);
+            w = (w + 4) & (kCombSize - 1);
+        } else {
+            for (int k = 0; k < 4; ++k) {
+                out[n + k] = line[w] = in[n + k] + gain * line[(w - delay) & (kCombSize - 1)];
+                w = (w + 1) & (kCombSize - 1);
+            }
+        }
+    }
+    for (; n < count; ++n) {
+        out[n] = line[w] = in[n] + gain * line[(w - delay) & (kCombSize - 1)];
+        w = (w + 1) & (kCombSize - 1);
+    }
+    write = w;
+}
+
+// Rows of four samples of the three voices into four samples of one voice a lane.
+void transposeVoices(const float* v0, const float* v1, const float* v2, float (*out)[4], int count) {
+    int n = 0;
+    for (; n + 4 <= count; n += 4) {
+        __m128 a = _mm_loadu_ps(v0 + n), b = _mm_loadu_ps(v1 + n), c = _mm_loadu_ps(v2 + n), d = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        _mm_store_ps(out[n], a), _mm_store_ps(out[n + 1], b), _mm_store_ps(out[n + 2], c), _mm_store_ps(out[n + 3], d);
+    }
+    for (; n < count; ++n) out[n][0] = v0[n], out[n][1] = v1[n], out[n][2] = v2[n];
+}
+}  // namespace
+
 EngineVoice::EngineVoice() : comb1(kCombSize, 0.0f), comb2(kCombSize, 0.0f) {}
 
 void EngineLanes::saveLane(int lane, float* words) const {
@@ -108,6 +148,11 @@ void EngineVoices::render(const EngineVoiceParams params[kEngineVoices], int cou
         addPulses(v);
         runCombs(v);
     }
+    // A silent voice's samples are left as they were: its lanes' results go unused.
+    const Block &b0 = block[0], &b1 = block[1], &b2 = block[2];
+    transposeVoices(b0.c, b1.c, b2.c, in.c, count);
+    transposeVoices(b0.y2, b1.y2, b2.y2, in.y2, count);
+    transposeVoices(b0.sum, b1.sum, b2.sum, in.sum, count);
     runLanes(count, out);
 }
 
@@ -369,21 +414,15 @@ void EngineVoices::addPulses(int v) {
     }
 }
 
+
 void EngineVoices::runCombs(int v) {
     EngineVoice& s = voices[v];
-    const Block& b = block[v];
+    Block& b = block[v];
     const EngineLayout& L = kLayouts[b.layout];
-    const int d1 = combDelay(L.comb1Seconds), d2 = combDelay(L.comb2Seconds);
-    for (int n = 0; n < b.active; ++n) {
-        const float c = (0.9f * in.ua[n][v] + 1) * b.sum[n];
-        const float y1 = c - 0.52f * s.comb1[(s.comb1Index - d1) & (kCombSize - 1)];
-        s.comb1[s.comb1Index] = y1;
-        s.comb1Index = (s.comb1Index + 1) & (kCombSize - 1);
-        const float y2 = y1 + 0.3f * s.comb2[(s.comb2Index - d2) & (kCombSize - 1)];
-        s.comb2[s.comb2Index] = y2;
-        s.comb2Index = (s.comb2Index + 1) & (kCombSize - 1);
-        in.c[n][v] = c, in.y2[n][v] = y2, in.sum[n][v] = b.sum[n];
-    }
+    // The excitation, then the first comb on it (y1 into y2 for now), then the second.
+    for (int n = 0; n < b.active; ++n) b.c[n] = (0.9f * in.ua[n][v] + 1) * b.sum[n];
+    runComb(s.comb1.data(), s.comb1Index, combDelay(L.comb1Seconds), -0.52f, b.c, b.y2, b.active);
+    runComb(s.comb2.data(), s.comb2Index, combDelay(L.comb2Seconds), 0.3f, b.y2, b.y2, b.active);
 }
 
 void EngineVoices::runLanes(int count, float* out) {

@@ -82,9 +82,10 @@ struct EngineVoices {
         int active = 0;  // samples made before the voice fell silent
         int firingCount = 0, designCount = 0;
         int32_t firstPulse = 0;  // pulseCounter at the block's start
-        float sum[kMixBlock];
-        EngineDesign designs[kMixBlock / 32 + 1];
-        EngineFiring firings[4 * kMixBlock];  // at most four firing phases a sample
+        // The pulses' sum, the excitation and the exhaust's output, sample by sample.
+        float sum[kMixBlock] = {}, c[kMixBlock] = {}, y2[kMixBlock] = {};
+        EngineDesign designs[kMixBlock / 32 + 1] = {};
+        EngineFiring firings[4 * kMixBlock] = {};  // at most four firing phases a sample
     };
     Block block[kEngineVoices];
     // The output half's inputs, sample by sample, one voice a lane (revs is the rpm as the
