@@ -53,9 +53,13 @@ void mixEventLanes(SynthEvent* const* e, int lanes, float* mix, float sfx) {
     // The bursts' noise, sample by sample with one event a lane.
     alignas(16) float noise[kMixBlock][4] = {};
     audioNoise.reserve(draws);
-    for (int l = 0; l < lanes; ++l)
-        if (e[l]->kind == kNoiseBurst)
-            for (int j = 0; j < count[l]; ++j) noise[j][l] = audioNoise.take();
+    const float* drawn = audioNoise.values + audioNoise.head;
+    for (int l = 0; l < lanes; ++l) {
+        if (e[l]->kind != kNoiseBurst) continue;
+        for (int j = 0; j < count[l]; ++j) noise[j][l] = drawn[j];
+        drawn += count[l];
+    }
+    audioNoise.head += draws;
 
     const Mask4 playing = {count[0], count[1], count[2], count[3]};
     const bool anyTone = (_mm_movemask_ps((__m128)tone) & ((1 << lanes) - 1)) != 0;
@@ -85,8 +89,12 @@ void mixEventLanes(SynthEvent* const* e, int lanes, float* mix, float sfx) {
         const Mask4 on = (Mask4{} + j) < playing;
         const int onBits = _mm_movemask_ps((__m128)on);
         float m = mix[j];
-        for (int l = 0; l < lanes; ++l)
-            if (onBits >> l & 1) m += add[l];
+        if (onBits == 15) {
+            m += add[0], m += add[1], m += add[2], m += add[3];
+        } else {
+            for (int l = 0; l < lanes; ++l)
+                if (onBits >> l & 1) m += add[l];
+        }
         mix[j] = m;
         t = select(on, t + 1 / kSampleRate, t);  // an event's time stops where it ends
     }
@@ -112,37 +120,68 @@ void mixEvents(std::vector<SynthEvent>& events, float* mix, float sfx) {
                  events.end());
 }
 
+// Far from its end and moving forward, a sound plays the whole block without a check per
+// sample: the positions summed one by one exceed their exact sum by at most half an ulp each.
+bool playsWholeBlock(const SampleVoice& v, float n) {
+    return v.position >= 0 && v.rate >= 0 &&
+           double(v.position) + kMixBlock * (double(v.rate) + double(n) * 1.2e-7) + 2 < double(n);
+}
+
+// One sound, checking its end every sample.
+void mixSoundToEnd(SampleVoice& v, const std::vector<float>& s, float* mix, float sfx) {
+    const float* d = s.data();
+    const float n = float(s.size());
+    const float g = sfx * v.gain;
+    float position = v.position;
+    for (int j = 0; j < kMixBlock; ++j) {
+        // A negative or NaN rate would index outside the buffer: such a voice just ends.
+        if (!(position >= 0) || position + 1 >= n) {
+            position = n;
+            break;
+        }
+        const int k = int(position);  // k + 1 < n, as position + 1 < n
+        mix[j] += (d[k] + (d[k + 1] - d[k]) * (position - float(k))) * g;
+        position += v.rate;
+    }
+    v.position = position;
+}
+
+// Up to four sounds that play the whole block, one a lane, added in their list order.
+void mixSoundLanes(SampleVoice* const* v, int lanes, const SoundBank& bank, float* mix, float sfx) {
+    static const float kSilence[2] = {};
+    const float* d[4] = {kSilence, kSilence, kSilence, kSilence};
+    Lanes4 position = {}, rate = {}, g = {};
+    for (int l = 0; l < lanes; ++l) {
+        d[l] = bank[size_t(v[l]->id)].data();
+        position[l] = v[l]->position, rate[l] = v[l]->rate, g[l] = sfx * v[l]->gain;
+    }
+    for (int j = 0; j < kMixBlock; ++j) {
+        const Mask4 k = __builtin_convertvector(position, Mask4);  // truncation, as int(position)
+        const Lanes4 at = {d[0][k[0]], d[1][k[1]], d[2][k[2]], d[3][k[3]]};
+        const Lanes4 next = {d[0][k[0] + 1], d[1][k[1] + 1], d[2][k[2] + 1], d[3][k[3] + 1]};
+        const Lanes4 y = (at + (next - at) * (position - __builtin_convertvector(k, Lanes4))) * g;
+        float m = mix[j];
+        for (int l = 0; l < lanes; ++l) m += y[l];
+        mix[j] = m;
+        position += rate;
+    }
+    for (int l = 0; l < lanes; ++l) v[l]->position = position[l];
+}
+
 void mixSounds(std::vector<SampleVoice>& sounds, const SoundBank& bank, float* mix, float sfx) {
+    SampleVoice* group[4];
+    int lanes = 0;
     for (SampleVoice& v : sounds) {
         const std::vector<float>& s = bank[size_t(v.id)];
-        const float* d = s.data();
-        const float n = float(s.size());
-        const float g = sfx * v.gain;
-        float position = v.position;
-        const float rate = v.rate;
-        // Moving forward and far from the end, no sample of the block can reach it: the
-        // positions summed one by one exceed their exact sum by at most half an ulp each.
-        if (position >= 0 && rate >= 0 &&
-            double(position) + kMixBlock * (double(rate) + double(n) * 1.2e-7) + 2 < double(n)) {
-            for (int j = 0; j < kMixBlock; ++j) {
-                const int k = int(position);
-                mix[j] += (d[k] + (d[k + 1] - d[k]) * (position - float(k))) * g;
-                position += rate;
-            }
-        } else {
-            for (int j = 0; j < kMixBlock; ++j) {
-                // A negative or NaN rate would index outside the buffer: such a voice just ends.
-                if (!(position >= 0) || position + 1 >= n) {
-                    position = n;
-                    break;
-                }
-                const int k = int(position);  // k + 1 < n, as position + 1 < n
-                mix[j] += (d[k] + (d[k + 1] - d[k]) * (position - float(k))) * g;
-                position += rate;
-            }
+        const bool whole = playsWholeBlock(v, float(s.size()));
+        if (whole) group[lanes++] = &v;
+        if (lanes == 4 || (!whole && lanes > 0)) {  // the group so far, keeping the list order
+            mixSoundLanes(group, lanes, bank, mix, sfx);
+            lanes = 0;
         }
-        v.position = position;
+        if (!whole) mixSoundToEnd(v, s, mix, sfx);
     }
+    if (lanes > 0) mixSoundLanes(group, lanes, bank, mix, sfx);
     sounds.erase(std::remove_if(sounds.begin(), sounds.end(),
                                 [&](const SampleVoice& v) { return !(v.position + 1 < float(bank[size_t(v.id)].size())); }),
                  sounds.end());
