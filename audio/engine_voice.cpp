@@ -126,6 +126,8 @@ void EngineLanes::restoreLane(int lane, const float* words) {
 
 namespace {
 inline int laneBits(Mask4 m) { return _mm_movemask_ps((__m128)m); }
+// The lanes of the set bits.
+inline Mask4 laneMask(int bits) { return (Mask4{bits, bits, bits, bits} & Mask4{1, 2, 4, 8}) != 0; }
 
 // The most draws one sample can take: per voice the jitter's two, four firings of seven,
 // the two noise values, a tick's and a burst's.
@@ -225,11 +227,14 @@ void EngineVoices::drawBlock(int count, float* others, int perSample) {
             pitch_ += (targetPitch - pitch_) * 0.002f;
             muffle_ += (targetMuffle - muffle_) * 0.001f;
             if (const int falling = liveBits & fadingBits & laneBits(gain_ < 1e-4f)) {
+                // Lanes through memory only here: an indexed lane anywhere in the loop would keep
+                // the whole vector on the stack.
+                alignas(16) float words[7][4];
+                store4(words[0], phase_), store4(words[1], jitterTimer_), store4(words[2], pop_);
+                store4(words[3], burst_), store4(words[4], energy_), store4(words[5], flash_), store4(words[6], tick_);
                 for (int v = 0; v < kEngineVoices; ++v) {
                     if (!(falling >> v & 1)) continue;
-                    float* w = held[v];
-                    w[0] = phase_[v], w[1] = jitterTimer_[v], w[2] = pop_[v], w[3] = burst_[v], w[4] = energy_[v];
-                    w[5] = flash_[v], w[6] = tick_[v];
+                    for (int k = 0; k < 7; ++k) held[v][k] = words[k][v];
                     block[v].active = n;
                 }
                 holdingBits |= falling;
@@ -269,13 +274,16 @@ void EngineVoices::drawBlock(int count, float* others, int perSample) {
                     store4(in.ub[n], __builtin_shufflevector(x, z, 1, 3, 5, 7));
                     head += 6;
                 } else {
+                    int ticks = 0, bursts = 0;
                     for (int v = 0; v < kEngineVoices; ++v) {
                         if (!(liveBits >> v & 1)) continue;
                         in.ua[n][v] = values[head++];
                         in.ub[n][v] = values[head++];
-                        if ((ticking >> v & 1) && values[head++] > 0.9993f) tick_[v] = 0.6f;
-                        if ((popping >> v & 1) && values[head++] > 0.995f) burst_[v] = pop_[v];
+                        if ((ticking >> v & 1) && values[head++] > 0.9993f) ticks |= 1 << v;
+                        if ((popping >> v & 1) && values[head++] > 0.995f) bursts |= 1 << v;
                     }
+                    if (ticks) tick_ = select(laneMask(ticks), Lanes4{} + 0.6f, tick_);
+                    if (bursts) burst_ = select(laneMask(bursts), pop_, burst_);
                 }
                 storeLevels(n, e);
             }

@@ -161,7 +161,11 @@ void mixSoundLanes(SampleVoice* const* v, int lanes, const SoundBank& bank, floa
         const Lanes4 next = {d[0][k[0] + 1], d[1][k[1] + 1], d[2][k[2] + 1], d[3][k[3] + 1]};
         const Lanes4 y = (at + (next - at) * (position - __builtin_convertvector(k, Lanes4))) * g;
         float m = mix[j];
-        for (int l = 0; l < lanes; ++l) m += y[l];
+        if (lanes == 4) {
+            m += y[0], m += y[1], m += y[2], m += y[3];
+        } else {
+            for (int l = 0; l < lanes; ++l) m += y[l];
+        }
         mix[j] = m;
         position += rate;
     }
