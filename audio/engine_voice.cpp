@@ -42,6 +42,16 @@ Biquad designed(float hz, float q, bool bandPass) {
     return b;
 }
 
+// S samples of one filter of four lanes, its state in locals between them.
+template <int S>
+inline void stepFilters(BiquadLanes& f, Lanes4 (BiquadLanes::*step)(Lanes4), const float (*x)[4], float (*y)[4]) {
+    BiquadLanes g = f;
+    Lanes4 out[S];
+    for (int m = 0; m < S; ++m) out[m] = (g.*step)(load4(x[m]));
+    for (int m = 0; m < S; ++m) store4(y[m], out[m]);
+    f.z1 = g.z1, f.z2 = g.z2;
+}
+
 // The pulse shape at four points: a quarter sine rising to 1 at 0.12, a square fall to 0 at
 // 1, a negative half sine ending at 1.7.
 Lanes4 pulseShape4(Lanes4 x) {
@@ -486,16 +496,30 @@ void EngineVoices::runSamples(int from, int to, Mask4 live, float* out) {
     for (int start = from; start < to; start += kPiece) {
         const int count = std::min(kPiece, to - start);
         const int end = start + count;
-        for (int n = start, i = 0; n < end; ++n, ++i) {
-            const Lanes4 y2 = load4(in.y2[n]), ua = load4(in.ua[n]), ub = load4(in.ub[n]);
-            store4(a[i], l.bandPass[L::kResonanceA].bandPass(y2));
-            store4(b[i], l.lowPass[L::kBodyLow2].lowPass(l.lowPass[L::kBodyLow1].lowPass(y2)));
-            store4(cb[i], l.bandPass[L::kBark].bandPass(load4(in.c[n])));
-            store4(k[i], l.bandPass[L::kResonanceB].bandPass(load4(in.sum[n])));
-            store4(j[i], l.bandPass[L::kIntake].bandPass(ub));
-            store4(r[i], l.bandPass[L::kTick].bandPass(ub));
-            store4(h[i], l.bandPass[L::kHiss].bandPass(ua));
-            store4(pn[i], l.lowPass[L::kPopNoise].lowPass(ua));
+        // Each filter two samples at a time, so its coefficients and state words are read and
+        // written once for both.
+        int n = start, i = 0;
+        for (; n + 2 <= end; n += 2, i += 2) {
+            stepFilters<2>(l.bandPass[L::kResonanceA], &BiquadLanes::bandPass, in.y2 + n, a + i);
+            stepFilters<2>(l.lowPass[L::kBodyLow1], &BiquadLanes::lowPass, in.y2 + n, b + i);
+            stepFilters<2>(l.lowPass[L::kBodyLow2], &BiquadLanes::lowPass, b + i, b + i);
+            stepFilters<2>(l.bandPass[L::kBark], &BiquadLanes::bandPass, in.c + n, cb + i);
+            stepFilters<2>(l.bandPass[L::kResonanceB], &BiquadLanes::bandPass, in.sum + n, k + i);
+            stepFilters<2>(l.bandPass[L::kIntake], &BiquadLanes::bandPass, in.ub + n, j + i);
+            stepFilters<2>(l.bandPass[L::kTick], &BiquadLanes::bandPass, in.ub + n, r + i);
+            stepFilters<2>(l.bandPass[L::kHiss], &BiquadLanes::bandPass, in.ua + n, h + i);
+            stepFilters<2>(l.lowPass[L::kPopNoise], &BiquadLanes::lowPass, in.ua + n, pn + i);
+        }
+        if (n < end) {
+            stepFilters<1>(l.bandPass[L::kResonanceA], &BiquadLanes::bandPass, in.y2 + n, a + i);
+            stepFilters<1>(l.lowPass[L::kBodyLow1], &BiquadLanes::lowPass, in.y2 + n, b + i);
+            stepFilters<1>(l.lowPass[L::kBodyLow2], &BiquadLanes::lowPass, b + i, b + i);
+            stepFilters<1>(l.bandPass[L::kBark], &BiquadLanes::bandPass, in.c + n, cb + i);
+            stepFilters<1>(l.bandPass[L::kResonanceB], &BiquadLanes::bandPass, in.sum + n, k + i);
+            stepFilters<1>(l.bandPass[L::kIntake], &BiquadLanes::bandPass, in.ub + n, j + i);
+            stepFilters<1>(l.bandPass[L::kTick], &BiquadLanes::bandPass, in.ub + n, r + i);
+            stepFilters<1>(l.bandPass[L::kHiss], &BiquadLanes::bandPass, in.ua + n, h + i);
+            stepFilters<1>(l.lowPass[L::kPopNoise], &BiquadLanes::lowPass, in.ua + n, pn + i);
         }
         // The body's tone: its drive, then its tanh, in passes of their own (the tanh is a long
         // chain in a sample, and short passes let samples overlap).
