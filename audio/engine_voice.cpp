@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "app/math.h"
 #include "audio/audio_noise.h"
@@ -498,29 +499,21 @@ void EngineVoices::runSamples(int from, int to, Mask4 live, float* out) {
         const int end = start + count;
         // Each filter two samples at a time, so its coefficients and state words are read and
         // written once for both.
+        auto filters = [&](auto samples, int n, int i) {
+            constexpr int S = decltype(samples)::value;
+            stepFilters<S>(l.bandPass[L::kResonanceA], &BiquadLanes::bandPass, in.y2 + n, a + i);
+            stepFilters<S>(l.lowPass[L::kBodyLow1], &BiquadLanes::lowPass, in.y2 + n, b + i);
+            stepFilters<S>(l.lowPass[L::kBodyLow2], &BiquadLanes::lowPass, b + i, b + i);
+            stepFilters<S>(l.bandPass[L::kBark], &BiquadLanes::bandPass, in.c + n, cb + i);
+            stepFilters<S>(l.bandPass[L::kResonanceB], &BiquadLanes::bandPass, in.sum + n, k + i);
+            stepFilters<S>(l.bandPass[L::kIntake], &BiquadLanes::bandPass, in.ub + n, j + i);
+            stepFilters<S>(l.bandPass[L::kTick], &BiquadLanes::bandPass, in.ub + n, r + i);
+            stepFilters<S>(l.bandPass[L::kHiss], &BiquadLanes::bandPass, in.ua + n, h + i);
+            stepFilters<S>(l.lowPass[L::kPopNoise], &BiquadLanes::lowPass, in.ua + n, pn + i);
+        };
         int n = start, i = 0;
-        for (; n + 2 <= end; n += 2, i += 2) {
-            stepFilters<2>(l.bandPass[L::kResonanceA], &BiquadLanes::bandPass, in.y2 + n, a + i);
-            stepFilters<2>(l.lowPass[L::kBodyLow1], &BiquadLanes::lowPass, in.y2 + n, b + i);
-            stepFilters<2>(l.lowPass[L::kBodyLow2], &BiquadLanes::lowPass, b + i, b + i);
-            stepFilters<2>(l.bandPass[L::kBark], &BiquadLanes::bandPass, in.c + n, cb + i);
-            stepFilters<2>(l.bandPass[L::kResonanceB], &BiquadLanes::bandPass, in.sum + n, k + i);
-            stepFilters<2>(l.bandPass[L::kIntake], &BiquadLanes::bandPass, in.ub + n, j + i);
-            stepFilters<2>(l.bandPass[L::kTick], &BiquadLanes::bandPass, in.ub + n, r + i);
-            stepFilters<2>(l.bandPass[L::kHiss], &BiquadLanes::bandPass, in.ua + n, h + i);
-            stepFilters<2>(l.lowPass[L::kPopNoise], &BiquadLanes::lowPass, in.ua + n, pn + i);
-        }
-        if (n < end) {
-            stepFilters<1>(l.bandPass[L::kResonanceA], &BiquadLanes::bandPass, in.y2 + n, a + i);
-            stepFilters<1>(l.lowPass[L::kBodyLow1], &BiquadLanes::lowPass, in.y2 + n, b + i);
-            stepFilters<1>(l.lowPass[L::kBodyLow2], &BiquadLanes::lowPass, b + i, b + i);
-            stepFilters<1>(l.bandPass[L::kBark], &BiquadLanes::bandPass, in.c + n, cb + i);
-            stepFilters<1>(l.bandPass[L::kResonanceB], &BiquadLanes::bandPass, in.sum + n, k + i);
-            stepFilters<1>(l.bandPass[L::kIntake], &BiquadLanes::bandPass, in.ub + n, j + i);
-            stepFilters<1>(l.bandPass[L::kTick], &BiquadLanes::bandPass, in.ub + n, r + i);
-            stepFilters<1>(l.bandPass[L::kHiss], &BiquadLanes::bandPass, in.ua + n, h + i);
-            stepFilters<1>(l.lowPass[L::kPopNoise], &BiquadLanes::lowPass, in.ua + n, pn + i);
-        }
+        for (; n + 2 <= end; n += 2, i += 2) filters(std::integral_constant<int, 2>{}, n, i);
+        if (n < end) filters(std::integral_constant<int, 1>{}, n, i);
         // The body's tone: its drive, then its tanh, in passes of their own (the tanh is a long
         // chain in a sample, and short passes let samples overlap).
         for (int n = start, i = 0; n < end; ++n, ++i) {
