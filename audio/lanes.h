@@ -20,6 +20,7 @@ inline Lanes4 clamp4(Lanes4 v, float lo, float hi) {
 }
 inline Lanes4 sqrt4(Lanes4 v) { return (Lanes4)_mm_sqrt_ps((__m128)v); }
 inline Lanes4 max4(Lanes4 a, Lanes4 b) { return select(a < b, b, a); }  // std::max(a, b)
+inline Lanes4 min4(Lanes4 a, Lanes4 b) { return select(b < a, b, a); }  // std::min(a, b)
 // The whole turns taken off a phase of either sign, as float(int32_t(p)) does (|p| < 2^31).
 inline Lanes4 truncate4(Lanes4 p) { return __builtin_convertvector(__builtin_convertvector(p, Mask4), Lanes4); }
 inline Lanes4 load4(const float* p) { return (Lanes4)_mm_loadu_ps(p); }

@@ -10,7 +10,6 @@
 namespace {
 // A design's coefficients into a filter, its state words kept.
 inline void setCoefficients(Biquad& f, const Biquad& d) { f.b0 = d.b0, f.b1 = d.b1, f.b2 = d.b2, f.a1 = d.a1, f.a2 = d.a2; }
-inline Lanes4 min4(Lanes4 a, Lanes4 b) { return select(b < a, b, a); }  // std::min(a, b)
 }  // namespace
 
 float RideVoice::sample(float speedIn, float brakeIn, float leanIn, float kerbIn, float snowIn) {

@@ -34,9 +34,6 @@ inline Lanes4 sinTurns4(Lanes4 p) {
     return y * (1 + y2 * (-1.0f / 6 + y2 * (1.0f / 120 + y2 * (-1.0f / 5040 + y2 * (1.0f / 362880 + y2 * (-1.0f / 39916800))))));
 }
 
-// sin(x) for x in radians, |x| below about 2.6e7.
-inline float sinRadians(float x) { return sinTurns(x * 0.159154943091895336f); }
-
 // e^x for 0 <= x <= 18, within about one ulp: e^x = 2^n e^r with |r| <= ln2 / 2, the
 // reduction in two parts so n ln2 comes out exact, e^r by a minimax polynomial.
 inline Lanes4 exp4(Lanes4 x) {
