@@ -44,7 +44,7 @@ EngineVoiceParams revSweepParams(float t, float r, int layout) {
 }
 
 std::vector<int16_t> renderRevSweep(int layout) {
-    auto voice = std::make_unique<EngineVoice>();
+    auto voice = std::make_unique<EngineVoices>();
     std::vector<int16_t> out(441000);
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = outputSample(voice->sample(revSweepParams(sampleTime(i), kLayoutRedlines[layout], layout)));
@@ -54,7 +54,7 @@ std::vector<int16_t> renderRevSweep(int layout) {
 std::vector<int16_t> renderRide(int layout) {
     static const float kRatios[6] = {0.33f, 0.47f, 0.6f, 0.72f, 0.84f, 1.0f};
     const float r = kLayoutRedlines[layout];
-    auto engine = std::make_unique<EngineVoice>();
+    auto engine = std::make_unique<EngineVoices>();
     RideVoice ride;
     float v = 0, rpm = 1300, upTimer = 0, downTimer = 0;
     int gear = 1;

@@ -14,61 +14,178 @@ namespace {
 // stepped by a constant ratio in between, which saves two powers per sample.
 constexpr int kEventChunk = 32;
 
+// How many samples of this block an event at time t of its duration plays: the sample times
+// are summed one after another, as the event itself does.
+int eventSamples(float t, float duration) {
+    constexpr float kStep = 1 / kSampleRate;
+    // Far from its end every sample plays: the sums stay below duration even with each one
+    // rounded up by half an ulp of duration.
+    if (double(t) + kMixBlock * (double(kStep) + double(duration) * 1.2e-7) < double(duration)) return kMixBlock;
+    int n = 0;
+    for (; n < kMixBlock && t < duration; ++n) t += kStep;
+    return n;
+}
+
+// Up to four events of the list, one a lane, mixed into the block in their list order. The
+// noise bursts draw their noise in list order too, each for its samples of the block.
+void mixEventLanes(SynthEvent* const* e, int lanes, float* mix, float sfx) {
+    Lanes4 t = {}, duration = {}, fStep = {}, aStep = {}, f = {}, a = {}, phase = {}, noiseGain = {};
+    float from[4] = {}, to[4] = {}, peak[4] = {}, floorGain[4] = {};
+    Mask4 tone = {}, square = {}, triangle = {};
+    int count[4] = {};
+    Biquad4 filter;
+    int most = 0, draws = 0;
+    for (int l = 0; l < lanes; ++l) {
+        const SynthEvent& x = *e[l];
+        t[l] = x.t, duration[l] = x.duration, phase[l] = x.phase;
+        from[l] = x.fromHz, to[l] = x.toHz, peak[l] = x.gain;
+        floorGain[l] = 0.001f / std::max(x.gain, 0.0011f);
+        const float perSample = 1 / (kSampleRate * x.duration);  // u advanced by one sample
+        fStep[l] = std::pow(x.toHz / x.fromHz, perSample), aStep[l] = std::pow(floorGain[l], perSample);
+        tone[l] = x.kind == kToneSweep ? -1 : 0;
+        square[l] = x.variant == kToneSquare ? -1 : 0, triangle[l] = x.variant == kToneTriangle ? -1 : 0;
+        noiseGain[l] = x.variant != kLowPass ? 2.2f : 1.0f;
+        filter.z1[l] = x.z1, filter.z2[l] = x.z2;
+        count[l] = eventSamples(x.t, x.duration);
+        most = std::max(most, count[l]);
+        if (x.kind == kNoiseBurst) draws += count[l];
+    }
+    // The bursts' noise, sample by sample with one event a lane.
+    alignas(16) float noise[kMixBlock][4] = {};
+    audioNoise.reserve(draws);
+    const float* drawn = audioNoise.values + audioNoise.head;
+    for (int l = 0; l < lanes; ++l) {
+        if (e[l]->kind != kNoiseBurst) continue;
+        for (int j = 0; j < count[l]; ++j) noise[j][l] = drawn[j];
+        drawn += count[l];
+    }
+    audioNoise.head += draws;
+
+    const Mask4 playing = {count[0], count[1], count[2], count[3]};
+    const bool anyTone = (_mm_movemask_ps((__m128)tone) & ((1 << lanes) - 1)) != 0;
+    for (int j = 0; j < most; ++j) {
+        if (j % kEventChunk == 0) {
+            for (int l = 0; l < lanes; ++l) {
+                if (j >= count[l]) continue;
+                const float u = t[l] / duration[l];
+                f[l] = from[l] * std::pow(to[l] / from[l], u);
+                a[l] = peak[l] * std::pow(floorGain[l], u);
+                if (e[l]->kind == kNoiseBurst) filter.design(l, f[l], e[l]->variant != kLowPass ? 1.2f : 0.8f, e[l]->variant != kLowPass);
+            }
+        } else {
+            f *= fStep;
+            a *= aStep;
+        }
+        Lanes4 y = filter.step(load4(noise[j])) * noiseGain;
+        if (anyTone) {
+            phase += f / kSampleRate;
+            const Lanes4 whole = truncate4(phase);
+            phase -= select(whole > phase, whole - 1, whole);  // floor
+            const Lanes4 wave = select(square, select(phase < 0.5f, Lanes4{} + 0.5f, Lanes4{} - 0.5f),
+                                       select(triangle, 1 - 4 * (Lanes4)((Mask4)(phase - 0.5f) & 0x7fffffff), sinTurns4(phase)));
+            y = select(tone, wave, y);
+        }
+        const Lanes4 add = y * a * sfx;
+        const Mask4 on = (Mask4{} + j) < playing;
+        const int onBits = _mm_movemask_ps((__m128)on);
+        float m = mix[j];
+        if (onBits == 15) {
+            m += add[0], m += add[1], m += add[2], m += add[3];
+        } else {
+            for (int l = 0; l < lanes; ++l)
+                if (onBits >> l & 1) m += add[l];
+        }
+        mix[j] = m;
+        t = select(on, t + 1 / kSampleRate, t);  // an event's time stops where it ends
+    }
+    for (int l = 0; l < lanes; ++l) {
+        SynthEvent& x = *e[l];
+        x.t = t[l], x.phase = phase[l], x.z1 = filter.z1[l], x.z2 = filter.z2[l];
+    }
+}
+
 void mixEvents(std::vector<SynthEvent>& events, float* mix, float sfx) {
+    SynthEvent* group[4];
+    int lanes = 0;
     for (SynthEvent& e : events) {
         if (!(e.t < e.duration)) continue;
-        const float floorGain = 0.001f / std::max(e.gain, 0.0011f);
-        const float perSample = 1 / (kSampleRate * e.duration);  // u advanced by one sample
-        const float fStep = std::pow(e.toHz / e.fromHz, perSample), aStep = std::pow(floorGain, perSample);
-        Biquad filter;
-        filter.z1 = e.z1, filter.z2 = e.z2;
-        float f = 0, a = 0;
-        for (int j = 0; j < kMixBlock && e.t < e.duration; ++j) {
-            if (j % kEventChunk == 0) {
-                float u = e.t / e.duration;
-                f = e.fromHz * std::pow(e.toHz / e.fromHz, u);
-                a = e.gain * std::pow(floorGain, u);
-                if (e.kind == kNoiseBurst) filter.design(f, e.variant != kLowPass ? 1.2f : 0.8f, e.variant != kLowPass);
-            } else {
-                f *= fStep;
-                a *= aStep;
-            }
-            float y;
-            if (e.kind == kToneSweep) {
-                e.phase += f / kSampleRate;
-                e.phase -= std::floor(e.phase);
-                if (e.variant == kToneSquare) y = e.phase < 0.5f ? 0.5f : -0.5f;
-                else if (e.variant == kToneTriangle) y = 1 - 4 * std::fabs(e.phase - 0.5f);
-                else y = sinTurns(e.phase);
-            } else {
-                y = filter.step(audioNoiseValue());
-                if (e.variant != kLowPass) y *= 2.2f;
-            }
-            mix[j] += y * a * sfx;
-            e.t += 1 / kSampleRate;
+        group[lanes++] = &e;
+        if (lanes == 4) {
+            mixEventLanes(group, lanes, mix, sfx);
+            lanes = 0;
         }
-        e.z1 = filter.z1, e.z2 = filter.z2;
     }
+    if (lanes > 0) mixEventLanes(group, lanes, mix, sfx);
     events.erase(std::remove_if(events.begin(), events.end(), [](const SynthEvent& e) { return !(e.t < e.duration); }),
                  events.end());
 }
 
+// Far from its end and moving forward, a sound plays the whole block without a check per
+// sample: the positions summed one by one exceed their exact sum by at most half an ulp each.
+bool playsWholeBlock(const SampleVoice& v, float n) {
+    return v.position >= 0 && v.rate >= 0 &&
+           double(v.position) + kMixBlock * (double(v.rate) + double(n) * 1.2e-7) + 2 < double(n);
+}
+
+// One sound, checking its end every sample.
+void mixSoundToEnd(SampleVoice& v, const std::vector<float>& s, float* mix, float sfx) {
+    const float* d = s.data();
+    const float n = float(s.size());
+    const float g = sfx * v.gain;
+    float position = v.position;
+    for (int j = 0; j < kMixBlock; ++j) {
+        // A negative or NaN rate would index outside the buffer: such a voice just ends.
+        if (!(position >= 0) || position + 1 >= n) {
+            position = n;
+            break;
+        }
+        const int k = int(position);  // k + 1 < n, as position + 1 < n
+        mix[j] += (d[k] + (d[k + 1] - d[k]) * (position - float(k))) * g;
+        position += v.rate;
+    }
+    v.position = position;
+}
+
+// Up to four sounds that play the whole block, one a lane, added in their list order.
+void mixSoundLanes(SampleVoice* const* v, int lanes, const SoundBank& bank, float* mix, float sfx) {
+    static const float kSilence[2] = {};
+    const float* d[4] = {kSilence, kSilence, kSilence, kSilence};
+    Lanes4 position = {}, rate = {}, g = {};
+    for (int l = 0; l < lanes; ++l) {
+        d[l] = bank[size_t(v[l]->id)].data();
+        position[l] = v[l]->position, rate[l] = v[l]->rate, g[l] = sfx * v[l]->gain;
+    }
+    for (int j = 0; j < kMixBlock; ++j) {
+        const Mask4 k = __builtin_convertvector(position, Mask4);  // truncation, as int(position)
+        const Lanes4 at = {d[0][k[0]], d[1][k[1]], d[2][k[2]], d[3][k[3]]};
+        const Lanes4 next = {d[0][k[0] + 1], d[1][k[1] + 1], d[2][k[2] + 1], d[3][k[3] + 1]};
+        const Lanes4 y = (at + (next - at) * (position - __builtin_convertvector(k, Lanes4))) * g;
+        float m = mix[j];
+        if (lanes == 4) {
+            m += y[0], m += y[1], m += y[2], m += y[3];
+        } else {
+            for (int l = 0; l < lanes; ++l) m += y[l];
+        }
+        mix[j] = m;
+        position += rate;
+    }
+    for (int l = 0; l < lanes; ++l) v[l]->position = position[l];
+}
+
 void mixSounds(std::vector<SampleVoice>& sounds, const SoundBank& bank, float* mix, float sfx) {
+    SampleVoice* group[4];
+    int lanes = 0;
     for (SampleVoice& v : sounds) {
         const std::vector<float>& s = bank[size_t(v.id)];
-        const float n = float(s.size());
-        const float g = sfx * v.gain;
-        for (int j = 0; j < kMixBlock; ++j) {
-            // A negative or NaN rate would index outside the buffer: such a voice just ends.
-            if (!(v.position >= 0) || v.position + 1 >= n) {
-                v.position = n;
-                break;
-            }
-            size_t k = size_t(v.position);  // k + 1 < n, as position + 1 < n
-            mix[j] += (s[k] + (s[k + 1] - s[k]) * (v.position - float(k))) * g;
-            v.position += v.rate;
+        const bool whole = playsWholeBlock(v, float(s.size()));
+        if (whole) group[lanes++] = &v;
+        if (lanes == 4 || (!whole && lanes > 0)) {  // the group so far, keeping the list order
+            mixSoundLanes(group, lanes, bank, mix, sfx);
+            lanes = 0;
         }
+        if (!whole) mixSoundToEnd(v, s, mix, sfx);
     }
+    if (lanes > 0) mixSoundLanes(group, lanes, bank, mix, sfx);
     sounds.erase(std::remove_if(sounds.begin(), sounds.end(),
                                 [&](const SampleVoice& v) { return !(v.position + 1 < float(bank[size_t(v.id)].size())); }),
                  sounds.end());
@@ -120,33 +237,35 @@ void Mixer::renderBlock(AudioEngine& a, float* mix) {
     const float snow = a.rideSnow.load();
     const float rideGain = quiet ? 0.0f : engineVolume;
 
+    // The draws in their order, sample by sample: the engines', the ride's three (r, u, w),
+    // the ambience's three (x1, x2, x3). Everything else is made from them afterwards.
+    engines.render(slots, kMixBlock, engineOut, otherNoise[0], 6);
+    ride.render(speed, brake, lean, kerb, snow, otherNoise[0], EngineVoices::kOtherRow, kMixBlock, rideOut);
+
     constexpr float kSwellStep = 2.9478457e-5f;
     for (int i = 0; i < kMixBlock; ++i) {
         rush += (rushTarget - rush) * 0.0003f;
         storm += (stormTarget - storm) * 0.0002f;
         crowd += (crowdTarget - crowd) * 0.0002f;
         swell = swell > 1 - kSwellStep ? swell - 0.9999705f : swell + kSwellStep;
-        float engineSum = 0;
-        for (int v = 0; v < 3; ++v) engineSum += engines[v].sample(slots[v]);
-        float rideOut = ride.sample(speed, brake, lean, kerb, snow) * rideGain;
-        float x1 = audioNoiseValue(), x2 = audioNoiseValue(), x3 = audioNoiseValue();
-        const Lanes4 layers = ambience.step(Lanes4{x1, x2, x2, x3});
+        const float* x = otherNoise[i] + 3;
+        const Lanes4 layers = ambience.step(Lanes4{x[0], x[1], x[1], x[2]});
         float r = layers[kRushBand], sh = layers[kStormBand], sl = layers[kStormLow], c = layers[kCrowdBand];
-        mix[i] = (0.75f + 0.25f * sinTurns(swell)) * (c * crowd) + (r * rush + rideOut) +
-                 ((0.6f * sh + 0.5f * sl) * storm + engineSum);
+        mix[i] = (0.75f + 0.25f * sinTurns(swell)) * (c * crowd) + (r * rush + rideOut[i] * rideGain) +
+                 ((0.6f * sh + 0.5f * sl) * storm + engineOut[i]);
     }
     mixEvents(events, mix, sfx);
     mixSounds(sounds, bank, mix, sfx);
 
     if (!a.capturePath.empty()) {
         // The capture is taken before the master volume, so it records through mute too.
-        for (int i = 0; i < kMixBlock; ++i) capture[i] = 0.9f * tanhVoice(0.96f * mix[i]);
+        for (int i = 0; i < kMixBlock; i += 4) store4(capture + i, 0.9f * tanhVoice4(0.96f * load4(mix + i)));
         if (captureBytes.empty()) captureBytes = wavHeader(0);
         for (float c : capture) appendPcm16(captureBytes, toPcm16(c, 32767));
         capturedCount += kMixBlock;
         a.capturedSamples.store(capturedCount);
     }
-    for (int i = 0; i < kMixBlock; ++i) mix[i] = 0.9f * tanhVoice(1.2f * master * mix[i]);
+    for (int i = 0; i < kMixBlock; i += 4) store4(mix + i, 0.9f * tanhVoice4(1.2f * master * load4(mix + i)));
 }
 
 void Mixer::writeCapture(AudioEngine& a) {

@@ -13,7 +13,7 @@
 inline constexpr size_t kPlayingReserve = 1024;
 
 struct Mixer {
-    EngineVoice engines[3];
+    EngineVoices engines;
     RideVoice ride;
     enum AmbienceLane { kRushBand = 0, kStormBand = 1, kStormLow = 2, kCrowdBand = 3 };
     Biquad4 ambience;
@@ -22,6 +22,9 @@ struct Mixer {
     std::vector<SampleVoice> sounds;
     std::vector<SynthEvent> events;
     float capture[kMixBlock] = {};
+    // The block's noise values for the ride (r, u, w) and the ambience (x1, x2, x3), drawn
+    // after the engines' in every sample, and the engines' sum.
+    float otherNoise[kMixBlock][EngineVoices::kOtherRow], engineOut[kMixBlock], rideOut[kMixBlock];
     // The recorded mix as WAV bytes (header patched on every write), only with a capture path.
     std::string captureBytes;
     uint32_t capturedCount = 0;

@@ -7,67 +7,128 @@
 #include "audio/audio_noise.h"
 #include "audio/voice_math.h"
 
+namespace {
+// A design's coefficients into a filter, its state words kept.
+inline void setCoefficients(Biquad& f, const Biquad& d) { f.b0 = d.b0, f.b1 = d.b1, f.b2 = d.b2, f.a1 = d.a1, f.a2 = d.a2; }
+}  // namespace
+
 float RideVoice::sample(float speedIn, float brakeIn, float leanIn, float kerbIn, float snowIn) {
-    snow += (snowIn - snow) * 0.0015f;
-    speed += (speedIn - speed) * 0.002f;
-    brake += (brakeIn - brake) * 0.004f;
-    lean += (leanIn - lean) * 0.002f;
-    kerb += (kerbIn - kerb) * 0.003f;
-    const float s = std::max(speed, 0.0f);
-    const float f = std::min(s * 0.0125f, 1.0f);
+    float noise[3];
+    for (float& x : noise) x = audioNoiseValue();
+    float y;
+    render(speedIn, brakeIn, leanIn, kerbIn, snowIn, noise, 3, 1, &y);
+    return y;
+}
 
-    const bool redesign = sampleCounter % 32 == 0;
-    if (redesign) {
-        rumble.design(f * 420 + 180, 0.7f, false);
-        tone.design(kWind, f * 2000 + 1300, 0.6f, true);
-        tone.design(kScrub, f * 600 + 700, 1.1f, true);
-        tone.design(kSqueal, 1180 + 90 * std::sin(squealLfo), 16, true);
-        tone.design(kTyre, std::max(22 * s, 60.0f), 9, true);
-        if (sampleCounter == 0) {  // fixed filters: the same design every time
-            hissThump.design(kThump, 2600, 2, true);
-            hissThump.design(kHiss, 4200, 1, true);
+void RideVoice::render(float speedIn, float brakeIn, float leanIn, float kerbIn, float snowIn, const float* noise,
+                       int stride, int count, float* out) {
+    RideBlock& k = scratch;
+    // The recurrences, sample by sample: the smoothed inputs, the redesigns (made here, used
+    // below at their sample), the squeal's wobble, the thump and the wheel.
+    {
+        float snow_ = snow, speed_ = speed, brake_ = brake, lean_ = lean, kerb_ = kerb;
+        float thumpAmp_ = thumpAmp, thumpHz_ = thumpHz, thumpPhase_ = thumpPhase, thumpNoise_ = thumpNoise;
+        float squealLfo_ = squealLfo, wheelPhase_ = wheelPhase;
+        int32_t counter = sampleCounter;
+        k.designCount = 0;
+        for (int i = 0; i < count; ++i) {
+            snow_ += (snowIn - snow_) * 0.0015f;
+            speed_ += (speedIn - speed_) * 0.002f;
+            brake_ += (brakeIn - brake_) * 0.004f;
+            lean_ += (leanIn - lean_) * 0.002f;
+            kerb_ += (kerbIn - kerb_) * 0.003f;
+            const float s = std::max(speed_, 0.0f);
+            const float f = std::min(s * 0.0125f, 1.0f);
+            if (counter % 32 == 0) {
+                RideDesign& d = k.designs[k.designCount++];
+                d.sample = i;
+                d.rumble.design(f * 420 + 180, 0.7f, false);
+                d.tone[kWind].design(f * 2000 + 1300, 0.6f, true);
+                d.tone[kScrub].design(f * 600 + 700, 1.1f, true);
+                d.tone[kSqueal].design(1180 + 90 * std::sin(squealLfo_), 16, true);
+                d.tone[kTyre].design(std::max(22 * s, 60.0f), 9, true);
+                d.fixed = counter == 0;  // the fixed filters: the same design every time
+                if (d.fixed) d.hissThump[kThump].design(2600, 2, true), d.hissThump[kHiss].design(4200, 1, true);
+                d.crunch = snow_ > 0.01f;
+                if (d.crunch) d.crunchFilter.design(f * 500 + 700, 0.5f, true);
+            }
+            counter = (counter + 1) & 0x7fffffff;  // wraps on a multiple of 32, never overflows
+
+            const float w = noise[i * stride + 2];
+            squealLfo_ += w * 0.000427427556f + 0.000755122106f;
+            // Left to grow, the phase stops advancing in float after about eight minutes (its step falls
+            // below half an ulp). Ten turns are a whole number of turns of both wobbles (1 and 1.7 times).
+            constexpr float kSquealWrap = 10 * 6.28318530717958647692f;
+            if (squealLfo_ >= kSquealWrap) squealLfo_ -= kSquealWrap;
+            // The thump's phase moves with the frequency before this sample's decay.
+            thumpAmp_ *= 0.9988f;
+            thumpNoise_ *= 0.993f;
+            thumpPhase_ += thumpHz_ / kSampleRate;
+            thumpHz_ *= 0.99993f;
+            wheelPhase_ += s * 5.03905285e-5f;
+            wheelPhase_ -= float(int32_t(wheelPhase_));  // never negative: truncation is the floor
+
+            k.s[i] = s, k.f[i] = f, k.brake[i] = brake_, k.lean[i] = lean_, k.kerb[i] = kerb_;
+            k.snow[i] = snow_ > 0.01f ? snow_ : 0.0f;  // 0: no crunch this sample
+            k.squeal[i] = 1.7f * squealLfo_ * 0.159154943091895336f;  // the wobble's sine in turns
+            k.thumpPhase[i] = thumpPhase_, k.thumpAmp[i] = thumpAmp_, k.thumpNoise[i] = thumpNoise_;
+            k.square[i] = wheelPhase_ < 0.5f ? 0.5f : -0.2f;
         }
+        snow = snow_, speed = speed_, brake = brake_, lean = lean_, kerb = kerb_;
+        thumpAmp = thumpAmp_, thumpHz = thumpHz_, thumpPhase = thumpPhase_, thumpNoise = thumpNoise_;
+        squealLfo = squealLfo_, wheelPhase = wheelPhase_;
+        sampleCounter = counter;
     }
-    sampleCounter = (sampleCounter + 1) & 0x7fffffff;  // wraps on a multiple of 32, never overflows
-
-    const float r = audioNoiseValue();
-    const float u = audioNoiseValue();
-    const float w = audioNoiseValue();
-    if (snow > 0.01f && redesign) crunch.design(f * 500 + 700, 0.5f, true);
-
-    // Every filter but the rumble (stepped twice) and the crunch (only in snow) runs in lanes.
-    const Lanes4 toneOut = tone.step(Lanes4{u, w, r, u});
-    const Lanes4 hissThumpOut = hissThump.step(Lanes4{w, r, 0, 0});
-    float a = toneOut[kWind], b = rumble.step(r), c = toneOut[kTyre], e = toneOut[kScrub];
-    float k = std::max(clamp(0.8230454f * lean * lean * lean + 1.1f * brake, 0, 1.4f) - 0.45f, 0.0f);
-    float scrubbed = k * e * f;
-    float out = f * a * (f * 0.05f) + (f * 0.081f + 0.0045f) * b + f * c * 0.04f +
-                (scrubbed * u * 0.044f + scrubbed * 0.176f);
-
-    squealLfo += w * 0.000427427556f + 0.000755122106f;
-    // Left to grow, the phase stops advancing in float after about eight minutes (its step falls
-    // below half an ulp). Ten turns are a whole number of turns of both wobbles (1 and 1.7 times).
-    constexpr float kSquealWrap = 10 * 6.28318530717958647692f;
-    if (squealLfo >= kSquealWrap) squealLfo -= kSquealWrap;
-    float hs = clamp((s - 12) * 0.05f, 0, 1);
-    float q = toneOut[kSqueal];
-    out += (0.27f * sinRadians(1.7f * squealLfo) + 0.63f) * (std::max(brake - 0.82f, 0.0f) * 5 * hs * q);
-
-    float x = hissThumpOut[kHiss];
-    out += x * brake * (std::min(0.5f * s, 1.0f) * 0.05f * clamp(1 - s / 12, 0, 1));
-
-    wheelPhase += s * 5.03905285e-5f;
-    wheelPhase -= std::floor(wheelPhase);
-    float square = (wheelPhase < 0.5f ? 0.5f : -0.2f) * f;
-    float kk = rumble.step(w);  // the same filter a second time this sample, on purpose
-    out += kk * kerb * square;
-
-    if (snow > 0.01f) out += f * crunch.step(u) * 0.05f * snow;
-
-    thumpAmp *= 0.9988f;
-    thumpNoise *= 0.993f;
-    thumpPhase += thumpHz / kSampleRate;
-    thumpHz *= 0.99993f;
-    float t = hissThumpOut[kThump];
-    return sinTurns(thumpPhase) * thumpAmp * 0.55f + t * thumpNoise * 0.35f + out;
+    // The filters, sample by sample, each redesign from its sample on.
+    {
+        Biquad rumble_ = rumble, crunch_ = crunch;
+        BiquadLanes tone_ = tone, hissThump_ = hissThump;
+        int next = 0;
+        for (int i = 0; i < count;) {
+            if (next < k.designCount && k.designs[next].sample == i) {
+                const RideDesign& d = k.designs[next++];
+                setCoefficients(rumble_, d.rumble);
+                for (int l = 0; l < 4; ++l) tone_.set(l, d.tone[l]);
+                if (d.fixed) hissThump_.set(kThump, d.hissThump[kThump]), hissThump_.set(kHiss, d.hissThump[kHiss]);
+                if (d.crunch) setCoefficients(crunch_, d.crunchFilter);
+            }
+            const int end = next < k.designCount ? k.designs[next].sample : count;
+            for (; i < end; ++i) {
+                const float r = noise[i * stride], u = noise[i * stride + 1], w = noise[i * stride + 2];
+                // Every filter but the rumble (stepped twice) and the crunch (only in snow) runs in lanes.
+                store4(k.tone[i], tone_.bandPass(Lanes4{u, w, r, u}));
+                store4(k.hissThump[i], hissThump_.bandPass(Lanes4{w, r, 0, 0}));
+                k.rumble1[i] = rumble_.step(r);
+                k.rumble2[i] = rumble_.step(w);  // the same filter a second time this sample, on purpose
+                k.crunch[i] = k.snow[i] > 0 ? crunch_.step(u) : 0.0f;
+            }
+        }
+        rumble = rumble_, crunch = crunch_, tone = tone_, hissThump = hissThump_;
+    }
+    // The mix of the layers, four samples at a time (past count the lanes are unused).
+    for (int i = 0; i < count; i += 4) {
+        auto lanes = [&](const float* p) { return load4(p + i); };
+        auto column = [&](float (*p)[4], int l) { return Lanes4{p[i][l], p[i + 1][l], p[i + 2][l], p[i + 3][l]}; };
+        const Lanes4 s = lanes(k.s), f = lanes(k.f), brake_ = lanes(k.brake), lean_ = lanes(k.lean);
+        const Lanes4 u = {noise[i * stride + 1], noise[std::min(i + 1, count - 1) * stride + 1],
+                          noise[std::min(i + 2, count - 1) * stride + 1], noise[std::min(i + 3, count - 1) * stride + 1]};
+        const Lanes4 a = column(k.tone, kWind), c = column(k.tone, kTyre), e = column(k.tone, kScrub);
+        const Lanes4 q = column(k.tone, kSqueal), x = column(k.hissThump, kHiss), t = column(k.hissThump, kThump);
+        const Lanes4 b = lanes(k.rumble1), kk = lanes(k.rumble2);
+        const Lanes4 scrub = max4(clamp4(0.8230454f * lean_ * lean_ * lean_ + 1.1f * brake_, 0, 1.4f) - 0.45f, Lanes4{});
+        const Lanes4 scrubbed = scrub * e * f;
+        Lanes4 y = f * a * (f * 0.05f) + (f * 0.081f + 0.0045f) * b + f * c * 0.04f +
+                   (scrubbed * u * 0.044f + scrubbed * 0.176f);
+        const Lanes4 wobble = sinTurns4(lanes(k.squeal)), thump = sinTurns4(lanes(k.thumpPhase));
+        const Lanes4 hs = clamp4((s - 12) * 0.05f, 0, 1);
+        y += (0.27f * wobble + 0.63f) * (max4(brake_ - 0.82f, Lanes4{}) * 5 * hs * q);
+        y += x * brake_ * (min4(0.5f * s, Lanes4{} + 1.0f) * 0.05f * clamp4(1 - s / 12, 0, 1));
+        y += kk * lanes(k.kerb) * (lanes(k.square) * f);
+        const Lanes4 snowNow = lanes(k.snow);
+        y = select(snowNow > 0, y + f * lanes(k.crunch) * 0.05f * snowNow, y);
+        const Lanes4 o = thump * lanes(k.thumpAmp) * 0.55f + t * lanes(k.thumpNoise) * 0.35f + y;
+        if (i + 4 <= count) store4(out + i, o);
+        else
+            for (int l = 0; i + l < count; ++l) out[i + l] = o[l];
+    }
 }

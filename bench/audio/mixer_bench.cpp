@@ -27,10 +27,17 @@ static void BM_MixerBlockAllVoices(benchmark::State& state) {
 }
 BENCHMARK(BM_MixerBlockAllVoices);
 
-static void BM_EngineVoiceSample(benchmark::State& state) {
-    auto v = std::make_unique<EngineVoice>();
-    EngineVoiceParams p;
-    p.rpm = 8000, p.throttle = 1, p.gain = 1, p.redline = 12000;
-    for (auto _ : state) benchmark::DoNotOptimize(v->sample(p));
+// The three engine voices alone, all busy, for one block.
+static void BM_EngineVoicesBlock(benchmark::State& state) {
+    auto v = std::make_unique<EngineVoices>();
+    EngineVoiceParams p[kEngineVoices];
+    for (int s = 0; s < kEngineVoices; ++s)
+        p[s].rpm = 6000 + 1500 * s, p[s].throttle = 0.8f, p[s].gain = 0.3f, p[s].redline = 12000, p[s].layout = s;
+    float out[kMixBlock];
+    static float others[kMixBlock][EngineVoices::kOtherRow];
+    for (auto _ : state) {
+        v->render(p, kMixBlock, out, others[0], 0);
+        benchmark::DoNotOptimize(out[0]);
+    }
 }
-BENCHMARK(BM_EngineVoiceSample);
+BENCHMARK(BM_EngineVoicesBlock);

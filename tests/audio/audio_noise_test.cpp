@@ -14,3 +14,14 @@ TEST(AudioNoise, IsTheStandardMersenneTwisterSeededNinetyNine) {
         for (int i = 0; i < 1300; ++i) ASSERT_EQ(fresh(), reference()) << seed << " " << i;
     }
 }
+
+TEST(AudioNoise, ValuesAreTheWordsScaledAndBothDrawFromOneSequence) {
+    NoiseTwister noise(99);
+    std::mt19937 reference(99);
+    for (int i = 0; i < 4000; ++i) {  // across refills and the moves of what is left to the front
+        if (i % 700 == 0) noise.reserve(NoiseTwister::kMaxReserve);
+        const uint32_t word = reference();
+        if (i % 3 == 0) ASSERT_EQ(noise(), word) << i;
+        else ASSERT_EQ(noise.value(), -1.0f + 2.0f * float(word >> 8) * (1.0f / 16777216.0f)) << i;
+    }
+}

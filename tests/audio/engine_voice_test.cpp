@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "audio/audio_noise.h"
 #include "audio/ride_voice.h"
@@ -17,28 +19,28 @@ EngineVoiceParams running(float rpm, int layout) {
 }
 
 // A voice already at the given rpm and throttle, so counts are not blurred by the smoothing.
-std::unique_ptr<EngineVoice> settled(const EngineVoiceParams& p) {
-    auto v = std::make_unique<EngineVoice>();
-    v->rpm = p.rpm, v->throttle = p.throttle, v->gain = p.gain;
+std::unique_ptr<EngineVoices> settled(const EngineVoiceParams& p) {
+    auto v = std::make_unique<EngineVoices>();
+    v->rpm[0] = p.rpm, v->throttle[0] = p.throttle, v->gain[0] = p.gain;
     return v;
 }
 
 int firingsInOneSecond(const EngineVoiceParams& p) {
     auto v = settled(p);
     for (int i = 0; i < 44100; ++i) v->sample(p);
-    return v->pulseCounter;
+    return v->voices[0].pulseCounter;
 }
 }  // namespace
 
 TEST(EngineVoice, SilentVoiceFreezesEverythingButItsInputs) {
-    auto v = std::make_unique<EngineVoice>();
+    auto v = std::make_unique<EngineVoices>();
     EngineVoiceParams p = running(5000, 0);
     p.gain = 0;
     audioNoise.seed(99);
     for (int i = 0; i < 1000; ++i) ASSERT_EQ(v->sample(p), 0);
-    EXPECT_EQ(v->phase, 0);
-    EXPECT_EQ(v->sampleCounter, 0);
-    EXPECT_GT(v->rpm, 4000);  // the inputs keep gliding
+    EXPECT_EQ(v->phase[0], 0);
+    EXPECT_EQ(v->voices[0].sampleCounter, 0);
+    EXPECT_GT(v->rpm[0], 4000);  // the inputs keep gliding
     std::mt19937 fresh(99);
     EXPECT_EQ(audioNoise(), fresh());  // no noise was drawn
 }
@@ -71,8 +73,8 @@ TEST(EngineVoice, IgnitionCutStartsNoPulsesAndLimiterLosesAboutHalf) {
     cut.cut = true;
     auto v = settled(cut);
     for (int i = 0; i < 44100; ++i) v->sample(cut);
-    EXPECT_EQ(v->pulseCounter, 0);
-    EXPECT_GT(v->pop, 0);
+    EXPECT_EQ(v->voices[0].pulseCounter, 0);
+    EXPECT_GT(v->pop[0], 0);
 
     EngineVoiceParams limit = running(14000, 0);  // above 0.985 of the redline at full throttle
     int fired = firingsInOneSecond(limit);
@@ -82,7 +84,7 @@ TEST(EngineVoice, IgnitionCutStartsNoPulsesAndLimiterLosesAboutHalf) {
 }
 
 TEST(EngineVoice, OutputIsFiniteAndBoundedOverARevRange) {
-    auto v = std::make_unique<EngineVoice>();
+    auto v = std::make_unique<EngineVoices>();
     float peak = 0;
     for (int i = 0; i < 44100 * 2; ++i) {
         EngineVoiceParams p = running(1000 + i * 0.15f, i % 3);
@@ -132,4 +134,63 @@ TEST(RideVoice, SquealWobbleKeepsTurningInLongSessions) {
     EXPECT_GT(r.squealLfo, 0);
     EXPECT_LT(r.squealLfo, 40);  // wrapped once and kept advancing (about 33 rad a second)
     EXPECT_GT(r.squealLfo, 25);
+}
+
+namespace {
+// Slot inputs for block k of a scripted run: voices that rev, cut, change layout, and one that
+// falls silent and comes back.
+EngineVoiceParams scriptedSlot(int k, int v) {
+    EngineVoiceParams p;
+    p.layout = (v + k / 7) % 4, p.redline = 12000;
+    p.rpm = 900 + 650.0f * float((k * 3 + v * 5) % 19);
+    p.throttle = (k + v) % 5 == 0 ? 0.05f : 0.9f;
+    p.cut = (k + 2 * v) % 11 == 0;
+    p.gain = v == 1 && k >= 12 && k < 22 ? 0.0f : 0.7f;
+    p.pitch = 1 + 0.05f * float(v), p.muffle = 0.2f * float(v);
+    return p;
+}
+}  // namespace
+
+TEST(EngineVoice, BlockAtOnceEqualsTheSameSamplesOneAtATime) {
+    // Firings, redesigns, silence and the pulses all cross block boundaries: made as one block
+    // or as blocks of a single sample, every sample must come out the same.
+    std::vector<float> whole, single;
+    for (int pass = 0; pass < 2; ++pass) {
+        auto voices = std::make_unique<EngineVoices>();
+        audioNoise.seed(7);
+        std::vector<float>& out = pass == 0 ? whole : single;
+        static float others[kMixBlock][EngineVoices::kOtherRow];
+        for (int k = 0; k < 40; ++k) {
+            EngineVoiceParams slots[kEngineVoices];
+            for (int v = 0; v < kEngineVoices; ++v) slots[v] = scriptedSlot(k, v);
+            float block[kMixBlock];
+            if (pass == 0) voices->render(slots, kMixBlock, block, others[0], 0);
+            else
+                for (int n = 0; n < kMixBlock; ++n) voices->render(slots, 1, block + n, others[n], 0);
+            out.insert(out.end(), block, block + kMixBlock);
+        }
+    }
+    ASSERT_EQ(whole.size(), single.size());
+    float peak = 0;
+    for (size_t i = 0; i < whole.size(); ++i) {
+        ASSERT_EQ(whole[i], single[i]) << "sample " << i;
+        peak = std::max(peak, std::fabs(whole[i]));
+    }
+    EXPECT_GT(peak, 0.05f);  // the run is heard, not silence
+}
+
+TEST(RideVoice, BlockAtOnceEqualsTheSameSamplesOneAtATime) {
+    RideVoice a, b;
+    a.startThump(0.5f, 95, 0.5f), b.startThump(0.5f, 95, 0.5f);
+    for (int k = 0; k < 12; ++k) {
+        const float speed = 4.0f * float(k), brake = k % 3 == 1 ? 1.0f : 0.0f, lean = 0.1f * float(k % 11);
+        const float kerb = k % 4 == 2 ? 1.0f : 0.0f, snow = k >= 6 ? 1.0f : 0.0f;
+        audioNoise.seed(11 + k);
+        float noise[kMixBlock][3], whole[kMixBlock];
+        for (auto& row : noise)
+            for (float& x : row) x = audioNoiseValue();
+        a.render(speed, brake, lean, kerb, snow, noise[0], 3, kMixBlock, whole);
+        audioNoise.seed(11 + k);
+        for (int n = 0; n < kMixBlock; ++n) ASSERT_EQ(whole[n], b.sample(speed, brake, lean, kerb, snow)) << k << " " << n;
+    }
 }

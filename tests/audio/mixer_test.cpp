@@ -103,10 +103,10 @@ TEST(Mixer, PauseStopsTheRideAtOnceAndFadesTheEngines) {
     a.setRide(30, 0, 0, 0, 0);
     float out[kMixBlock];
     for (int i = 0; i < 40; ++i) m->renderBlock(a, out);
-    EXPECT_GT(m->engines[0].gain, 0.3f);
+    EXPECT_GT(m->engines.gain[0], 0.3f);
     a.paused.store(1);
     for (int i = 0; i < 10; ++i) m->renderBlock(a, out);  // about 0.12 s
-    EXPECT_LT(m->engines[0].gain, 0.5f * 0.001f);
+    EXPECT_LT(m->engines.gain[0], 0.5f * 0.001f);
     EXPECT_LT(m->ride.speed, 30);
 }
 
