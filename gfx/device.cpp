@@ -1,12 +1,24 @@
 // Renderer start-up: the OpenGL context, the offscreen back buffer, the shaders and the fixed
 // pipeline objects every pass uses.
 #include <cfloat>
+#include <string>
 
 #include "gfx/gfx.h"
 #include "platform/sdl/gl.h"
 #include "platform/sdl/window.h"
 
 namespace {
+
+// Mesa's software rasterisers take anisotropic filtering literally: one tile of a surface seen
+// at a grazing angle (a tank or road under the helmet camera) can shade for minutes. They get
+// plain trilinear filtering.
+bool softwareRasteriser() {
+    const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!r) return false;
+    std::string name(r);
+    return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+           name.find("swrast") != std::string::npos;
+}
 
 struct EntryPoint {
     const char* name;
@@ -244,7 +256,8 @@ bool Gfx::init(plat::Window* window, std::string& error) {
     glCreateSamplers(1, &sLin);
     glSamplerParameteri(sLin, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glSamplerParameteri(sLin, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic"))
+    if (!softwareRasteriser() && (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                                  epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")))
         glSamplerParameterf(sLin, GL_TEXTURE_MAX_ANISOTROPY_EXT, 8.0f);
     setWrap(sLin, GL_REPEAT);
     glSamplerParameterf(sLin, GL_TEXTURE_MIN_LOD, 0.0f);

@@ -164,8 +164,12 @@ TEST(FrameSceneGpu, TheSkyAndVolumeUnitsReadWithoutAnisotropy) {
     Gfx& g = sceneGfx();
     g.render();
     // What the frame left bound: units 3 (sky image) and 5 (cloud volume) are read at explicit
-    // levels, where software GL would still pay for anisotropic filtering.
-    for (int unit : {3, 5}) {
+    // levels, where software GL would still pay for anisotropic filtering. On software GL the
+    // material unit 2 goes without it too: with it, a grazing surface shades for minutes.
+    std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::vector<int> units = {3, 5};
+    if (renderer.find("llvmpipe") != std::string::npos) units.push_back(2);
+    for (int unit : units) {
         GLint sampler = 0;
         glActiveTexture(GLenum(GL_TEXTURE0 + unit));
         glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
