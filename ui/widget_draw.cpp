@@ -23,6 +23,11 @@ float uiTextWidth(float size, const std::string& text) {
     return g ? g->textWidth(size, text) : 0.0f;
 }
 
+float fitTextSize(float size, const std::string& text, float maxWidth) {
+    float w = uiTextWidth(size, text);
+    return w > maxWidth && maxWidth > 0 ? size * maxWidth / w : size;
+}
+
 float uiText(float x, float y, float size, const Vec4& col, const std::string& text, int align, float shear) {
     Gfx* g = uiGfx();
     return g ? g->drawText(x, y, size, col, text, align, shear) : 0.0f;

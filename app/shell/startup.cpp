@@ -39,6 +39,7 @@
 #include "race/track_file.h"
 #include "race/track_spline.h"
 #include "tools/capture_tools.h"
+#include "ui/local_profiles.h"
 #include "ui/screens.h"
 #include "ui/ui_shared.h"
 #include "update/update_screen.h"
@@ -186,7 +187,10 @@ void findFoldersAndProfiles() {
         std::string legacy = withoutTrailingSlash(folderOf(Paths::legacySettingsFile));
         if (!legacy.empty()) loadCustomTrack(legacy);
     }
-    accountForm.createMode = !folderHolds(Paths::trackFolder, "rider_", ".kv1");
+    accountForm.createMode = !anyLocalProfile();
+    // A player meets the account form first; the automatic runs ride without one.
+    const RunKind& k = loop.kind;
+    accountForm.shown = k.interactive || k.uiCheck;
 }
 
 // Steps 8 to 14: the start-up graphics, then this computer's own settings, then the run's.
@@ -202,7 +206,6 @@ void readSettings() {
         s.vol = 0;
         s.rumble = false;
         if (k.uiCheck) {
-            accountForm.shown = true;
             uiNoAnimation = 1;
             accountForm.createMode = true;
             accountForm.name = accountForm.riderName = "Nova";
