@@ -30,7 +30,8 @@
 #include "ui_fixture.h"
 
 inline void resetMenuGlobals() {
-    accountForm = AccountForm{};
+    AccountForm fresh;  // swapped, not assigned, so the fields give their storage back too
+    std::swap(accountForm, fresh);
     playOffline = false;
     onlineView = OnlineView{};
     ui = UiState{};
@@ -51,6 +52,18 @@ inline void resetMenuGlobals() {
     Paths::legacySettingsFile.clear();
     Paths::profileSettingsFile.clear();
     Paths::deviceSettingsFile.clear();
+}
+
+// Where part stands in text as a whole, with two blanks (a gap between two widgets) or the
+// text's end on either side; npos when it does not.
+inline size_t partAt(const std::string& text, const std::string& part) {
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        size_t end = at + part.size();
+        bool before = at == 0 || (at >= 2 && text.compare(at - 2, 2, "  ") == 0);
+        bool after = end == text.size() || text.compare(end, 2, "  ") == 0;
+        if (before && after) return at;
+    }
+    return std::string::npos;
 }
 
 struct MenuTest : ::testing::Test {
@@ -114,13 +127,23 @@ struct MenuTest : ::testing::Test {
     const std::vector<DrawnText>& press(const std::function<void()>& screenFn, std::initializer_list<int> keys) {
         return draw(screenFn, -100, -100, false, keys);
     }
-    // The middle of a text the last frame drew (a button's label is centred on the button).
+    // The middle of a text the last frame drew (a button's label is centred on the button). Texts
+    // of one colour and size side by side read back as one with blanks between them, so a label
+    // is also found as a blank-separated part of another.
     bool centreOf(const std::string& label, float& x, float& y) const {
-        const DrawnText* t = findText(texts, label);
-        if (!t) return false;
-        x = t->x + 0.5f * t->size * 0.5f * float(label.size());
-        y = t->y + 0.5f * t->size;
-        return true;
+        if (const DrawnText* t = findText(texts, label)) {
+            x = t->x + 0.5f * t->size * 0.5f * float(label.size());
+            y = t->y + 0.5f * t->size;
+            return true;
+        }
+        for (const DrawnText& t : texts) {
+            size_t at = partAt(t.text, label);
+            if (at == std::string::npos) continue;
+            x = t.x + 0.5f * t.size * (float(at) + 0.5f * float(label.size()));
+            y = t.y + 0.5f * t.size;
+            return true;
+        }
+        return false;
     }
     // Draws a frame, then clicks the text in the next one.
     ::testing::AssertionResult clickOn(const std::function<void()>& screenFn, const std::string& label) {
@@ -130,19 +153,35 @@ struct MenuTest : ::testing::Test {
         draw(screenFn, x, y, true);
         return ::testing::AssertionSuccess();
     }
-    // Clicks the option text drawn on the same line as a row's label.
+    // Clicks the option text drawn on the same line as a row's label (segments side by side
+    // read back as one text with blanks between them).
     ::testing::AssertionResult clickOption(const std::function<void()>& screenFn, const std::string& rowLabel,
                                            const std::string& option) {
         draw(screenFn);
         const DrawnText* row = findText(texts, rowLabel);
         if (!row) return ::testing::AssertionFailure() << "no row \"" << rowLabel << "\"";
         for (const DrawnText& t : texts) {
-            if (t.text != option || t.x <= row->x || std::fabs((t.y + t.size / 2) - (row->y + row->size / 2)) > 12 * u())
-                continue;
-            draw(screenFn, t.x + 0.25f * t.size * float(option.size()), t.y + t.size / 2, true);
+            if (t.x <= row->x || std::fabs((t.y + t.size / 2) - (row->y + row->size / 2)) > 12 * u()) continue;
+            size_t at = partAt(t.text, option);
+            if (at == std::string::npos) continue;
+            draw(screenFn, t.x + 0.5f * t.size * (float(at) + 0.5f * float(option.size())), t.y + t.size / 2, true);
             return ::testing::AssertionSuccess();
         }
         return ::testing::AssertionFailure() << "no option \"" << option << "\" in row \"" << rowLabel << "\"";
+    }
+    // Flat rectangles of the last frame in a colour, w x h pixels (to half a pixel), whose top
+    // lies in [top, bottom).
+    int countRects(uint32_t rgb, float w, float h, float top = -1e9f, float bottom = 1e9f) const {
+        const std::vector<UiVertex>& v = screen->g->uiVerts;
+        int n = 0;
+        for (size_t i = 0; i + 6 <= v.size(); i += 6) {
+            const UiVertex &a = v[i], &c = v[i + 2];
+            if (a.u >= 0) continue;  // a glyph
+            Vec4 col{a.r, a.g, a.b, a.a};
+            n += sameRgb(col, rgb) && std::fabs(c.x - a.x - w) < 0.5f && std::fabs(c.y - a.y - h) < 0.5f &&
+                 a.y >= top && a.y < bottom;
+        }
+        return n;
     }
     std::string fileText(const std::string& name) const {
         std::string bytes;
