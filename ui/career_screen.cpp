@@ -95,16 +95,7 @@ void startSelectedEvent() {
         setToast("Buy this bike in the garage first");
         return;
     }
-    const CareerEvent& e = careerEvents[i];
-    RaceSetup setup;
-    setup.mode = e.mode;
-    setup.track = e.track;
-    setup.timeOfDay = e.timeOfDay;
-    setup.weather = e.weather;
-    setup.laps = e.laps;
-    setup.rivals = e.rivals;
-    setup.items = true;
-    startRace(setup, i);
+    startCareerEvent(i);
 }
 }  // namespace
 

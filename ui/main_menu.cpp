@@ -29,8 +29,6 @@ constexpr int kEnter = 0x0D;
 constexpr int32_t kMainMenuHold = 1;
 constexpr uint32_t kGold = 0xFFC653, kLiveRed = 0xFF4E38, kCardFace = 0x09121B;
 
-Vec4 faded(uint32_t rgb, float alpha) { return rgba(rgb, alpha * uiAlpha); }
-
 struct MenuTileRow {
     const char* title;
     const char* subtitle;

@@ -9,27 +9,11 @@
 #include "gfx/gfx.h"
 #include "race/race.h"
 
-namespace {
-GraphicsSettings graphicsBlock(const Settings& s) {
+GraphicsSettings graphicsOf(const Settings& s) {
     GraphicsSettings g;
-    g.msaa = s.msaa;
-    g.scale = s.scale;
-    g.shadowRes = s.shadowRes;
-    g.shadows = s.shadows;
-    g.cloudSteps = s.cloudSteps;
-    g.clouds = s.clouds;
-    g.bloom = s.bloom;
-    g.vsync = s.vsync;
-    g.rt = s.rt;
-    g.soft = s.soft;
-    g.wet = s.wet;
-    g.hwrt = s.hwrt;
-    g.fxaa = s.fxaa;
-    g.mblur = s.mblur;
-    g.dynfps = s.dynfps;
+    copyGraphicsBlock(g, s);
     return g;
 }
-}  // namespace
 
 void saveLiveSettings() {
     std::string err;
@@ -39,7 +23,7 @@ void saveLiveSettings() {
 
 void commitSettings() {
     const Settings& s = race.settings;
-    if (race.gfx) race.gfx->applySettings(graphicsBlock(s));
+    if (race.gfx) race.gfx->applySettings(graphicsOf(s));
     if (race.audio) {
         race.audio->masterVolume.exchange(s.vol);
         race.audio->sfxVolume.exchange(s.sfx);

@@ -2,6 +2,11 @@
 // profile's file and the device file, and, for the settings screen and a sign-in, also handed
 // to the renderer and the audio engine.
 #pragma once
+struct GraphicsSettings;
+struct Settings;
+
+// The settings' graphics block as the renderer takes it.
+GraphicsSettings graphicsOf(const Settings& s);
 
 // Writes race.settings to the profile settings file and the device settings file; nothing while
 // no profile is signed in. A failed write is logged and the record stays as it is.

@@ -70,6 +70,7 @@ uint32_t mixPacked(uint32_t c0, uint32_t c1, float t) {
 }
 
 Vec4 fadeColour(const Vec4& c) { return Vec4{c.x, c.y, c.z, c.w * uiAlpha}; }
+Vec4 faded(uint32_t rgb, float alpha) { return rgba(rgb, alpha * uiAlpha); }
 
 bool mouseIn(float x, float y, float w, float h) {
     return x <= input.mouseX && input.mouseX < x + w && y <= input.mouseY && input.mouseY < y + h;

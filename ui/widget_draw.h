@@ -37,6 +37,8 @@ void uiQuad(float ax, float ay, float bx, float by, float cx, float cy, float dx
 Vec4 mixRgb(uint32_t c0, uint32_t c1, float t, float alpha);
 uint32_t mixPacked(uint32_t c0, uint32_t c1, float t);
 Vec4 fadeColour(const Vec4& c);
+// rgba(rgb, alpha) with uiAlpha multiplied in.
+Vec4 faded(uint32_t rgb, float alpha);
 
 // Half-open on the right and bottom edges.
 bool mouseIn(float x, float y, float w, float h);

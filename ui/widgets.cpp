@@ -12,7 +12,6 @@
 
 namespace {
 Vec4 faded(float r, float g, float b, float a) { return Vec4{r, g, b, a * uiAlpha}; }
-Vec4 faded(uint32_t rgb, float a) { return rgba(rgb, a * uiAlpha); }
 
 // The label size of buttons and label boxes: min(0.58 h, 28u), shrunk to fit w - 9u.
 float labelSize(float w, float h, const std::string& label, float u) {

@@ -41,6 +41,7 @@
 #include "tools/capture_tools.h"
 #include "ui/local_profiles.h"
 #include "ui/screens.h"
+#include "ui/settings_commit.h"
 #include "ui/ui_shared.h"
 #include "update/update_screen.h"
 #include "update/updater.h"
@@ -76,12 +77,6 @@ std::string withoutTrailingSlash(std::string folder) {
     return folder;
 }
 
-GraphicsSettings graphicsOf(const Settings& s) {
-    GraphicsSettings g;
-    copyGraphicsBlock(g, s);
-    return g;
-}
-
 void loadingTo(float target, const char* step) {
     loadingCard.target = target;
     loadingStep(step);
@@ -111,16 +106,7 @@ void startOwnRace(RaceSetup& startupSetup) {
     race.settings.fps = true;
     int career = argInt("--career ", -1);
     if (career >= 0 && career < kCareerEventCount) {
-        const CareerEvent& e = careerEvents[career];
-        RaceSetup s;
-        s.mode = e.mode;
-        s.track = e.track;
-        s.timeOfDay = e.timeOfDay;
-        s.weather = e.weather;
-        s.laps = e.laps;
-        s.rivals = e.rivals;
-        s.items = true;
-        startRace(s, career);
+        startCareerEvent(career);
     } else {
         startRace(startupSetup, -1);
     }

@@ -29,6 +29,25 @@
 #include "ui/ui_state.h"
 #include "ui_fixture.h"
 
+// The race in the menus on the default track from the settings race.settings holds, and the
+// headless renderer the screens draw through, its glyphs labelled, animations off.
+inline ::testing::AssertionResult startMenuRace(harness::Harness& h, std::unique_ptr<HeadlessUi>& screen) {
+    screen.reset();
+    gameRng().seed(kGameRngSeed);
+    builtTrackId = -1;
+    trackScene = {};
+    bikeModel = harness::syntheticBike();
+    race.now = 0;
+    race.autopilot = false;
+    std::string err;
+    if (!race.init(nullptr, &h.audio, err)) return ::testing::AssertionFailure() << err;
+    buildTrack(kTrackFrostbite);
+    screen = std::make_unique<HeadlessUi>();
+    labelGlyphs(*screen->g);
+    uiNoAnimation = 1;
+    return ::testing::AssertionSuccess();
+}
+
 inline void resetMenuGlobals() {
     AccountForm fresh;  // swapped, not assigned, so the fields give their storage back too
     std::swap(accountForm, fresh);
@@ -90,23 +109,11 @@ struct MenuTest : ::testing::Test {
     }
     // The race in the menus on the default track, with the renderer the screens draw through.
     void loadMenus(const Settings& settings = Settings{}) {
-        screen.reset();
-        gameRng().seed(kGameRngSeed);
-        builtTrackId = -1;
-        trackScene = {};
-        bikeModel = harness::syntheticBike();
         race.settings = settings;
-        race.now = 0;
-        race.autopilot = false;
         race.onlineRace = false;
         race.paused = false;
         race.settingsDirty = false;
-        std::string err;
-        ASSERT_TRUE(race.init(nullptr, &h.audio, err)) << err;
-        buildTrack(kTrackFrostbite);
-        screen = std::make_unique<HeadlessUi>();
-        labelGlyphs(*screen->g);
-        uiNoAnimation = 1;
+        ASSERT_TRUE(startMenuRace(h, screen));
     }
     Gfx& g() { return *screen->g; }
     float u() const { return float(screen->g->clientH) / 1080.0f; }

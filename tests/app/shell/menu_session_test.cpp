@@ -22,6 +22,7 @@
 #include "race/track_select.h"
 #include "tests/race/race_harness.h"
 #include "tests/ui/drawn_text.h"
+#include "tests/ui/menu_fixture.h"
 #include "ui/screens.h"
 #include "ui/text_format.h"
 #include "ui/ui_shared.h"
@@ -67,18 +68,7 @@ struct MenuSession : ::testing::Test {
         race.settings = Settings{};
         race.settings.applyPreset(2);
         loadDeviceSettings(race.settings, Paths::deviceSettingsFile);
-        gameRng().seed(kGameRngSeed);
-        builtTrackId = -1;
-        trackScene = {};
-        bikeModel = harness::syntheticBike();
-        race.now = 0;
-        race.autopilot = false;
-        std::string err;
-        ASSERT_TRUE(race.init(nullptr, &h.audio, err)) << err;
-        buildTrack(kTrackFrostbite);
-        screen = std::make_unique<HeadlessUi>();
-        labelGlyphs(*screen->g);
-        uiNoAnimation = 1;
+        ASSERT_TRUE(startMenuRace(h, screen));
     }
 
     // One frame as the loop runs it, from the controls to the one-frame input reset, with the
