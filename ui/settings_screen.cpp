@@ -291,7 +291,9 @@ void renderTimeBox(const Layout& l, const Gfx& g) {
     char ms[32], size[32];
     std::snprintf(ms, sizeof ms, "%.1f ms", double(g.cpuFrameMs));
     std::snprintf(size, sizeof size, "%d x %d", g.renderW, g.renderH);
-    uiText(x + 26 * u, y + 42 * u, 44 * u, rgba(uiAccent, 1), ms, 0, -0.06f);
+    float sizeW = uiTextWidth(19 * u, size);
+    // A slow renderer's three-figure time is drawn smaller rather than run into the image size.
+    uiText(x + 26 * u, y + 42 * u, fitTextSize(44 * u, ms, w - 64 * u - sizeW), rgba(uiAccent, 1), ms, 0, -0.06f);
     uiText(x + w - 26 * u, y + 62 * u, 19 * u, rgba(kPaper, 0.55f), size, 2, 0);
     float bw = (w - 52 * u) / 60;
     uint32_t n = std::min<uint32_t>(st.renderSamples, 60);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "menu_fixture.h"
 
 namespace {
@@ -138,6 +141,24 @@ TEST_F(SettingsScreenTest, AGraphicsChangeReachesTheRendererAndTheFiles) {
     ASSERT_TRUE(clickOn(screenSettings, "CUSTOM"));
     EXPECT_EQ(race.settings.preset, 5);
     EXPECT_EQ(race.settings.msaa, 1);
+}
+
+TEST_F(SettingsScreenTest, TheLiveRenderTimeNeverRunsIntoTheImageSize) {
+    settingsTab = kTabGraphics;
+    g().clientW = 1024;  // a 4:3 window, where the help column is at its narrowest
+    g().clientH = 768;
+    g().renderW = 1920;
+    g().renderH = 1080;
+    for (float ms : {4.2f, 544.9f, 98765.4f}) {
+        g().cpuFrameMs = ms;
+        draw(screenSettings);
+        char want[32];
+        std::snprintf(want, sizeof want, "%.1f ms", double(ms));
+        const DrawnText* time = findText(texts, want);
+        const DrawnText* size = findText(texts, "1920 x 1080");
+        ASSERT_TRUE(time && size) << want;
+        EXPECT_LT(time->x + 0.5f * time->size * float(std::strlen(want)), size->x) << want;
+    }
 }
 
 TEST_F(SettingsScreenTest, AVolumeChangeReachesTheAudioEngine) {
