@@ -35,7 +35,7 @@ TEST_F(ControlsTableTest, AKeyUsedElsewhereMovesOverAndTheToastSaysFromWhere) {
     EXPECT_EQ(bound()[0][0], 0);
     EXPECT_EQ(bound()[1][1], 'W');
     EXPECT_EQ(toastText, "W moved from Throttle to Brake");
-    EXPECT_EQ(input.pressed['W'], 0);  // consumed
+    EXPECT_EQ(input.pressed[static_cast<int>('W')], 0);  // consumed
     Settings saved = savedSettings("rider_Nova.txt");
     EXPECT_EQ(saved.keys[0][0], 0);
     EXPECT_EQ(saved.keys[1][1], 'W');
