@@ -274,6 +274,8 @@ struct Race {
 
 // The one way to start a race; in Time Attack and Stunt Arena it sets the caller's rivals to 0.
 void startRace(RaceSetup& setup, int careerEvent);
+// Starts career event i (0 to 7) as its table row has it, with item boxes on.
+void startCareerEvent(int i);
 // After every track build: world positions of the track objects, a reset and the menus.
 void placeTrackObjects();
 void placePoleStands();

@@ -297,6 +297,19 @@ void startRace(RaceSetup& setup, int careerEvent) {
     menuScreen = kMenuRacing;
 }
 
+void startCareerEvent(int i) {
+    const CareerEvent& e = careerEvents[i];
+    RaceSetup s;
+    s.mode = e.mode;
+    s.track = e.track;
+    s.timeOfDay = e.timeOfDay;
+    s.weather = e.weather;
+    s.laps = e.laps;
+    s.rivals = e.rivals;
+    s.items = true;
+    startRace(s, i);
+}
+
 void placeTrackObjects() {
     for (NitroOrb& o : track.nitroOrbs) {
         float lateral = loopLateral(o.race, o.lateral, 1);

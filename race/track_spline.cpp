@@ -91,9 +91,8 @@ void cumulativeChords(const std::vector<float>& xs, const std::vector<float>& zs
 }
 
 std::vector<GroundPoint> previewTrack() {
-    std::vector<GroundPoint> out;
-    if (customPoints.size() < 3) return out;
-    out.resize(901);
+    if (customPoints.size() < 3) return customPoints;
+    std::vector<GroundPoint> out(901);
     for (int i = 0; i <= 900; ++i)
         catmullRomAt(customPoints, static_cast<float>(i) * 0.0011111111f, out[i].x, out[i].z);
     return out;

@@ -32,5 +32,6 @@ void sampleTrackSpline(const std::vector<GroundPoint>& points, int n, std::vecto
 // |sample j - sample j - 1|. The distance table that turns the spline parameter into metres.
 void cumulativeChords(const std::vector<float>& xs, const std::vector<float>& zs, std::vector<float>& out);
 
-// The editor's outline of customPoints: 901 points around the loop, empty below 3 points.
+// The editor's outline of customPoints: 901 points around the loop; below 3 points, the
+// points themselves.
 std::vector<GroundPoint> previewTrack();

@@ -1,17 +1,21 @@
 #include "ui/local_profiles.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "app/assets.h"
 #include "app/paths.h"
 #include "app/settings_file.h"
 #include "app/startup_log.h"
-#include "audio/audio_engine.h"
 #include "platform/files.h"
 #include "platform/password_hash.h"
 #include "race/menu_screen.h"
 #include "race/race.h"
+#include "ui/online_view.h"
+#include "ui/settings_commit.h"
+#include "ui/text_format.h"
 #include "ui/ui_shared.h"
 
 namespace {
@@ -66,6 +70,30 @@ void importLegacySettings(const std::string& settingsPath) {
     plat::writeNewFile(settingsPath, text, err);  // never over an existing file
 }
 
+// The names of the rider_<name>.kv1 files in the profiles folder, as they are spelt there.
+std::vector<std::string> storedRiderNames() {
+    std::vector<std::string> names;
+    constexpr std::string_view prefix = "rider_", suffix = ".kv1";
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(Paths::profilesFolder, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::string file = it->path().filename().string();
+        if (file.size() > prefix.size() + suffix.size() && file.compare(0, prefix.size(), prefix) == 0 &&
+            file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0)
+            names.push_back(file.substr(prefix.size(), file.size() - prefix.size() - suffix.size()));
+    }
+    return names;
+}
+
+// To a player "Nova" and "nova" are one rider, as they are one file where file names ignore
+// case; here they would be two files, so a name that differs from a stored one only in case
+// is taken too.
+bool nameTakenInOtherCase(const std::string& name) {
+    for (const std::string& stored : storedRiderNames())
+        if (stored != name && upperCase(stored) == upperCase(name)) return true;
+    return false;
+}
+
 void create(const std::string& profile, uint32_t iterations) {
     const AccountForm& f = accountForm;
     if (f.password.size() < kPasswordMin) return fail("Use at least 6 characters.", 1);
@@ -79,9 +107,9 @@ void create(const std::string& profile, uint32_t iterations) {
         return fail("Profile creation failed.");
     }
     std::string err;
-    plat::NewFile written = profile.empty()
-                                ? plat::NewFile::NotCreated
-                                : plat::writeNewFile(profile + ".kv1",
+    plat::NewFile written = profile.empty()                          ? plat::NewFile::NotCreated
+                            : nameTakenInOtherCase(accountForm.name) ? plat::NewFile::AlreadyExists
+                                                                     : plat::writeNewFile(profile + ".kv1",
                                                      std::string_view(reinterpret_cast<const char*>(buf), sizeof buf), err);
     plat::wipeBytes(buf, sizeof buf);
     switch (written) {
@@ -94,19 +122,6 @@ void create(const std::string& profile, uint32_t iterations) {
     accountForm.createMode = false;
     accountForm.wipePasswords();
     fail("Account created. Sign in to ride.", 1);
-}
-
-// Stands in for the shell's commit of the live settings until it can be called from here:
-// the volumes and the save. The renderer takes the graphics block from that commit.
-void commitProfileSettings() {
-    const Settings& s = race.settings;
-    if (race.audio) {
-        race.audio->masterVolume.exchange(s.vol);
-        race.audio->sfxVolume.exchange(s.sfx);
-        race.audio->engineVolume.exchange(s.eng);
-    }
-    std::string err;
-    if (!saveSettings(s, Paths::profileSettingsFile, Paths::deviceSettingsFile, err)) startupLog(err.c_str());
 }
 
 }  // namespace
@@ -160,6 +175,23 @@ void activateLocalProfile() {
     if (race.player) race.player->name = accountForm.riderName;
     race.applyPlayerKit();
     race.reset();
-    commitProfileSettings();
+    commitSettings();
     menuScreen = kMenuMain;
+}
+
+bool anyLocalProfile() { return !storedRiderNames().empty(); }
+
+void signOutRider() {
+    if (onlineView.isSignedIn() && onlineView.signOut) onlineView.signOut();
+    saveLiveSettings();
+    Paths::profileSettingsFile.clear();
+    AccountForm& f = accountForm;
+    f.shown = true;
+    f.riderName.clear();
+    f.name.clear();
+    f.message.clear();
+    f.focus = playOffline ? 1 : 0;
+    race.settings = Settings{};
+    if (race.player) race.player->name = "YOU";
+    race.applyPlayerKit();
 }

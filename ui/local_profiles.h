@@ -38,3 +38,12 @@ bool loadLocalProfile();
 // read, the sign-in is undone instead: the form shows again with a message, nobody is signed
 // in and the file is left as it is.
 void activateLocalProfile();
+
+// Whether any rider profile is stored in the profiles folder (start-up opens the local form in
+// create mode when none is).
+bool anyLocalProfile();
+// The main menu's SIGN OUT: signs out of the online service when signed in there, saves the
+// settings once more, then nothing more is saved; the account form shows again, empty, and
+// the live settings and the player's look go back to the defaults. The renderer and the audio
+// engine keep what they have until the next sign-in.
+void signOutRider();

@@ -204,14 +204,16 @@ bool optionRows(std::vector<OptionRow>& rows, float x, float y, float w, float r
                 gradientRect(k0 + half, ry, half, m - 10 * u, bright, clear, 12);
             }
         }
-        float ls = std::min(0.42f * rowHeight, 29.0f) * u;
+        const char* label = row.label ? row.label : "";
+        r.cx = x + w - 48 * u - cw + sx;
+        // In a narrow window the label shrinks to end short of its control.
+        float ls = fitTextSize(std::min(0.42f * rowHeight, 29.0f) * u, label, r.cx - 24 * u - (bx + 34 * u));
         float labelTop = ry + (m - 1.25f * ls) / 2;
         uiText(bx + 26 * u + 8 * u * hv, labelTop, ls, rgba(kPaper, (row.enabled ? 0.86f + 0.14f * hv : 0.35f) * a),
-               row.label ? row.label : "", 0, -0.02f);
+               label, 0, -0.02f);
         r.count = int32_t(row.options.size());
         if (r.count == 0) continue;  // nothing to choose from: no control
         r.K = std::clamp(row.index, 0, r.count - 1);
-        r.cx = x + w - 48 * u - cw + sx;
         r.ch = std::min(m - 14 * u, 46 * u);
         r.cy = ry + (m - r.ch) / 2;
         r.ts = std::min(r.ch / 2, 20 * u);

@@ -33,8 +33,6 @@ float slide(float e, float distance) {
     return r * r * r * distance;
 }
 
-Vec4 faded(uint32_t rgb, float alpha) { return rgba(rgb, alpha * uiAlpha); }
-
 struct Tile {
     const char* title;
     const char* subtitle;

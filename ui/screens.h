@@ -2,7 +2,7 @@
 // out, draws through the renderer's 2-D primitives, reads `input` and changes screens by
 // writing `menuScreen`. The race's screens each have a file of their own (the HUD, the pause
 // menu, the finish card, the results, the replay and photo overlays, the performance
-// overlay); the menus are not built yet and draw nothing for now.
+// overlay) and so has each menu screen.
 #pragma once
 #include <cstdint>
 

@@ -20,6 +20,11 @@ inline constexpr uint32_t kSaltSliderGlow = 9 * kSaltStep;
 inline constexpr uint32_t kSaltSegmentSelection = 10 * kSaltStep;
 inline constexpr uint32_t kSaltCyclerSlide = 11 * kSaltStep;
 inline constexpr uint32_t kSaltPauseResume = 12 * kSaltStep;
+inline constexpr uint32_t kSaltCardHover = 13 * kSaltStep;
+inline constexpr uint32_t kSaltCardPress = 14 * kSaltStep;
+inline constexpr uint32_t kSaltProfileCard = 15 * kSaltStep;
+inline constexpr uint32_t kSaltProfileSelected = 16 * kSaltStep;
+inline constexpr uint32_t kSaltScroll = 17 * kSaltStep;
 
 WidgetId widgetId(float x, float y, uint32_t salt);
 // The same key from already rounded coordinates.

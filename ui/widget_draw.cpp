@@ -23,6 +23,11 @@ float uiTextWidth(float size, const std::string& text) {
     return g ? g->textWidth(size, text) : 0.0f;
 }
 
+float fitTextSize(float size, const std::string& text, float maxWidth) {
+    float w = uiTextWidth(size, text);
+    return w > maxWidth && maxWidth > 0 ? size * maxWidth / w : size;
+}
+
 float uiText(float x, float y, float size, const Vec4& col, const std::string& text, int align, float shear) {
     Gfx* g = uiGfx();
     return g ? g->drawText(x, y, size, col, text, align, shear) : 0.0f;
@@ -65,6 +70,7 @@ uint32_t mixPacked(uint32_t c0, uint32_t c1, float t) {
 }
 
 Vec4 fadeColour(const Vec4& c) { return Vec4{c.x, c.y, c.z, c.w * uiAlpha}; }
+Vec4 faded(uint32_t rgb, float alpha) { return rgba(rgb, alpha * uiAlpha); }
 
 bool mouseIn(float x, float y, float w, float h) {
     return x <= input.mouseX && input.mouseX < x + w && y <= input.mouseY && input.mouseY < y + h;

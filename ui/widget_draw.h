@@ -27,6 +27,8 @@ Gfx* uiGfx();
 float uiUnit();
 // Width of text at a size in pixels; 0 without a renderer.
 float uiTextWidth(float size, const std::string& text);
+// size, made smaller when the text would be wider than maxWidth at it.
+float fitTextSize(float size, const std::string& text, float maxWidth);
 // Draws text through the renderer (nothing without one) and returns its width.
 float uiText(float x, float y, float size, const Vec4& col, const std::string& text, int align, float shear);
 void uiRect(float x, float y, float w, float h, const Vec4& col);
@@ -35,6 +37,8 @@ void uiQuad(float ax, float ay, float bx, float by, float cx, float cy, float dx
 Vec4 mixRgb(uint32_t c0, uint32_t c1, float t, float alpha);
 uint32_t mixPacked(uint32_t c0, uint32_t c1, float t);
 Vec4 fadeColour(const Vec4& c);
+// rgba(rgb, alpha) with uiAlpha multiplied in.
+Vec4 faded(uint32_t rgb, float alpha);
 
 // Half-open on the right and bottom edges.
 bool mouseIn(float x, float y, float w, float h);

@@ -12,14 +12,10 @@
 
 namespace {
 Vec4 faded(float r, float g, float b, float a) { return Vec4{r, g, b, a * uiAlpha}; }
-Vec4 faded(uint32_t rgb, float a) { return rgba(rgb, a * uiAlpha); }
 
 // The label size of buttons and label boxes: min(0.58 h, 28u), shrunk to fit w - 9u.
 float labelSize(float w, float h, const std::string& label, float u) {
-    float s = std::min(0.58f * h, 28 * u);
-    float tw = uiTextWidth(s, label);
-    if (tw > w - 9 * u) s = std::min(s, (w - 9 * u) * s / std::max(tw, 1.0f));
-    return s;
+    return fitTextSize(std::min(0.58f * h, 28 * u), label, w - 9 * u);
 }
 }  // namespace
 

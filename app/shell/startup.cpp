@@ -39,7 +39,9 @@
 #include "race/track_file.h"
 #include "race/track_spline.h"
 #include "tools/capture_tools.h"
+#include "ui/local_profiles.h"
 #include "ui/screens.h"
+#include "ui/settings_commit.h"
 #include "ui/ui_shared.h"
 #include "update/update_screen.h"
 #include "update/updater.h"
@@ -76,12 +78,6 @@ std::string withoutTrailingSlash(std::string folder) {
     return folder;
 }
 
-GraphicsSettings graphicsOf(const Settings& s) {
-    GraphicsSettings g;
-    copyGraphicsBlock(g, s);
-    return g;
-}
-
 void loadingTo(float target, const char* step) {
     loadingCard.target = target;
     loadingStep(step);
@@ -111,16 +107,7 @@ void startOwnRace(RaceSetup& startupSetup) {
     race.settings.fps = true;
     int career = argInt("--career ", -1);
     if (career >= 0 && career < kCareerEventCount) {
-        const CareerEvent& e = careerEvents[career];
-        RaceSetup s;
-        s.mode = e.mode;
-        s.track = e.track;
-        s.timeOfDay = e.timeOfDay;
-        s.weather = e.weather;
-        s.laps = e.laps;
-        s.rivals = e.rivals;
-        s.items = true;
-        startRace(s, career);
+        startCareerEvent(career);
     } else {
         startRace(startupSetup, -1);
     }
@@ -187,7 +174,10 @@ void findFoldersAndProfiles() {
         std::string legacy = withoutTrailingSlash(folderOf(Paths::legacySettingsFile));
         if (!legacy.empty()) loadCustomTrack(legacy);
     }
-    accountForm.createMode = !folderHolds(Paths::trackFolder, "rider_", ".kv1");
+    accountForm.createMode = !anyLocalProfile();
+    // A player meets the account form first; the automatic runs ride without one.
+    const RunKind& k = loop.kind;
+    accountForm.shown = k.interactive || k.uiCheck;
 }
 
 // Steps 8 to 14: the start-up graphics, then this computer's own settings, then the run's.
@@ -203,7 +193,6 @@ void readSettings() {
         s.vol = 0;
         s.rumble = false;
         if (k.uiCheck) {
-            accountForm.shown = true;
             uiNoAnimation = 1;
             accountForm.createMode = true;
             accountForm.name = accountForm.riderName = "Nova";

@@ -89,10 +89,12 @@ TEST(TrackSpline, SamplingClosesTheLoop) {
     EXPECT_EQ(zs[1000], z);
 }
 
-TEST(TrackSpline, PreviewNeedsThreePoints) {
+TEST(TrackSpline, PreviewIsTheSplineFromThreePointsOnAndThePointsBelow) {
     CustomPointsGuard guard;
     customPoints = {{0, 0}, {100, 0}};
-    EXPECT_TRUE(previewTrack().empty());
+    std::vector<GroundPoint> two = previewTrack();
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[1].x, 100.0f);
     customPoints = {{0, 0}, {100, 0}, {50, 80}};
     std::vector<GroundPoint> preview = previewTrack();
     ASSERT_EQ(preview.size(), 901u);

@@ -146,6 +146,46 @@ TEST_F(LocalProfiles, ATakenNameKeepsItsFileAndTheForm) {
     EXPECT_EQ(read("rider_Kay.kv1"), before);
 }
 
+// Where file names ignore case, "nova" would open the file of "Nova"; here they are two files,
+// so a second rider whose name differs only in case is refused as the same name.
+TEST_F(LocalProfiles, ANameThatDiffersOnlyInCaseIsTaken) {
+    ASSERT_TRUE(createProfile("Nova", "abcdef"));
+    std::string before = read("rider_Nova.kv1");
+    for (const char* other : {"nova", "NOVA", "nOvA"}) {
+        fill(other, "zzzzzz", "zzzzzz", true);
+        submitLocalProfile(kFast);
+        EXPECT_EQ(accountForm.message, "Name taken. Try signing in.") << other;
+        EXPECT_FALSE(plat::fileExists(folder + "/rider_" + other + ".kv1")) << other;
+    }
+    EXPECT_EQ(read("rider_Nova.kv1"), before);
+    EXPECT_TRUE(createProfile("Novak", "abcdef"));  // a longer name is another rider
+    EXPECT_TRUE(anyLocalProfile());
+}
+
+TEST_F(LocalProfiles, SigningOutSavesOnceMoreThenNothingAndShowsTheEmptyForm) {
+    Paths::profileSettingsFile = folder + "/rider_Ana.txt";
+    accountForm.name = accountForm.riderName = "Ana";
+    accountForm.message = "x";
+    accountForm.shown = false;
+    race.settings.money = 4321;
+    race.settings.paint = 0x27B85A;
+    for (bool offline : {false, true}) {
+        playOffline = offline;
+        accountForm.shown = false;
+        signOutRider();
+        EXPECT_TRUE(accountForm.shown);
+        EXPECT_TRUE(accountForm.name.empty() && accountForm.riderName.empty() && accountForm.message.empty());
+        EXPECT_EQ(accountForm.focus, offline ? 1 : 0);
+        EXPECT_TRUE(Paths::profileSettingsFile.empty());
+        EXPECT_EQ(race.settings.money, 0);  // the defaults
+    }
+    Settings saved;
+    ASSERT_TRUE(saved.load(folder + "/rider_Ana.txt"));
+    EXPECT_EQ(saved.money, 4321);  // the first sign-out saved; the second had nothing to save to
+    EXPECT_EQ(saved.paint, 0x27B85Au);
+    playOffline = false;
+}
+
 TEST_F(LocalProfiles, EveryProfileGetsItsOwnSalt) {
     ASSERT_TRUE(createProfile("a", "same-password"));
     ASSERT_TRUE(createProfile("b", "same-password"));

@@ -1,0 +1,123 @@
+// The first screen: the online account form (sign in to or register with the online service)
+// and the local profile form (sign in to or create a rider profile on this computer), on one
+// layout over the menu backdrop. It draws its own fields; the window's event pump types into
+// the account form while it is shown.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "app/input.h"
+#include "app/run_state.h"
+#include "race/race.h"
+#include "ui/local_profiles.h"
+#include "ui/menu_backdrop.h"
+#include "ui/online_view.h"
+#include "ui/screens.h"
+#include "ui/ui_shared.h"
+#include "ui/widget_draw.h"
+#include "ui/widgets.h"
+
+namespace {
+constexpr int kTab = 0x09, kEnter = 0x0D, kShift = 0x10, kEscape = 0x1B;
+constexpr uint32_t kFieldFocused = 0x203035, kFieldIdle = 0x18222E, kUnderlineIdle = 0x425363;
+constexpr uint32_t kStatus = 0xFFC653;
+constexpr size_t kShownStars = 21;
+
+const char* const kFieldLabels[3] = {"USERNAME", "PASSWORD", "CONFIRM PASSWORD"};
+
+void exitButton(float u) {
+    if (button(67 * u, 991 * u, 160 * u, 46 * u, "EXIT", false, false) || input.pressed[kEscape]) running = false;
+}
+
+// The saved online sign-in is being resumed: only its progress and the way to another account.
+void resumeView(float u) {
+    AccountForm& f = accountForm;
+    uiText(67 * u, 241 * u, 53 * u, rgba(kPaper, 1), "Welcome back", 0, -0.06f);
+    uiText(67 * u, 340 * u, 28 * u, rgba(kPaper, 0.85f), f.message, 0, 0);
+    if (button(67 * u, 420 * u, 461 * u, 59 * u, "USE ANOTHER ACCOUNT", false, false)) {
+        if (onlineView.forgetSavedSignIn) onlineView.forgetSavedSignIn();
+        f.name.clear();
+        f.message.clear();
+        f.createMode = false;
+        f.focus = 0;
+    }
+    exitButton(u);
+}
+
+std::string fieldValue(int i) {
+    const AccountForm& f = accountForm;
+    if (i == 0) return f.name;
+    size_t n = (i == 1 ? f.password : f.confirm).size();
+    return std::string(std::min(n, kShownStars), '*');
+}
+
+void drawField(int i, float u) {
+    AccountForm& f = accountForm;
+    float y = (353 + 119 * float(i)) * u;
+    if (input.clicked && mouseIn(67 * u, y, 461 * u, 64 * u)) f.focus = i;
+    bool focused = f.focus == i;
+    uiText(67 * u, y - 33 * u, 21 * u, rgba(focused ? kLime : kMist, 1), kFieldLabels[i], 0, 0);
+    uiRect(67 * u, y, 461 * u, 64 * u, rgba(focused ? kFieldFocused : kFieldIdle, 1));
+    uiRect(67 * u, y + 62 * u, 461 * u, 2 * u, rgba(focused ? kLime : kUnderlineIdle, 1));
+    std::string value = fieldValue(i);
+    if (focused && std::fmod(race.now, 1.0f) < 0.56f) value += "|";
+    uiText(84 * u, y + 13 * u, 30 * u, rgba(kPaper, 1), value, 0, 0);
+}
+
+void submit(bool onlineForm) {
+    if (onlineForm) {
+        if (!onlineView.isSignInWaiting() && onlineView.submitAccount) onlineView.submitAccount();
+        return;
+    }
+    submitLocalProfile();
+    if (!accountForm.shown) activateLocalProfile();
+}
+
+void formView(bool onlineForm, float u) {
+    AccountForm& f = accountForm;
+    uiText(67 * u, 241 * u, 53 * u, rgba(kPaper, 1), f.createMode ? "Create account" : "Welcome back", 0, -0.06f);
+    int n = f.createMode ? 3 : 2;
+    if (input.pressed[kTab]) f.focus = (f.focus + (input.held[kShift] ? n - 1 : 1)) % n;
+    for (int i = 0; i < n; ++i) drawField(i, u);
+
+    float Y = (370 + 119 * float(n)) * u;
+    if (!f.message.empty()) uiText(67 * u, Y - 34 * u, 22 * u, rgba(kStatus, 1), f.message, 0, 0);
+    bool pressed = button(67 * u, Y, 461 * u, 69 * u, f.createMode ? "CREATE ACCOUNT  >" : "SIGN IN  >", true, false);
+    if (input.pressed[kEnter] && f.focus < n - 1) {
+        ++f.focus;
+    } else if (pressed || input.pressed[kEnter]) {
+        submit(onlineForm);
+    }
+    if (button(67 * u, Y + 82 * u, 461 * u, 59 * u,
+               f.createMode ? "ALREADY REGISTERED?   SIGN IN" : "NEW RIDER?   CREATE ACCOUNT", false, false)) {
+        f.createMode = !f.createMode;
+        f.focus = 0;
+        f.wipePasswords();
+        f.message.clear();
+    }
+    uiText(67 * u, 946 * u, 21 * u, rgba(kMist, 1),
+           onlineForm ? "Your progress is saved online and follows you to any PC."
+                      : "Saved on this PC only. Use a unique game password.",
+           0, 0);
+    exitButton(u);
+    if (interactiveRun &&
+        button(243 * u, 991 * u, 285 * u, 46 * u, onlineForm ? "PLAY OFFLINE" : "SIGN IN ONLINE", false, false)) {
+        playOffline = onlineForm;
+        f.wipePasswords();
+        f.message.clear();
+        f.focus = 0;
+    }
+}
+}  // namespace
+
+void screenAccount() {
+    float u = uiUnit();
+    menuBackdrop(u);
+    bool onlineForm = interactiveRun && !playOffline;
+    uiText(67 * u, 203 * u, 23 * u, rgba(kLime, 1),
+           onlineForm ? "RIDER ACCOUNT     /     ONLINE" : "RIDER PROFILE     /     LOCAL", 0, -0.08f);
+    if (onlineForm && onlineView.isResuming())
+        resumeView(u);
+    else
+        formView(onlineForm, u);
+}

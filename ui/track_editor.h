@@ -1,0 +1,15 @@
+// The track editor's map: a square canvas showing 3200 m by 3200 m of the track plane, x to
+// the right and z downwards, with (0, 0) in its middle.
+#pragma once
+#include "race/track_spline.h"
+
+struct EditorCanvas {
+    float x = 0, y = 0, side = 0;  // top-left corner and side in client pixels
+
+    float screenX(float metresX) const;
+    float screenY(float metresZ) const;
+};
+// The canvas for the current client size.
+EditorCanvas editorCanvas();
+// The mouse as a point of the track plane, clamped to the map's edges.
+GroundPoint editorMouse();
