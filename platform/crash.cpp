@@ -27,8 +27,10 @@ namespace {
 constexpr int kMaxFrames = 24;
 constexpr size_t kLineBytes = 256;  // each report line is cut here, its CR LF not counted
 constexpr size_t kPathBytes = 4096;
-constexpr int kResolveSeconds = 5;  // addr2line's time; then the frames go out without lines
-constexpr int kWatchdogSeconds = 15;
+// addr2line's time, then the frames go out without lines; the watchdog ends a report that
+// hangs beyond it.
+int gResolveSeconds = 5;
+constexpr int kWatchdogMarginSeconds = 10;
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // Everything the handler needs is prepared at install time, in static storage.
@@ -152,7 +154,7 @@ bool resolveLines(void* const* frames, int count, char* out, size_t outSize, Fra
         timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
         long elapsedMs = (now.tv_sec - startTs.tv_sec) * 1000 + (now.tv_nsec - startTs.tv_nsec) / 1000000;
-        long leftMs = kResolveSeconds * 1000L - elapsedMs;
+        long leftMs = gResolveSeconds * 1000L - elapsedMs;
         if (leftMs <= 0) break;
         pollfd pfd{fds[0], POLLIN, 0};
         int pr = ::poll(&pfd, 1, static_cast<int>(leftMs));
@@ -220,7 +222,8 @@ void crashHandler(int sig, siginfo_t* si, void* uctx) {
     if (gInHandler.exchange(true)) {
         for (;;) ::pause();
     }
-    ::alarm(kWatchdogSeconds);  // a report that hangs still ends the process
+    // A report that hangs still ends the process.
+    ::alarm(static_cast<unsigned>(gResolveSeconds + kWatchdogMarginSeconds));
 
     int fd = gLogFdFn ? gLogFdFn() : -1;
     if (fd < 0 && gLogPath[0]) fd = ::open(gLogPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -266,7 +269,8 @@ void crashHandler(int sig, siginfo_t* si, void* uctx) {
 }
 }  // namespace
 
-bool installCrashHandler(const std::string& logPath, int (*logFd)(), std::string& err) {
+bool installCrashHandler(const std::string& logPath, int (*logFd)(), std::string& err, int resolveSeconds) {
+    gResolveSeconds = resolveSeconds > 0 ? resolveSeconds : 1;
     if (logPath.size() >= sizeof gLogPath) {
         err = "crash handler: log path too long";
         return false;

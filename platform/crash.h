@@ -10,5 +10,6 @@ namespace plat {
 // logFd returns the descriptor of the already open log, or -1; it is called from the
 // handler, so it must be async-signal-safe. When it gives -1 the handler creates logPath
 // itself (truncating it: nothing of this run was logged yet). Call as early as possible.
-bool installCrashHandler(const std::string& logPath, int (*logFd)(), std::string& err);
+// resolveSeconds bounds the wait for addr2line's source lines.
+bool installCrashHandler(const std::string& logPath, int (*logFd)(), std::string& err, int resolveSeconds = 5);
 }  // namespace plat

@@ -105,7 +105,9 @@ void runChild(const CrashCase& c, const std::string& logPath) {
         if (gOpenLogFd < 0 || write(gOpenLogFd, "first line\r\n", 12) != 12) _exit(92);
     }
     std::string err;
-    if (!plat::installCrashHandler(logPath, openLogFd, err)) _exit(93);
+    // A loaded machine running the sanitizer build can take well over the game's few seconds
+    // to read the test binary's line information.
+    if (!plat::installCrashHandler(logPath, openLogFd, err, 60)) _exit(93);
     switch (c.how) {
         case How::GuardPage: crashByWritingGuardPage(); break;
         case How::GuardPageOnThread: {
