@@ -32,6 +32,12 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
+// The runs check start-up, logs and captures, not the picture: self-starting races draw at one
+// sample and half scale, since software GL in a sanitizer build beside other tests can take
+// seconds a frame. The time limit only ends a run that hangs.
+constexpr const char* kSmallFrames = "KV_MSAA=1 KV_RS=0.5 ";
+constexpr const char* kRunSeconds = "900";
+
 struct ProgramRun {
     int exitCode = -1;
     std::string stderrText;
@@ -60,11 +66,12 @@ struct ProgramTest : ::testing::Test {
         std::string home = (dir / "home").string();
         std::string config = configHome.empty() ? home + "/.config" : configHome;
         std::string run = "env HOME='" + home + "' XDG_CONFIG_HOME='" + config +
-                          "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 " + env +
-                          " timeout --preserve-status 300 ./kestrelvox " + args + " 2> stderr.txt";
+                          "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 " +
+                          kSmallFrames + env + " timeout --preserve-status -k 30 " + kRunSeconds + " ./kestrelvox " +
+                          args + " 2> stderr.txt";
         std::string cmd = "cd '" + dir.string() + "' || exit 9; ";
         if (closeOnceLooping)
-            cmd += run + " & pid=$!; for i in $(seq 1500); do grep -q presented startup.log 2>/dev/null && break; "
+            cmd += run + " & pid=$!; for i in $(seq 4500); do grep -q presented startup.log 2>/dev/null && break; "
                          "sleep 0.2; done; sleep 1; kill -TERM $pid; wait $pid";
         else
             cmd += run;
