@@ -22,10 +22,6 @@ constexpr size_t kPasswordMin = 6;
 const char* const kBadName = "Use letters, numbers, _ or - in your name.";
 const char* const kSignInFailed = "Check your username and password.";
 
-bool validRiderName(const std::string& name) {
-    return !name.empty() && name.size() <= kNameMax && badNameChar(name) < 0;
-}
-
 // Ends a step of the flow with a message and, where the flow says so, a new focus.
 void fail(const char* message, int32_t focus = -1) {
     accountForm.message = message;
@@ -96,9 +92,15 @@ void create(const std::string& profile, uint32_t iterations) {
     fail("Account created. Sign in to ride.", 1);
 }
 
+}  // namespace
+
+bool validRiderName(const std::string& name) {
+    return !name.empty() && name.size() <= kNameMax && badNameChar(name) < 0;
+}
+
 // Stands in for the shell's commit of the live settings until it can be called from here:
 // the volumes and the save. The renderer takes the graphics block from that commit.
-void commitProfileSettings() {
+void commitSettings() {
     const Settings& s = race.settings;
     if (race.audio) {
         race.audio->masterVolume.exchange(s.vol);
@@ -108,8 +110,6 @@ void commitProfileSettings() {
     std::string err;
     if (!saveSettings(s, Paths::profileSettingsFile, Paths::deviceSettingsFile, err)) startupLog(err.c_str());
 }
-
-}  // namespace
 
 bool hashPassword(uint8_t (&profile)[kProfileFileBytes], uint32_t iterations) {
     return plat::pbkdf2Sha256(accountForm.password, profile, kProfileSaltBytes, iterations,
@@ -160,6 +160,6 @@ void activateLocalProfile() {
     if (race.player) race.player->name = accountForm.riderName;
     race.applyPlayerKit();
     race.reset();
-    commitProfileSettings();
+    commitSettings();
     menuScreen = kMenuMain;
 }

@@ -14,6 +14,9 @@ inline constexpr size_t kProfileFileBytes = kProfileSaltBytes + kProfileKeyBytes
 // Fixed by the file format: every profile on every machine is derived with this count.
 inline constexpr uint32_t kProfileIterations = 600000;
 
+// 1 to 16 bytes of 0-9 A-Z a-z _ -: the names that may become part of a file name.
+bool validRiderName(const std::string& name);
+
 // Derives the key of accountForm.password with the salt in bytes 0-15 of profile into bytes
 // 16-47. False when the derivation fails. Only tests pass another iteration count.
 bool hashPassword(uint8_t (&profile)[kProfileFileBytes], uint32_t iterations = kProfileIterations);
@@ -33,6 +36,9 @@ void submitLocalProfile(uint32_t iterations = kProfileIterations);
 // renderer, so they can be checked on their own). False, and nothing changed, when the
 // rider's settings file is there but cannot be read.
 bool loadLocalProfile();
+// Hands the live settings' volumes to the audio engine and saves them to the profile and
+// device files (the renderer takes the graphics block from the shell's own commit).
+void commitSettings();
 // loadLocalProfile, then puts the rider's name and kit on the player, rebuilds the menu race,
 // applies and saves the settings and opens the main menu. When the rider's settings cannot be
 // read, the sign-in is undone instead: the form shows again with a message, nobody is signed
