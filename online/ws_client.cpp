@@ -116,6 +116,7 @@ void WsClient::run(std::string host, uint16_t port) {
     spec.target = path;
     spec.userAgent = kOnlineUserAgent;
     spec.messageLimit = kWsMessageMax;
+    spec.resolveMs = spec.connectMs = spec.sendMs = stepMs;
     plat::WsOpenResult result;
     if (host.empty()) return fail("cannot reach the server", 0);
     if (!socket->open(spec, result)) {

@@ -38,6 +38,9 @@ struct WsClient {
     std::deque<std::string> outgoing;  // oldest first
     std::string lastError;
     std::string path = "/play";  // request target; ASCII
+    // The limit of each step of opening: name lookup, connect, TLS, the upgrade request and
+    // its answer. Once open, receiving has no time limit.
+    int stepMs = 8000;
     std::thread receiver, sender;
     // The connection of the running threads; made and released by the main thread only, while
     // no thread of it runs.
