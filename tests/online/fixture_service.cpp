@@ -393,6 +393,12 @@ void FixtureService::botShovesPlayer(int side) {
     });
 }
 
+// A rider is in one garage at a time; a garage its host leaves is gone.
+void FixtureService::leaveGarages(const std::string& name) {
+    garages.erase(name);
+    for (auto& [host, g] : garages) g.members.erase(std::remove(g.members.begin(), g.members.end(), name), g.members.end());
+}
+
 FixtureRider* FixtureService::raceRider(const std::string& name) {
     if (!race) return nullptr;
     for (FixtureRider& r : race->riders)
@@ -444,6 +450,7 @@ void FixtureService::onText(const std::shared_ptr<FixtureConn>& c, const std::st
         size_t k = text.find("\"kit\":"), e = text.find("],\"native\"");
         if (k != std::string::npos && e != std::string::npos) accounts[me].kit = text.substr(k + 6, e + 1 - (k + 6));
     } else if (type == "create") {
+        leaveGarages(me);
         Garage& g = garages[me];
         g = Garage{};
         g.host = me;
@@ -451,9 +458,9 @@ void FixtureService::onText(const std::shared_ptr<FixtureConn>& c, const std::st
         sendLobby(me);
     } else if (type == "join") {
         std::string host = str(m, "name");
-        auto it = garages.find(host);
-        if (it == garages.end()) return;
-        it->second.members.push_back(me);
+        if (!garages.count(host)) return;
+        leaveGarages(me);
+        garages[host].members.push_back(me);
         auto& mine = invites[me];
         mine.erase(std::remove(mine.begin(), mine.end(), host), mine.end());
         sendLobbyAll();
@@ -609,7 +616,9 @@ void FixtureService::raceTick() {
         x.pos[0] = botStart + botSpeed * riding;
         x.pos[2] = riding > 0 ? botSpeed : 0;
         if (botAlongside && human && riding > 0 && !x.finished) {
-            x.pos[0] = human->pos[0] + 0.4;
+            // Ahead by what the client's view of it lags: the ride's age and the 110 ms the
+            // client draws behind the server clock, so that on its screen the bot is beside it.
+            x.pos[0] = human->pos[0] + human->pos[2] * 0.16;
             x.pos[1] = human->pos[1] + 2.4;
         }
         x.pos[7] = wallMs() < x.downUntilMs ? 1 : 0;

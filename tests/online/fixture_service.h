@@ -174,4 +174,5 @@ private:
     void sendToRacers(const std::string& text);
     void finishRace();
     FixtureRider* raceRider(const std::string& name);
+    void leaveGarages(const std::string& name);
 };

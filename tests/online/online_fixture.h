@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -71,11 +72,17 @@ struct OnlineTest : ::testing::Test {
         if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "could not remove " << folder;
     }
 
-    // One frame as the loop runs it: the client, then the race.
+    // One frame as the loop runs it: the client, then the race, stepped by the wall time
+    // since the last frame (the remote riders move on the service's clock, so the race must
+    // not run ahead of it).
+    std::chrono::steady_clock::time_point lastFrame = std::chrono::steady_clock::now();
     void frame(bool raceToo = true) {
-        onlineTick(1.0f / 60);
-        if (raceToo) race.update(1.0f / 60);
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        auto now = std::chrono::steady_clock::now();
+        float dt = std::min(std::chrono::duration<float>(now - lastFrame).count(), 0.05f);
+        lastFrame = now;
+        onlineTick(dt);
+        if (raceToo) race.update(dt);
     }
     // Frames until done() holds or the wall-clock limit passes; the result of done().
     bool pumpUntil(const std::function<bool()>& done, double seconds = 10, bool raceToo = true) {
