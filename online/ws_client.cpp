@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "online/online_service.h"
@@ -32,6 +33,16 @@ const char* openFailureText(plat::WsOpenFailure f, long status) {
     }
     return "upgrade failed";
 }
+
+// At exit the connections are closed before the TLS library ends: the library cleans up in
+// an exit handler registered at its first use, after the connections were built, so their
+// own destructors would run too late. A handler registered after that first use runs first.
+void closeAllAtExit() {
+    lobbySocket.close();
+    raceSocket.close();
+    regionPingSocket.close();
+    for (WsClient& p : probeSockets) p.close();
+}
 }  // namespace
 
 double nowMs() {
@@ -57,7 +68,9 @@ void WsClient::connect(const std::string& requestPath) {
         outgoing.clear();
         lastError.clear();
     }
-    socket = std::make_unique<plat::WebSocket>();
+    socket = std::make_unique<plat::WebSocket>();  // the TLS library is in use from here
+    static const bool closedAtExit = std::atexit(closeAllAtExit) == 0;
+    (void)closedAtExit;
     ServiceAddress where = onlineService();
     receiver = std::thread(&WsClient::run, this, where.host, where.port);
 }
