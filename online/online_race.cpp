@@ -39,14 +39,7 @@ void makeRemote(Rider& r, const GridEntry& e) {
     r.rig.poseRider(static_cast<char>(r.bike->letter));
     r.paint = static_cast<int32_t>(k.paint & 0xFFFFFF);
     r.paintLinear = linearColour(k.paint);
-    RigPaint l;
-    l.paint = linearColour(k.paint);
-    l.accent = linearColour(k.accent);
-    l.wheel = linearColour(k.wheel);
-    l.suit = linearColour(k.suit);
-    l.helmet = linearColour(k.helmet);
-    l.finish = std::clamp(k.finish, 0, 4);
-    r.rig.applyPaint(l);
+    r.rig.applyPaint(kitPaint(k));
 }
 
 bool isPlayerName(const std::string& name) { return name == session.onlineName; }

@@ -47,14 +47,7 @@ struct Fetch {
     }
 
     bool connect() {
-        LinkSpec spec;
-        spec.host = req.host;
-        spec.port = req.port;
-        spec.userAgent = req.userAgent;
-        spec.resolveMs = req.resolveMs;
-        spec.connectMs = req.connectMs;
-        spec.sendMs = req.sendMs;
-        spec.cancel = req.cancel;
+        LinkSpec spec{req.host, req.port, req.userAgent, req.resolveMs, req.connectMs, req.sendMs, req.cancel};
         LinkError e;
         if (openLink(stream, buffer, spec, tlsError, wait, e)) return true;
         if (e.timedOut && wait.pastDeadline()) return fail("the request took too long");

@@ -34,12 +34,13 @@ inline constexpr size_t kWireBufferLimit = 32768;
 using NameLookup = int (*)(const char* host, const char* service, const addrinfo* hints, addrinfo** result);
 extern std::atomic<NameLookup> nameLookup;
 
+// Where to connect and how long each step may take. The trusted certificates are the TLS
+// context's, made by the caller (makeTlsContext).
 struct LinkSpec {
     std::string host;
     uint16_t port = 443;
     std::string userAgent;  // also sent to the proxy
     int resolveMs = 1500, connectMs = 2000, sendMs = 3000;
-    std::string caFile;  // trusted certificates; empty: the system's store (SSL_CERT_FILE honoured)
     const std::atomic<bool>* cancel = nullptr;
 };
 

@@ -108,14 +108,7 @@ bool WebSocket::open(const WsOpenSpec& spec, WsOpenResult& result) {
         return failWith(WsOpenFailure::Request, EINVAL, "request target refused");
     try {
         Waiter w{s.ioc, &s.stopFlag};
-        LinkSpec link;
-        link.host = spec.host;
-        link.port = spec.port;
-        link.userAgent = spec.userAgent;
-        link.resolveMs = spec.resolveMs;
-        link.connectMs = spec.connectMs;
-        link.sendMs = spec.sendMs;
-        link.cancel = &s.stopFlag;
+        LinkSpec link{spec.host, spec.port, spec.userAgent, spec.resolveMs, spec.connectMs, spec.sendMs, &s.stopFlag};
         LinkError e;
         if (!openLink(s.ws.next_layer(), s.buffer, link, s.tlsError, w, e)) {
             long code = e.ec ? e.ec.value() : (e.timedOut ? ETIMEDOUT : 0);
