@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 #include "platform/net_link.h"
 #include "platform/password_hash.h"
@@ -35,9 +36,11 @@ struct SendJob {
 
 struct WebSocket::Impl {
     asio::io_context ioc;
+    // Made by open() on the receiving thread: loading the trusted certificates takes a few
+    // milliseconds that the main thread, which only starts the connection, does not wait for.
     error_code tlsError;
-    ssl::context tls{makeTlsContext({}, tlsError)};
-    websocket::stream<ssl::stream<tcp::socket>> ws{ioc, tls};
+    std::optional<ssl::context> tls;
+    std::optional<websocket::stream<ssl::stream<tcp::socket>>> stream;
     beast::flat_buffer buffer;  // reused for every message
     asio::steady_timer closeTimer{ioc};
     std::atomic<bool> stopFlag{false};
@@ -55,11 +58,11 @@ struct WebSocket::Impl {
         closing = true;
         closeTimer.expires_after(std::chrono::milliseconds(kCloseWaitMs));
         closeTimer.async_wait([this](error_code ec) {
-            if (!ec) closeLink(ws.next_layer());
+            if (!ec) closeLink(stream->next_layer());
         });
-        ws.async_close(websocket::close_code::normal, [this](error_code) {
+        stream->async_close(websocket::close_code::normal, [this](error_code) {
             closeTimer.cancel();
-            closeLink(ws.next_layer());
+            closeLink(stream->next_layer());
         });
     }
 
@@ -72,17 +75,17 @@ struct WebSocket::Impl {
     }
 
     void readNext(const std::function<void(std::string&&)>& onText) {
-        ws.async_read(buffer, [this, &onText](error_code ec, size_t) {
+        stream->async_read(buffer, [this, &onText](error_code ec, size_t) {
             if (ec) {
                 readEnded = true;
                 if (stopFlag) end = WsEnd::Stopped;
                 else if (ec == websocket::error::message_too_big) end = WsEnd::TooBig;
                 else end = WsEnd::Lost;
                 closeTimer.cancel();
-                closeLink(ws.next_layer());
+                closeLink(stream->next_layer());
                 return;
             }
-            if (ws.got_text()) onText(beast::buffers_to_string(buffer.data()));
+            if (stream->got_text()) onText(beast::buffers_to_string(buffer.data()));
             // The bytes may have held a token: nothing of them stays behind in the buffer.
             plat::wipeBytes(buffer.data().data(), buffer.size());
             buffer.consume(buffer.size());
@@ -91,7 +94,9 @@ struct WebSocket::Impl {
     }
 };
 
-WebSocket::WebSocket() : impl(std::make_unique<Impl>()) {}
+// The TLS library is started here, on the thread that makes the connection record, so that
+// everything that ends before it at exit is ordered after its start.
+WebSocket::WebSocket() : impl(std::make_unique<Impl>()) { OPENSSL_init_ssl(0, nullptr); }
 WebSocket::~WebSocket() = default;
 
 bool WebSocket::open(const WsOpenSpec& spec, WsOpenResult& result) {
@@ -101,16 +106,19 @@ bool WebSocket::open(const WsOpenSpec& spec, WsOpenResult& result) {
         result.failure = f;
         result.code = code;
         result.detail = std::move(detail);
-        closeLink(s.ws.next_layer());
+        if (s.stream) closeLink(s.stream->next_layer());
         return false;
     };
     if (!visibleAscii(spec.target) || spec.target[0] != '/' || !visibleAscii(spec.host))
         return failWith(WsOpenFailure::Request, EINVAL, "request target refused");
     try {
+        s.tls.emplace(makeTlsContext({}, s.tlsError));
+        s.stream.emplace(s.ioc, *s.tls);
+        auto& ws = *s.stream;
         Waiter w{s.ioc, &s.stopFlag};
         LinkSpec link{spec.host, spec.port, spec.userAgent, spec.resolveMs, spec.connectMs, spec.sendMs, &s.stopFlag};
         LinkError e;
-        if (!openLink(s.ws.next_layer(), s.buffer, link, s.tlsError, w, e)) {
+        if (!openLink(ws.next_layer(), s.buffer, link, s.tlsError, w, e)) {
             long code = e.ec ? e.ec.value() : (e.timedOut ? ETIMEDOUT : 0);
             WsOpenFailure f = e.stage == LinkStage::Setup       ? WsOpenFailure::Network
                               : e.stage == LinkStage::Handshake ? WsOpenFailure::Answer
@@ -119,16 +127,16 @@ bool WebSocket::open(const WsOpenSpec& spec, WsOpenResult& result) {
         }
         s.buffer.consume(s.buffer.size());
         std::string agent = spec.userAgent;
-        s.ws.set_option(websocket::stream_base::decorator(
+        ws.set_option(websocket::stream_base::decorator(
             [agent](websocket::request_type& r) { r.set(boost::beast::http::field::user_agent, agent); }));
-        s.ws.read_message_max(spec.messageLimit);
+        ws.read_message_max(spec.messageLimit);
         std::string hostField = spec.port == 443 ? spec.host : spec.host + ":" + std::to_string(spec.port);
         websocket::response_type answer;
         error_code ec;
         bool answered = w.await(
             spec.connectMs + spec.sendMs, ec,
-            [&](auto h) { s.ws.async_handshake(answer, hostField, spec.target, h); },
-            [&] { closeLink(s.ws.next_layer()); });
+            [&](auto h) { ws.async_handshake(answer, hostField, spec.target, h); },
+            [&] { closeLink(ws.next_layer()); });
         if (!answered) return failWith(WsOpenFailure::Answer, ETIMEDOUT, "no answer to the upgrade request");
         unsigned status = answer.result_int();
         if (ec && status != 0 && status != 101)
@@ -174,8 +182,8 @@ bool WebSocket::send(std::string_view text) {
     }
     asio::post(s.ioc, [&s, job] {
         if (!s.opened || s.closing || s.readEnded) return s.finishJob(job, false);
-        s.ws.text(true);
-        s.ws.async_write(asio::buffer(job->text), [&s, job](error_code ec, size_t) { s.finishJob(job, !ec); });
+        s.stream->text(true);
+        s.stream->async_write(asio::buffer(job->text), [&s, job](error_code ec, size_t) { s.finishJob(job, !ec); });
     });
     std::unique_lock<std::mutex> lock(s.m);
     s.cv.wait_for(lock, std::chrono::milliseconds(std::max(s.sendMs, 1)), [&] { return job->done || s.ended; });
