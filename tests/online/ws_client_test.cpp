@@ -25,6 +25,16 @@ bool waitUntil(const std::function<bool()>& f, double seconds = 5) {
 struct WsTest : ::testing::Test {
     FixtureService service;
     WsClient ws;
+    // The script's connection; set and let go of on the service's thread only, while the
+    // service runs.
+    std::shared_ptr<FixtureConn> conn;
+    ~WsTest() override {
+        ws.close();
+        service.call([&] {
+            conn.reset();
+            return 0;
+        });
+    }
 
     bool open(const std::string& path) {
         ws.connect(path);
@@ -36,8 +46,6 @@ struct WsTest : ::testing::Test {
         while (ws.poll(m)) out.push_back(m);
         return out;
     }
-    // The script's connection, once it has written everything it was told to.
-    std::shared_ptr<FixtureConn> conn;
     void script(std::function<void(const std::shared_ptr<FixtureConn>&)> f) {
         service.scripts["/raw"] = [this, f](FixtureService&, const std::shared_ptr<FixtureConn>& c) {
             conn = c;
