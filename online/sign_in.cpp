@@ -78,7 +78,7 @@ void switchToAccount(const JVal& message) {
 
     race.settings = Settings{};
     race.settings.applyPreset(2);
-    if (!race.settings.load(Paths::profileSettingsFile) && plat::fileExists(Paths::profileSettingsFile)) {
+    if (race.settings.loadFrom(Paths::profileSettingsFile) == plat::FileRead::Refused) {
         // Saving now would put defaults over the account's progress: nothing is saved this run.
         startupLog(("online: cannot read " + Paths::profileSettingsFile + "; the account's settings are not saved")
                        .c_str());

@@ -3,6 +3,7 @@
 // must not become file names; and what the sign-in keeps or wipes.
 #include <gtest/gtest.h>
 
+#include "app/settings_file.h"
 #include "online/client_messages.h"
 #include "online/server_values.h"
 #include "platform/files.h"
@@ -246,4 +247,17 @@ TEST_F(OnlineTest, ALostLobbyReconnectsAndResumesTheSession) {
     ASSERT_TRUE(pumpUntil([&] { return service->receivedOf("resume").size() == 1; }));
     EXPECT_TRUE(session.signedIn);
     EXPECT_EQ(lobbySocket.state.load(), kWsOpen);
+}
+
+TEST_F(OnlineTest, AnAccountSettingsFileThatCannotBeReadIsNeverSavedOver) {
+    // Far larger than a settings file: refused as damaged (CI runs as root, so permissions
+    // cannot make it unreadable).
+    std::string path = folder + "/online_nova.txt";
+    std::string huge(kMaxSettingsFileBytes + 10, '#');
+    std::string err;
+    ASSERT_TRUE(plat::writeFileAtomic(path, huge, err)) << err;
+    ASSERT_TRUE(signUp("Nova"));
+    EXPECT_TRUE(Paths::profileSettingsFile.empty());
+    pumpFor(0.3);
+    EXPECT_EQ(fileText(path).size(), huge.size());
 }
