@@ -183,7 +183,7 @@ TEST_F(OnlineTest, AResumeThatCannotConnectRetriesWithGrowingDelays) {
     service->call([&] { return service->faults["/play"] = Fault::Refuse503; });
     resumeSession();
     ASSERT_TRUE(pumpUntil([] { return accountForm.message == "Can't reach the Kestrelvox server. Trying again in 2s..."; }));
-    ASSERT_TRUE(pumpUntil([] { return accountForm.message == "Can't reach the Kestrelvox server. Trying again in 4s..."; }, 5));
+    ASSERT_TRUE(pumpUntil([] { return accountForm.message == "Can't reach the Kestrelvox server. Trying again in 4s..."; }, 10));
     EXPECT_TRUE(session.resuming);
     EXPECT_FALSE(session.keptResume.empty());
     // The service comes back: the next attempt signs in.

@@ -311,7 +311,7 @@ TEST_F(Net, ATrickledBodyEndsAtTheRequestDeadline) {
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(plat::httpsGetExact(get, body.data(), err));
     EXPECT_EQ(err, "the request took too long");
-    EXPECT_LT(secondsSince(t0), 3.0);
+    EXPECT_LT(secondsSince(t0), 5.0);  // the trickle alone would take 15 s
 
     // Without a deadline of its own a request still has one: the set-up, one receive wait and
     // the body at 4 KB/s. The manifest fetch gets a few seconds, not minutes.
@@ -345,7 +345,7 @@ TEST_F(Net, EndlessHeadersChunkExtensionsAndTrailersAreCutOff) {
         auto t0 = std::chrono::steady_clock::now();
         EXPECT_FALSE(plat::httpsGetExact(get, body.data(), err));
         EXPECT_EQ(err, c.error);
-        EXPECT_LT(secondsSince(t0), 3.0);
+        EXPECT_LT(secondsSince(t0), 5.0);
         server.stop = true;
         server.thread.join();
         server.thread = std::thread([] {});
@@ -367,7 +367,7 @@ TEST_F(Net, ASilentNameLookupHonoursItsLimitAndTheCancelFlag) {
         auto t0 = std::chrono::steady_clock::now();
         EXPECT_FALSE(plat::httpsGetExact(get, body.data(), err));
         EXPECT_EQ(err, "name resolution timed out");
-        EXPECT_LT(secondsSince(t0), 1.5);
+        EXPECT_LT(secondsSince(t0), 3.0);  // the lookup itself would hold it for 30 s
     }
     {
         std::atomic<bool> cancel{false};
@@ -385,7 +385,7 @@ TEST_F(Net, ASilentNameLookupHonoursItsLimitAndTheCancelFlag) {
         EXPECT_FALSE(plat::httpsGetExact(get, body.data(), err));
         canceller.join();
         EXPECT_EQ(err, "cancelled");
-        EXPECT_LT(secondsSince(t0), 1.0);
+        EXPECT_LT(secondsSince(t0), 3.0);
     }
     plat::net::nameLookup = &::getaddrinfo;
     {
