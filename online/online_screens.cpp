@@ -41,7 +41,7 @@ void waitingPanel(float px, float top, float u) {
 
 void resultsPanel(float px, float top, float u, const Tournament* t) {
     const std::vector<OnlineResult>& rows = onlineRace.results;
-    int place = playerPlace();
+    int place = onlinePlace();
     float n = float(rows.size());
     panel(px, top, 980 * u, (330 + 60 * n) * u, 0.92f);
     uiText(px + 40 * u, top + 26 * u, 64 * u, rgba(place == 1 ? kGold : kWhite, 1), finishTitle(place), 0, -0.2f);
@@ -81,17 +81,12 @@ void resultsPanel(float px, float top, float u, const Tournament* t) {
 }
 }  // namespace
 
-const char* placeSuffix(int place) {
-    static const char* const suffixes[5] = {"th", "st", "nd", "rd", "th"};
-    return place >= 0 && place <= 4 ? suffixes[place] : "th";
-}
-
 std::string finishTitle(int place) {
     if (place == 1) return "YOU WIN";
     return "FINISHED " + std::to_string(place) + placeSuffix(place);
 }
 
-int playerPlace() {
+int onlinePlace() {
     int place = 0;
     for (const OnlineResult& r : onlineRace.results)
         if (r.name == session.onlineName) place = r.place;

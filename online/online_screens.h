@@ -11,9 +11,7 @@
 void screenOnlineFinish();
 void screenOnlineRaceMenu();
 
-// "th", "st", "nd", "rd", "th" for places 0 to 4; "th" for every other place.
-const char* placeSuffix(int place);
 // "YOU WIN" for place 1, else "FINISHED " with the place and its suffix.
 std::string finishTitle(int place);
 // The player's place: that of the last result row with the player's name; 0 when none.
-int playerPlace();
+int onlinePlace();

@@ -68,6 +68,8 @@ struct OnlineSession {
 };
 extern OnlineSession session;
 
+// Hands the screens what they show of the client (they cannot call it); once, at start-up.
+void installOnlineView();
 // Once a frame from the frame loop; nothing unless the run is interactive.
 void onlineTick(float dt);
 // One received message of the lobby or race connection.

@@ -13,6 +13,7 @@
 #include "online/sign_in.h"
 #include "online/tournaments.h"
 #include "race/race.h"
+#include "ui/online_view.h"
 #include "ui/ui_shared.h"
 
 namespace {
@@ -73,6 +74,12 @@ void ping(WsClient& socket, double now) {
     socket.send(msgPing(static_cast<int64_t>(now)));
 }
 }  // namespace
+
+void installOnlineView() {
+    onlineView.signedIn = [] { return session.signedIn; };
+    onlineView.shownPingMs = [] { return static_cast<float>(session.shownPingMs); };
+    onlineView.tournamentArt = [](const Tournament& t, const std::string& image) { return tournamentArt(t, image); };
+}
 
 void onlineTick(float dt) {
     if (!interactiveRun) return;

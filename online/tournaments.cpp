@@ -101,6 +101,6 @@ const Tournament* findTournament(const std::string& id) {
     return nullptr;
 }
 
-int tournamentArt(const Tournament&, const char*) { return -1; }
+int tournamentArt(const Tournament&, const std::string&) { return -1; }
 
 void pollArtDownloads() {}

@@ -8,28 +8,7 @@
 #include <vector>
 
 #include "app/json.h"
-
-struct TournamentReward {
-    std::string kind;
-    std::string label;  // shown, and used in the reward toast
-    int32_t value = 0;
-    int32_t money = 0;
-    int32_t finish = -1;  // -1: no finish
-};
-
-struct Tournament {
-    std::string id, name, format, region, details;
-    double start = 0, end = 0;  // ms since 1970 UTC
-    int32_t laps = 1;
-    int32_t pointsPerHit = 0;
-    std::vector<int32_t> placement;  // points by finishing place, first place first
-    std::vector<TournamentReward> rewards;
-    uint32_t theme[3] = {0xD8102A, 0xFFC653, 0x1A0A12};
-    bool hasArt = false, hasLogo = false;
-    double artVersion = 0;
-
-    bool isLive() const;
-};
+#include "online/tournament.h"
 
 extern std::vector<Tournament> tournamentList;
 // The tournaments screen's view (0 list, 1 details, any other value the leaderboard) and its
@@ -43,6 +22,6 @@ double parseIsoTime(const std::string& text);
 double serverNow();
 const Tournament* findTournament(const std::string& id);
 // The UI texture of a tournament's "art" or "logo"; -1 while it is missing.
-int tournamentArt(const Tournament& t, const char* image);
+int tournamentArt(const Tournament& t, const std::string& image);
 // Once a frame before the connections are drained: finished art downloads become textures.
 void pollArtDownloads();

@@ -20,15 +20,6 @@
 namespace {
 constexpr uint32_t kGold = 0xFFC653;
 
-const char* ordinalSuffix(int place) {
-    switch (place) {
-    case 1: return "st";
-    case 2: return "nd";
-    case 3: return "rd";
-    default: return "th";
-    }
-}
-
 struct Outcome {
     std::string title;
     uint32_t colour;
@@ -39,7 +30,7 @@ Outcome outcome(int place) {
     if (race.setup.mode == kModeTimeAttack) return {"BEST LAP " + lapTimeText(race.bestLap), kGold};
     if (race.setup.mode == kModeStuntArena) return {"SCORE " + std::to_string(p->score), kGold};
     if (place == 1) return {"YOU WIN", kGold};
-    std::string at = std::to_string(place) + ordinalSuffix(place);
+    std::string at = std::to_string(place) + placeSuffix(place);
     if (p->eliminated) return {"ELIMINATED  \x7f  " + at, 0xFFFFFF};
     return {"FINISHED " + at, 0xFFFFFF};
 }

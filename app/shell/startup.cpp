@@ -383,6 +383,7 @@ void startOnlineAndPresence() {
     checkRuns.crashTest = hasOption("--crashtest");
     if (hasOption("--skyview")) race.showcaseLift = kSkyViewLift;
     startupLog(playerRigLine().c_str());
+    installOnlineView();
     if (k.mpTest) {
         checkRuns.testMatch = std::getenv("KV_TEST_MATCH") != nullptr;
         signUpTestAccount();

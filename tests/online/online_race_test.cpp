@@ -432,7 +432,7 @@ TEST_F(RaceMessages, ResultsEndTheRaceAtOnceAndTheTitleNamesThePlace) {
         {"name":"Kite","place":2,"left":true}]})"));
     EXPECT_TRUE(race.raceOver);
     EXPECT_EQ(race.phase, kPhaseFinished);
-    EXPECT_EQ(playerPlace(), 3);
+    EXPECT_EQ(onlinePlace(), 3);
     struct Case {
         int place;
         const char* title;
