@@ -14,6 +14,7 @@
 
 #include "app/paths.h"
 #include "app/run_state.h"
+#include "online/client_messages.h"
 #include "online/online_race.h"
 #include "online/online_session.h"
 #include "online/sign_in.h"
@@ -112,4 +113,26 @@ struct OnlineTest : ::testing::Test {
         return pumpUntil([] { return session.signedIn; });
     }
     bool waitForRace() { return pumpUntil([] { return onlineRace.active; }); }
+
+    // Rides the player with the test harness's steering once the race is on.
+    void rideFrame() {
+        if (race.phase == kPhaseRacing && race.player && !race.player->crashed) race_.steerToCentre();
+        frame();
+    }
+    bool rideUntil(const std::function<bool()>& done, double seconds = 20) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            rideFrame();
+        }
+        return true;
+    }
+    // Signed in as "Nova", in a garage of one, searching: the service matches the bot.
+    void quickMatch() {
+        ASSERT_TRUE(signUp("Nova"));
+        lobbySocket.send(msgCreate());
+        lobbySocket.send(msgFind(service->call([&] { return service->raceEvent; })));
+        ASSERT_TRUE(pumpUntil([] { return session.garageHost == "Nova"; }));
+        ASSERT_TRUE(waitForRace());
+    }
 };

@@ -32,27 +32,6 @@ bool rivalsRestored() {
 }  // namespace
 
 struct OnlineRaceTest : OnlineTest {
-    // Rides the player with the test harness's steering once the race is on.
-    void rideFrame() {
-        if (race.phase == kPhaseRacing && race.player && !race.player->crashed) race_.steerToCentre();
-        frame();
-    }
-    bool rideUntil(const std::function<bool()>& done, double seconds = 20) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            rideFrame();
-        }
-        return true;
-    }
-    // Signed in, in a garage of one, searching: the service matches the bot.
-    void quickMatch() {
-        ASSERT_TRUE(signUp("Nova"));
-        lobbySocket.send(msgCreate());
-        lobbySocket.send(msgFind(service->call([&] { return service->raceEvent; })));
-        ASSERT_TRUE(pumpUntil([] { return session.garageHost == "Nova"; }));
-        ASSERT_TRUE(waitForRace());
-    }
     // The end of any online race: nothing of it is left.
     void expectCleanState() {
         EXPECT_FALSE(onlineRace.active);

@@ -1,5 +1,6 @@
 // The online race screens drawn for real, as check frames: the waiting list, the results of a
-// tournament race and the in-race menu. The frames are left in the test's temporary folder
+// tournament race and the in-race menu, from made-up records and from a whole race against
+// the loopback service's bot. The frames are left in the test's temporary folder
 // (online_*.bmp) for looking at.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "platform/sdl/gl.h"
 #include "race/race.h"
 #include "tests/gfx/gpu_fixture.h"
+#include "tests/online/online_fixture.h"
 #include "tests/race/race_harness.h"
 #include "ui/ui_shared.h"
 #include "app/run_state.h"
@@ -42,6 +44,22 @@ struct Frame {
     }
 };
 
+// Presents what was drawn since the last present over a plain dusk backdrop (standing in for
+// the 3-D frame under the panel) as online_<name>.bmp, 960 x 540, and reads it back.
+Frame shootFrame(Gfx& g, const char* name) {
+    const float sky[4] = {0.16f, 0.22f, 0.32f, 1};
+    glClearNamedFramebufferfv(g.backBufferView, GL_COLOR, 0, sky);
+    std::string path = testing::TempDir() + "online_" + name + ".bmp";
+    g.present(path);
+    std::printf("check frame: %s\n", path.c_str());
+    Frame f;
+    EXPECT_TRUE(plat::readFile(path, f.bytes));
+    f.w = 960;
+    f.h = 540;
+    EXPECT_EQ(f.bytes.size(), 54u + 960u * 3u * 540u);
+    return f;
+}
+
 struct OnlineScreensGpu : ::testing::Test {
     harness::Harness bench;
     Gfx& g = sharedGfx();
@@ -65,20 +83,7 @@ struct OnlineScreensGpu : ::testing::Test {
         race.onlineRace = false;
         tournamentList.clear();
     }
-    Frame shoot(const char* name) {
-        // A plain dusk backdrop stands in for the 3-D frame under the panel.
-        const float sky[4] = {0.16f, 0.22f, 0.32f, 1};
-        glClearNamedFramebufferfv(g.backBufferView, GL_COLOR, 0, sky);
-        std::string path = testing::TempDir() + "online_" + name + ".bmp";
-        g.present(path);
-        std::printf("check frame: %s\n", path.c_str());
-        Frame f;
-        EXPECT_TRUE(plat::readFile(path, f.bytes));
-        f.w = 960;
-        f.h = 540;
-        EXPECT_EQ(f.bytes.size(), 54u + 960u * 3u * 540u);
-        return f;
-    }
+    Frame shoot(const char* name) { return shootFrame(g, name); }
 };
 }  // namespace
 
@@ -115,4 +120,53 @@ TEST_F(OnlineScreensGpu, InRaceMenu) {
     Frame menu = shoot("menu");
     // The lime KEEP RIDING button.
     EXPECT_GT(menu.count(350, 270, 450, 300, 0xCDFF32, 40), 500);
+}
+
+// A tournament race against the service's bot by the race-server route: the waiting list in
+// the frame the player crosses the line, then the results as the service sent them.
+struct OnlineFixtureFrames : OnlineTest {
+    Gfx& g = sharedGfx();
+    void SetUp() override {
+        OnlineTest::SetUp();
+        race.gfx = &g;
+        g.onClientResize(960, 540);
+        uiAnim.clear();
+        uiNoAnimation = 1;
+    }
+    void TearDown() override {
+        race.gfx = nullptr;
+        uiNoAnimation = 0;
+        OnlineTest::TearDown();
+    }
+};
+
+TEST_F(OnlineFixtureFrames, WaitingListThenResultsOfARaceAgainstTheBot) {
+    service->call([&] {
+        service->raceServer = true;
+        service->playerStart = track.lapLength - 200;
+        service->botStart = track.lapLength - 260;
+        service->botSpeed = 25;  // well behind a player who starts from standing
+        service->botAlongside = false;
+        service->raceEvent = "cup";
+        service->eventsJson =
+            R"([{"id":"cup","name":"Frost Cup","start":"2020-01-01T00:00:00Z","end":"2099-01-01T00:00:00Z"}])";
+        return 0;
+    });
+    quickMatch();
+    ASSERT_TRUE(rideUntil([] { return race.player->finishTime > 0; }, 30));
+    ASSERT_FALSE(onlineRace.resultsIn) << "the bot was meant to finish after the player";
+    screenOnlineFinish();
+    Frame waiting = shootFrame(g, "fixture_waiting");
+    EXPECT_GT(waiting.count(300, 70, 480, 110, 0xFFC653, 40), 200);  // gold "FINISHED"
+
+    ASSERT_TRUE(rideUntil([] { return onlineRace.resultsIn; }, 30));
+    ASSERT_EQ(onlineRace.results.size(), 2u);
+    ASSERT_EQ(onlineRace.results[0].name, "Nova");
+    screenOnlineFinish();
+    Frame results = shootFrame(g, "fixture_results");
+    // "YOU WIN" in gold, and the player's first row highlighted in lime.
+    EXPECT_GT(results.count(250, 65, 480, 105, 0xFFC653, 40), 200);
+    auto green = [&](int y) { return int((results.rgb(420, y) >> 8) & 255); };
+    int first = int((110 + 190 + 20) * 0.5f), second = int((110 + 250 + 20) * 0.5f);
+    EXPECT_GT(green(first) - green(second), 40);
 }
