@@ -27,7 +27,7 @@ void drain(WsClient& socket, bool raceOnly) {
 
 // The lobby connection, from its state s at the start of the step: resume retries, a sign-in
 // that never reached the service, and the reconnection of a signed-in player.
-void manageLobby(int32_t s, double now) {
+void manageLobby(WsState s, double now) {
     if (session.resuming && !session.keptResume.empty() && session.pendingFirst.empty()) {
         if (s == kWsOpen) return;
         if (s == kWsConnecting) {
@@ -100,7 +100,7 @@ void onlineTick(float dt) {
         std::clamp(race.settings.region, 0, kRegionCount - 1) != session.regionSent)
         sendRegion();
 
-    int32_t s = lobbySocket.state.load();
+    WsState s = lobbySocket.state.load();
     double now = nowMs();
     manageLobby(s, now);
 

@@ -30,7 +30,7 @@ inline constexpr size_t kWsMessageMax = size_t(4) << 20;  // a longer message lo
 inline constexpr size_t kWsErrorMax = 95;
 
 struct WsClient {
-    std::atomic<int32_t> state{kWsIdle};
+    std::atomic<WsState> state{kWsIdle};
     std::atomic<uint8_t> stopRequested{0};
     std::mutex mutex;  // guards incoming, outgoing and lastError
     std::condition_variable wake;  // wakes the send thread

@@ -420,7 +420,7 @@ void appShutdown() {
         if (!saveSettings(race.settings, Paths::profileSettingsFile, Paths::deviceSettingsFile, err))
             startupLog(err.c_str());
     }
-    if (session.signedIn && lobbySocket.state == kWsOpen) {
+    if (session.signedIn && lobbySocket.state.load() == kWsOpen) {
         lobbySocket.send(msgSave(kitJson(), race.settings.progressText()));
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
