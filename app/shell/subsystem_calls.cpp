@@ -12,6 +12,8 @@
 #include "race/track_select.h"
 #include "platform/sdl/audio_out.h"
 #include "ui/minimap.h"
+#include "world/scenery/scenery_build.h"
+#include "world/sim/models.h"
 
 void audioSetCapturePath(const std::string& path) { audioEngine.capturePath = path; }
 void audioStart() {
@@ -79,6 +81,10 @@ void connectTrackScene() {
     };
     trackScene.buildMinimap = buildMinimap;
     trackScene.resetLevel = [] { gfx.resetLevel(); };
+    trackScene.buildScenery = [] {
+        gfx.winter = track.sceneryKind == 2;
+        buildScenery(gfx, summitModel, winterModel);
+    };
     trackScene.loadSky = [](const std::string& path, std::string& err) {
         if (!gfx.loadSky(path, err)) return false;
         imageSunDir = gfx.sunDir;
