@@ -9,24 +9,15 @@
 #include <random>
 
 #include "app/random.h"
+#include "bench/built_asset.h"
 #include "gfx/gfx.h"
 #include "gfx/glb_loader.h"
 #include "platform/files.h"
-#include "platform/folders.h"
 #include "race/track_build.h"
 #include "world/scenery/scenery_build.h"
 #include "world/scenery/scenery_textures.h"
 
 namespace {
-
-std::string builtAsset(const char* name) {
-    std::string exe = plat::executablePath();
-    const size_t slash = exe.rfind('/');
-    if (slash == std::string::npos) return {};
-    exe.resize(slash);  // build/bench
-    const size_t up = exe.rfind('/');
-    return up == std::string::npos ? std::string() : exe.substr(0, up) + "/assets/" + name;
-}
 
 bool loadBuilt(const char* name, GModel& model, std::string& err) {
     std::string bytes;
