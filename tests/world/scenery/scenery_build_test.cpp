@@ -90,6 +90,14 @@ TEST(SceneryBuild, DefaultCircuitCounts) {
         const GroundPoint c = trackPointRace(j.ringRace, 0);
         EXPECT_NEAR(r.centre.x, c.x, 1e-3f);
         EXPECT_NEAR(r.centre.z, c.z, 1e-3f);
+        // Its ice grows round it: one icy item centred on the ring, a little wider than it (the
+        // sphere holds the box round the spikes).
+        size_t ice = 0;
+        for (const DrawItem& d : gfx->staticItems)
+            if ((d.material.flags & F_ICE) && (d.centre - r.centre).length() < 1 && d.radius > r.radius &&
+                d.radius < 2.5f * r.radius)
+                ++ice;
+        EXPECT_EQ(ice, 1u) << i;
     }
     // Lamps: 34 boost pads, 22 in each loop and 84 lamp posts (87 slots every 48 m from 20 m,
     // of which the loops at 538.7, 925.7 and 2473.3 m each take one; the loop at 2243.2 m
