@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/shell/early_loading.h"
 #include "app/shell/globals.h"
 #include "app/shell/loading_card.h"
 #include "app/shell/loading_screen.h"
@@ -86,7 +87,11 @@ void connectTrackScene() {
         buildScenery(gfx, summitModel, winterModel);
     };
     trackScene.loadSky = [](const std::string& path, std::string& err) {
-        if (!gfx.loadSky(path, err)) return false;
+        // The start-up's sky may have been read already on a worker (early_loading.h).
+        EarlySky early = takeEarlySky(path, gfx.hdriYaw);
+        if (early.begun && !early.read) err = early.error;
+        bool ok = early.begun ? early.read && gfx.uploadSky(early.image, err) : gfx.loadSky(path, err);
+        if (!ok) return false;
         imageSunDir = gfx.sunDir;
         imageSunColor = gfx.sunColor;
         return true;
