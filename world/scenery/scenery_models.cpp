@@ -12,13 +12,13 @@
 #include "world/scenery/scenery_placement.h"
 #include "world/scenery/scenery_stages.h"
 
-namespace {
-
 bool startsWith(const std::string& s, const char* head) { return s.rfind(head, 0) == 0; }
 bool endsWith(const std::string& s, const char* tail) {
     size_t n = std::strlen(tail);
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
+
+namespace {
 
 uint32_t materialNameFlags(const std::string& m) {
     if (m == "SummitPulse") return F_PULSE;

@@ -155,12 +155,8 @@ void flushModelBatches(SceneryBuild& b) {
             batch.grid.flush(b.gfx, batch.mesh, batch.material, (f & (F_SWAY | F_PULSE | F_LEAF | F_TWINKLE)) ? 0 : 1);
             continue;
         }
-        auto endsWith = [&](const char* tail) {
-            size_t n = std::char_traits<char>::length(tail);
-            return name.size() >= n && name.compare(name.size() - n, n, tail) == 0;
-        };
-        const bool shadow = !(f & (F_ICE | F_TWINKLE)) && batch.lodNear < 300 && name.rfind("Snowbank", 0) != 0 &&
-                            name != "CandyCaneHolly" && !endsWith("L1Fronds");
+        const bool shadow = !(f & (F_ICE | F_TWINKLE)) && batch.lodNear < 300 && !startsWith(name, "Snowbank") &&
+                            name != "CandyCaneHolly" && !endsWith(name, "L1Fronds");
         const float cell = batchCellSize(batch);
         for (const auto& [key, rows] : batch.grid.cells) {
             int index = b.gfx.addInstances(batch.mesh, batch.material, rows, shadow ? 1 : 0);

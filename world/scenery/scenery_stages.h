@@ -28,6 +28,10 @@ struct ModelBatch {
 };
 using ModelBatches = std::map<std::string, ModelBatch>;
 
+// Model names are matched by their heads and tails.
+bool startsWith(const std::string& s, const char* head);
+bool endsWith(const std::string& s, const char* tail);
+
 // Sets the band of the named batch; a name without a batch is left alone.
 void setBatchLod(ModelBatches& batches, const std::string& name, float lodNear, float lodFar, float cellSize,
                  bool rayTraced);
