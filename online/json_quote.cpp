@@ -1,9 +1,7 @@
 #include "online/json_quote.h"
 
-std::string jsonQuote(std::string_view text) {
+void appendJsonQuoted(std::string& out, std::string_view text) {
     static const char hex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size() + 2);
     out += '"';
     for (char ch : text) {
         unsigned char c = static_cast<unsigned char>(ch);
@@ -19,5 +17,20 @@ std::string jsonQuote(std::string_view text) {
         }
     }
     out += '"';
+}
+
+size_t jsonQuotedSize(std::string_view text) {
+    size_t n = 2;
+    for (char ch : text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        n += c == '"' || c == '\\' ? 2 : c < 0x20 ? 6 : 1;
+    }
+    return n;
+}
+
+std::string jsonQuote(std::string_view text) {
+    std::string out;
+    out.reserve(jsonQuotedSize(text));
+    appendJsonQuoted(out, text);
     return out;
 }

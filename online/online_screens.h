@@ -1,16 +1,17 @@
-// The online screens and overlays the frame loop draws. Not built yet: they draw nothing,
-// and the online race menu never opens.
+// The two screens of an online race, drawn in place of the offline pause menu and finish
+// screens while the race's online flag is set: the end-of-race panel (a waiting list, then
+// the results with points) and the small ONLINE RACE menu, which does not pause the race.
 #pragma once
-#include <cstdint>
+#include <string>
 
-struct OnlineRace {
-    uint8_t menuOpen = 0;  // the pause action toggles it in an online race
-};
-extern OnlineRace onlineRace;
+// What the frame loop reads and draws beside them.
+#include "online/multiplayer_screens.h"
+#include "online/online_race.h"
 
-void screenOnlineRaceMenu();
 void screenOnlineFinish();
-void drawGarageInvite();
-void drawMatchSearch();
-void screenMultiplayer();
-void screenTournaments();
+void screenOnlineRaceMenu();
+
+// "YOU WIN" for place 1, else "FINISHED " with the place and its suffix.
+std::string finishTitle(int place);
+// The player's place: that of the last result row with the player's name; 0 when none.
+int onlinePlace();

@@ -1,23 +1,76 @@
-// The online client as the shell drives it. Until the client is built, the session is never
-// signed in, no connection opens and the per-frame tick has nothing to drain.
+// The player's session with the online service, on the main thread: account and retries,
+// ping and server clock, friends, garage, matchmaking and the leaderboard. onlineTick moves it
+// once a frame (draining the lobby and race connections, reconnecting with back-off, pings,
+// the progress upload); onServerMessage applies one received message by its "type".
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "online/kit.h"
+#include "online/leaderboard.h"
+#include "online/ws_client.h"
+
+struct Friend {
+    std::string name;
+    std::string status;  // "sent", "request", "online", "racing", "offline", as the service sends them
+};
+
+struct GarageMember {
+    std::string name;
+    bool ready = false;
+    Kit kit;
+};
 
 struct OnlineSession {
+    // Account and retries.
     bool signedIn = false;
-};
-extern OnlineSession onlineSession;
+    bool resuming = false;   // a saved session is being resumed at start-up
+    int32_t retryCount = 0;  // failed attempts of the current series
+    double nextRetryMs = 0;  // earliest time of the next connection attempt
+    std::string onlineName;
+    std::string token;         // overwritten with zeros before it is emptied
+    std::string pendingFirst;  // register, login or resume waiting for the lobby's "hello"
+    std::string keptResume;    // the resume request kept for retries
 
-// One connection to the online service.
-struct WsClient {
-    int state = 0;  // 0 idle, 1 connecting, 2 open, 3 failed
-    // Queues one text message while the connection is open; otherwise drops it.
-    void send(const std::string& text);
-};
-extern WsClient lobbyConnection;
+    // Connection health and clock.
+    double shownPingMs = -1;  // -1 unknown
+    double regionPingMs = -1;
+    double lastPingSentMs = 0;
+    double nextPingMs = 0;
+    double nextKeepaliveMs = 0;
+    double clockOffsetMs = 0;  // server clock minus local clock
+    int32_t regionSent = -1;
+    double nextSaveMs = 0;
+    std::string lastSavedProgress;
+    double nextTickLogMs = 0;
 
+    // Lobby.
+    std::vector<Friend> friends;
+    std::vector<std::string> invites;
+    std::string garageHost;  // empty when in no garage
+    std::vector<GarageMember> garageMembers;
+    int32_t garageLaps = 1;
+    std::string garageEvent;
+    bool garageBusy = false;
+    bool searching = false;
+    std::string queueEvent;
+    double queueSinceMs = 0;
+    int32_t queueWaiting = 0;
+    std::string suggestedRegionCode;
+
+    // Leaderboard.
+    std::string boardId;
+    std::vector<BoardRow> boardRows;
+    bool boardLoading = false;
+    bool hasOwnRow = false;
+    BoardRow ownRow;
+};
+extern OnlineSession session;
+
+// Hands the screens what they show of the client (they cannot call it); once, at start-up.
+void installOnlineView();
+// Once a frame from the frame loop; nothing unless the run is interactive.
 void onlineTick(float dt);
-void resumeSession();
-void submitOnlineAccount();
-// The player's garage kit as JSON text.
-std::string kitJson();
+// One received message of the lobby or race connection.
+void onServerMessage(std::string text);

@@ -1,6 +1,8 @@
 // One HTTPS GET of an exact number of bytes, over OpenSSL with the certificate chain and the
 // host name verified, through the https_proxy tunnel when that is set. Redirects are never
-// followed: only the expected status counts.
+// followed: only the expected status counts. A hostile or broken server cannot hold a request
+// for ever or make it grow: every wait has its limit, the whole request has a deadline, and
+// the header, chunk headers and trailer have a size limit.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -16,6 +18,9 @@ struct HttpsGet {
     std::string range;     // Range header value; set: the answer must be 206, else 200
     uint32_t length = 0;   // the body must be exactly this long
     int resolveMs = 1500, connectMs = 2000, sendMs = 3000, receiveMs = 15000;
+    // The whole request, from the name lookup to the last byte; 0: the set-up limits, one
+    // receive limit and the time the body takes at 4 KB/s.
+    int deadlineMs = 0;
     std::string caFile;    // trusted certificates; empty: the system's store
     const std::atomic<bool>* cancel = nullptr;      // checked between reads
     std::function<void(uint32_t bytes)> onRead;     // each read's byte count as it arrives
@@ -24,4 +29,7 @@ struct HttpsGet {
 // Receives the body into dest[0, length). True only for the expected status and a body of
 // exactly length bytes; err says what went wrong otherwise.
 bool httpsGetExact(const HttpsGet& req, uint8_t* dest, std::string& err);
+
+// The deadline the request gets when deadlineMs is 0.
+int64_t defaultDeadlineMs(const HttpsGet& req);
 }  // namespace plat

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/kit.h"
 #include "app/math.h"
 #include "app/settings.h"
 #include "race/poles.h"
@@ -287,6 +288,8 @@ Quat exhaustRotation(float pitch, float yaw);
 float trackDelta(float x);
 // Linear form of a 0xRRGGBB colour.
 Vec3 linearColour(uint32_t rgb);
+// A rig's paint from a rider kit's colours and finish.
+RigPaint kitPaint(const Kit& kit);
 // Normalised linear blend on the shorter arc; a zero-length result gives the identity.
 Quat quatNlerp(const Quat& a, const Quat& b, float t);
 // For the HUD: the ghost's time at the player's lap distance minus the player's lap time

@@ -48,6 +48,17 @@ Vec3 linearColour(uint32_t rgb) {
     return {ch((rgb >> 16) & 0xFF), ch((rgb >> 8) & 0xFF), ch(rgb & 0xFF)};
 }
 
+RigPaint kitPaint(const Kit& kit) {
+    RigPaint p;
+    p.paint = linearColour(kit.paint);
+    p.accent = linearColour(kit.accent);
+    p.wheel = linearColour(kit.wheel);
+    p.suit = linearColour(kit.suit);
+    p.helmet = linearColour(kit.helmet);
+    p.finish = kit.finish;
+    return p;
+}
+
 bool Race::init(Gfx* gfxIn, AudioEngine* audioIn, std::string& error) {
     gfx = gfxIn;
     audio = audioIn;
@@ -119,14 +130,8 @@ void Race::applyPlayerKit() {
     player->rig.poseRider(static_cast<char>(player->bike->letter));
     player->paint = static_cast<int32_t>(settings.paint);
     player->paintLinear = linearColour(settings.paint);
-    RigPaint l;
-    l.paint = linearColour(settings.paint);
-    l.accent = linearColour(settings.accent);
-    l.wheel = linearColour(settings.wheel);
-    l.suit = linearColour(settings.suit);
-    l.helmet = linearColour(settings.helmet);
-    l.finish = settings.finish;
-    player->rig.applyPaint(l);
+    player->rig.applyPaint(kitPaint(Kit{settings.bike, settings.finish, settings.paint, settings.accent, settings.wheel,
+                                         settings.suit, settings.helmet}));
 }
 
 void Race::buildGrid() {

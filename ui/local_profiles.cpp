@@ -26,10 +26,6 @@ constexpr size_t kPasswordMin = 6;
 const char* const kBadName = "Use letters, numbers, _ or - in your name.";
 const char* const kSignInFailed = "Check your username and password.";
 
-bool validRiderName(const std::string& name) {
-    return !name.empty() && name.size() <= kNameMax && badNameChar(name) < 0;
-}
-
 // Ends a step of the flow with a message and, where the flow says so, a new focus.
 void fail(const char* message, int32_t focus = -1) {
     accountForm.message = message;
@@ -125,6 +121,10 @@ void create(const std::string& profile, uint32_t iterations) {
 }
 
 }  // namespace
+
+bool validRiderName(const std::string& name) {
+    return !name.empty() && name.size() <= kNameMax && badNameChar(name) < 0;
+}
 
 bool hashPassword(uint8_t (&profile)[kProfileFileBytes], uint32_t iterations) {
     return plat::pbkdf2Sha256(accountForm.password, profile, kProfileSaltBytes, iterations,

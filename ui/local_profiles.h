@@ -14,6 +14,9 @@ inline constexpr size_t kProfileFileBytes = kProfileSaltBytes + kProfileKeyBytes
 // Fixed by the file format: every profile on every machine is derived with this count.
 inline constexpr uint32_t kProfileIterations = 600000;
 
+// 1 to 16 bytes of 0-9 A-Z a-z _ -: the names that may become part of a file name.
+bool validRiderName(const std::string& name);
+
 // Derives the key of accountForm.password with the salt in bytes 0-15 of profile into bytes
 // 16-47. False when the derivation fails. Only tests pass another iteration count.
 bool hashPassword(uint8_t (&profile)[kProfileFileBytes], uint32_t iterations = kProfileIterations);

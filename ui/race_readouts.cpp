@@ -20,15 +20,6 @@ int32_t playerPlace() {
     return at == order.end() ? 0 : int32_t(at - order.begin()) + 1;
 }
 
-const char* placeSuffix(int32_t place) {
-    switch (place) {
-    case 1: return "st";
-    case 2: return "nd";
-    case 3: return "rd";
-    default: return "th";
-    }
-}
-
 std::string lapCounterText() {
     int32_t laps = race.setup.laps;
     int32_t lap = std::clamp(race.lapsDone + 1, 1, std::max(laps, 1));

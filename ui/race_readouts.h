@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/math.h"
+#include "ui/text_format.h"  // placeSuffix, which the race readouts use with their places
 
 struct Rider;
 
@@ -14,8 +15,6 @@ struct Rider;
 std::string actionKeyLabel(int action);
 // The player's index in the standings plus 1; 0 without a player.
 int32_t playerPlace();
-// "st", "nd", "rd" after 1, 2 and 3, else "th".
-const char* placeSuffix(int32_t place);
 // "c/L": the lap being ridden, from 1 on the grid up to the set-up's laps after the last line.
 std::string lapCounterText();
 // "m:ss" of the seconds rounded up to a whole second (a whole value stays).

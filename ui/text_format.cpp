@@ -97,6 +97,11 @@ std::string upperCase(const std::string& text) {
     return out;
 }
 
+const char* placeSuffix(int place) {
+    static const char* const suffixes[5] = {"th", "st", "nd", "rd", "th"};
+    return place >= 0 && place <= 4 ? suffixes[place] : "th";
+}
+
 std::string eventGoalText(const CareerEvent& e) {
     if (e.mode == kModeStuntArena) return "Goal: score " + std::to_string(e.goal) + " points";
     if (e.mode == kModeTimeAttack) return "Goal: a lap under " + lapTimeText(float(e.goal));

@@ -19,6 +19,8 @@ double dayStart(double ms);
 double dayAfter(double ms, int32_t days);
 std::string durationText(double ms);
 std::string upperCase(const std::string& text);
+// "th", "st", "nd", "rd", "th" for places 0 to 4; "th" for every other place.
+const char* placeSuffix(int place);
 // What a career event asks of the player: a score in Stunt Arena, a lap time in Time Attack,
 // else "Win", "Top 2" or "Podium (top 3)" (a goal below 1 counts as 1, above 3 as 3).
 std::string eventGoalText(const CareerEvent& e);

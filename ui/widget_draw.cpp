@@ -162,6 +162,11 @@ void panel(float x, float y, float w, float h, float alpha) {
     uiRect(x, y, std::min(54 * u, w), 3 * u, rgba(kPaleLime, 1));
 }
 
+void kitSwatches(float x, float y, const Kit& kit, float size) {
+    const uint32_t shown[4] = {kit.paint, kit.accent, kit.suit, kit.helmet};
+    for (int i = 0; i < 4; ++i) uiRect(x + float(i) * (size + 6 * uiUnit()), y, size, size, rgba(shown[i], 1));
+}
+
 bool worldToScreen(const Vec3& p, float& sx, float& sy) {
     Gfx* g = uiGfx();
     if (!g) return false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/kit.h"
 #include "app/math.h"
 
 struct Gfx;
@@ -58,6 +59,8 @@ void arc(float cx, float cy, float r0, float r1, float a0, float a1, const Vec4&
 void sunburst(float cx, float cy, float r, uint32_t rgb, float alpha, float start);
 void accentLine(float x, float y, float w);
 void panel(float x, float y, float w, float h, float alpha);
+// Four squares of side size, 6u apart: the kit's paint, accent, suit and helmet.
+void kitSwatches(float x, float y, const Kit& kit, float size);
 
 // The screen position of a world point; false (outputs untouched) behind the camera.
 bool worldToScreen(const Vec3& p, float& sx, float& sy);

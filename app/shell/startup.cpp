@@ -28,8 +28,9 @@
 #include "audio/audio_engine.h"
 #include "gfx/glb_loader.h"
 #include "race/track_select.h"
-#include "online/json_quote.h"
+#include "online/client_messages.h"
 #include "online/online_session.h"
+#include "online/sign_in.h"
 #include "platform/crash.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
@@ -374,6 +375,7 @@ void startOnlineAndPresence() {
     checkRuns.crashTest = hasOption("--crashtest");
     if (hasOption("--skyview")) race.showcaseLift = kSkyViewLift;
     startupLog(playerRigLine().c_str());
+    installOnlineView();
     if (k.mpTest) {
         checkRuns.testMatch = std::getenv("KV_TEST_MATCH") != nullptr;
         signUpTestAccount();
@@ -416,9 +418,8 @@ void appShutdown() {
         if (!saveSettings(race.settings, Paths::profileSettingsFile, Paths::deviceSettingsFile, err))
             startupLog(err.c_str());
     }
-    if (onlineSession.signedIn && lobbyConnection.state == 2) {
-        lobbyConnection.send("{\"type\":\"save\",\"kit\":" + kitJson() +
-                             ",\"native\":" + jsonQuote(race.settings.progressText()) + "}");
+    if (session.signedIn && lobbySocket.state.load() == kWsOpen) {
+        lobbySocket.send(msgSave(kitJson(), race.settings.progressText()));
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     stopHardwareRt();

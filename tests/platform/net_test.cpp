@@ -1,8 +1,8 @@
 #include "platform/net.h"
+#include "platform/net_link.h"
+#include "tests/platform/test_ca.h"
 
 #include <gtest/gtest.h>
-#include <openssl/pem.h>
-#include <openssl/x509v3.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -15,52 +15,17 @@
 #include <optional>
 #include <thread>
 #include <unistd.h>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
 
 namespace {
 namespace asio = boost::asio;
 namespace ssl = asio::ssl;
+namespace beast = boost::beast;
 namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
-
-// A self-signed certificate for "localhost", written where the client can trust it.
-struct TestCert {
-    EVP_PKEY* key = EVP_EC_gen("prime256v1");
-    X509* cert = X509_new();
-    // One file per process: ctest runs the cases of this binary side by side.
-    std::string caFile = std::string(::testing::TempDir()) + "kv_net_test_ca_" + std::to_string(getpid()) + ".pem";
-
-    TestCert() {
-        X509_set_version(cert, 2);
-        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-        X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-        X509_set_pubkey(cert, key);
-        X509_NAME* name = X509_get_subject_name(cert);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, (const unsigned char*)"localhost", -1, -1, 0);
-        X509_set_issuer_name(cert, name);
-        X509V3_CTX ctx;
-        X509V3_set_ctx_nodb(&ctx);
-        X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-        X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "DNS:localhost");
-        X509_add_ext(cert, san, -1);
-        X509_EXTENSION_free(san);
-        X509_sign(cert, key, EVP_sha256());
-        FILE* f = std::fopen(caFile.c_str(), "wb");
-        PEM_write_X509(f, cert);
-        std::fclose(f);
-    }
-    ~TestCert() {
-        X509_free(cert);
-        EVP_PKEY_free(key);
-        std::remove(caFile.c_str());
-    }
-};
-
-const TestCert& testCert() {
-    static TestCert c;
-    return c;
-}
 
 // Serves one canned answer over TLS on loopback, optionally behind a CONNECT tunnel; gives up
 // after a few seconds so a failing client never hangs the test.
@@ -78,8 +43,8 @@ struct TlsServer {
     std::thread thread;
 
     explicit TlsServer(std::string canned, bool asProxy = false) : answer(std::move(canned)), proxy(asProxy) {
-        SSL_CTX_use_certificate(tls.native_handle(), testCert().cert);
-        SSL_CTX_use_PrivateKey(tls.native_handle(), testCert().key);
+        SSL_CTX_use_certificate(tls.native_handle(), testCa().serverCert);
+        SSL_CTX_use_PrivateKey(tls.native_handle(), testCa().serverKey);
         acceptor.async_accept(socket, [this](error_code ec) {
             if (ec) return;
             if (proxy) readConnect(); else handshake();
@@ -132,7 +97,7 @@ plat::HttpsGet getFrom(const TlsServer& s, uint32_t length, std::string range = 
     g.userAgent = "Kestrelvox/1";
     g.range = std::move(range);
     g.length = length;
-    g.caFile = testCert().caFile;
+    g.caFile = testCa().caFile;
     return g;
 }
 }  // namespace
@@ -244,7 +209,7 @@ TEST_F(Net, CancelStopsAWaitWellBeforeItsTimeOut) {
     get.port = silent.local_endpoint().port();
     get.path = "/downloads/update-v1.bin";
     get.length = 5;
-    get.caFile = testCert().caFile;
+    get.caFile = testCa().caFile;
     get.connectMs = get.receiveMs = 20000;
     get.cancel = &cancel;
     std::thread canceller([&] {
@@ -257,4 +222,175 @@ TEST_F(Net, CancelStopsAWaitWellBeforeItsTimeOut) {
     EXPECT_FALSE(plat::httpsGetExact(get, body, err));
     canceller.join();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+}
+
+namespace {
+// A TLS server on its own thread that reads one request and then plays a script of writes,
+// for servers that trickle or never end what they send. Writes stop when the client is gone.
+struct ScriptedServer {
+    using Script = std::function<void(ssl::stream<tcp::socket>&, const std::atomic<bool>& stop)>;
+    asio::io_context ioc;
+    ssl::context tls{ssl::context::tls_server};
+    tcp::acceptor acceptor{ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)};
+    std::atomic<bool> stop{false};
+    std::atomic<size_t> sent{0};
+    std::thread thread;
+
+    explicit ScriptedServer(Script script) {
+        SSL_CTX_use_certificate(tls.native_handle(), testCa().serverCert);
+        SSL_CTX_use_PrivateKey(tls.native_handle(), testCa().serverKey);
+        acceptor.non_blocking(true);
+        thread = std::thread([this, script] {
+            tcp::socket socket(ioc);
+            error_code ec;
+            while (!stop) {
+                acceptor.accept(socket, ec);
+                if (!ec) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            if (stop) return;
+            ssl::stream<tcp::socket> s(std::move(socket), tls);
+            s.handshake(ssl::stream_base::server, ec);
+            beast::flat_buffer b;
+            http::request<http::empty_body> request;
+            if (!ec) http::read(s, b, request, ec);
+            if (!ec) script(s, stop);
+        });
+    }
+    ~ScriptedServer() {
+        stop = true;
+        thread.join();
+    }
+    uint16_t port() const { return acceptor.local_endpoint().port(); }
+    // One piece; false once the client has gone.
+    bool put(ssl::stream<tcp::socket>& s, const std::string& bytes) {
+        error_code ec;
+        asio::write(s, asio::buffer(bytes), ec);
+        if (!ec) sent += bytes.size();
+        return !ec;
+    }
+};
+
+plat::HttpsGet getFromPort(uint16_t port, uint32_t length) {
+    plat::HttpsGet g;
+    g.host = "localhost";
+    g.port = port;
+    g.path = "/downloads/update-v1.bin";
+    g.userAgent = "Kestrelvox/1";
+    g.length = length;
+    g.caFile = testCa().caFile;
+    return g;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Stands in for a DNS server that never answers: blocks until the test lets it go.
+std::mutex silentMutex;
+std::condition_variable silentWake;
+bool silentReleased = false;
+int silentLookup(const char*, const char*, const addrinfo*, addrinfo** result) {
+    std::unique_lock<std::mutex> lock(silentMutex);
+    silentWake.wait_for(lock, std::chrono::seconds(30), [] { return silentReleased; });
+    *result = nullptr;
+    return EAI_AGAIN;
+}
+}  // namespace
+
+TEST_F(Net, ATrickledBodyEndsAtTheRequestDeadline) {
+    ScriptedServer server([&](ssl::stream<tcp::socket>& s, const std::atomic<bool>& stop) {
+        if (!server.put(s, "HTTP/1.1 200 OK\r\nContent-Length: 152\r\n\r\n")) return;
+        while (!stop && server.put(s, "x")) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    auto get = getFromPort(server.port(), 152);
+    get.receiveMs = 1000;  // every single byte arrives well inside this
+    get.deadlineMs = 1200;
+    std::vector<uint8_t> body(152);
+    std::string err;
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(plat::httpsGetExact(get, body.data(), err));
+    EXPECT_EQ(err, "the request took too long");
+    EXPECT_LT(secondsSince(t0), 5.0);  // the trickle alone would take 15 s
+
+    // Without a deadline of its own a request still has one: the set-up, one receive wait and
+    // the body at 4 KB/s. The manifest fetch gets a few seconds, not minutes.
+    plat::HttpsGet manifest = getFromPort(443, 152);
+    manifest.receiveMs = 2500;
+    EXPECT_LT(plat::defaultDeadlineMs(manifest), 15000);
+}
+
+TEST_F(Net, EndlessHeadersChunkExtensionsAndTrailersAreCutOff) {
+    struct Case {
+        const char* what;
+        std::string opening;  // then 'x' for ever
+        const char* error;
+    } cases[] = {
+        {"header line", "HTTP/1.1 200 OK\r\nX-Long: ", "answer header too long"},
+        {"chunk extension", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;", "chunk header or trailer too long"},
+        {"trailer", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\nX-Trailer: ",
+         "chunk header or trailer too long"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedServer server([&](ssl::stream<tcp::socket>& s, const std::atomic<bool>& stop) {
+            if (!server.put(s, c.opening)) return;
+            std::string more(16384, 'x');
+            while (!stop && server.sent < (size_t(256) << 20) && server.put(s, more)) {
+            }
+        });
+        auto get = getFromPort(server.port(), 5);
+        std::vector<uint8_t> body(5);
+        std::string err;
+        auto t0 = std::chrono::steady_clock::now();
+        EXPECT_FALSE(plat::httpsGetExact(get, body.data(), err));
+        EXPECT_EQ(err, c.error);
+        EXPECT_LT(secondsSince(t0), 5.0);
+        server.stop = true;
+        server.thread.join();
+        server.thread = std::thread([] {});
+        // What the client took before it gave up stays near its limit (the rest sat in
+        // socket buffers).
+        EXPECT_LT(server.sent.load(), size_t(16) << 20);
+    }
+}
+
+TEST_F(Net, ASilentNameLookupHonoursItsLimitAndTheCancelFlag) {
+    silentReleased = false;
+    plat::net::nameLookup = &silentLookup;
+    {
+        auto get = getFromPort(443, 5);
+        get.host = "update.invalid";
+        get.resolveMs = 300;
+        std::vector<uint8_t> body(5);
+        std::string err;
+        auto t0 = std::chrono::steady_clock::now();
+        EXPECT_FALSE(plat::httpsGetExact(get, body.data(), err));
+        EXPECT_EQ(err, "name resolution timed out");
+        EXPECT_LT(secondsSince(t0), 3.0);  // the lookup itself would hold it for 30 s
+    }
+    {
+        std::atomic<bool> cancel{false};
+        auto get = getFromPort(443, 5);
+        get.host = "update.invalid";
+        get.resolveMs = 20000;
+        get.cancel = &cancel;
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            cancel = true;
+        });
+        std::vector<uint8_t> body(5);
+        std::string err;
+        auto t0 = std::chrono::steady_clock::now();
+        EXPECT_FALSE(plat::httpsGetExact(get, body.data(), err));
+        canceller.join();
+        EXPECT_EQ(err, "cancelled");
+        EXPECT_LT(secondsSince(t0), 3.0);
+    }
+    plat::net::nameLookup = &::getaddrinfo;
+    {
+        std::lock_guard<std::mutex> lock(silentMutex);
+        silentReleased = true;
+    }
+    silentWake.notify_all();
 }

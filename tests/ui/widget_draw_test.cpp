@@ -94,3 +94,25 @@ TEST(WidgetDraw, WorldToScreenLeavesPointsBehindTheCameraAlone) {
     EXPECT_FLOAT_EQ(sx, 960);
     EXPECT_FLOAT_EQ(sy, 540);
 }
+
+TEST(WidgetDraw, KitSwatchesShowPaintAccentSuitAndHelmet) {
+    HeadlessUi ui(1920, 540);  // u = 0.5
+    Kit k;
+    k.paint = 0xFF0000;
+    k.accent = 0x00FF00;
+    k.wheel = 0x123456;  // not shown
+    k.suit = 0x0000FF;
+    k.helmet = 0xFFFFFF;
+    kitSwatches(100, 50, k, 20);
+    ASSERT_EQ(ui.quads(), 4u);
+    const uint32_t shown[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    for (size_t i = 0; i < 4; ++i) {
+        const UiVertex& v = ui.g->uiVerts[i * 6];
+        EXPECT_FLOAT_EQ(v.x, 100 + float(i) * 23);  // the next square s + 6u to the right
+        EXPECT_FLOAT_EQ(v.y, 50);
+        EXPECT_FLOAT_EQ(v.r, float(shown[i] >> 16) / 255);
+        EXPECT_FLOAT_EQ(v.g, float((shown[i] >> 8) & 255) / 255);
+        EXPECT_FLOAT_EQ(v.b, float(shown[i] & 255) / 255);
+        EXPECT_FLOAT_EQ(v.a, 1);
+    }
+}

@@ -1,0 +1,44 @@
+#include "online/leaderboard.h"
+
+#include <limits>
+
+#include "online/client_messages.h"
+#include "online/online_session.h"
+#include "online/server_values.h"
+
+namespace {
+constexpr int32_t kBig = std::numeric_limits<int32_t>::max();
+}
+
+void requestBoard(const std::string& tournamentId) {
+    session.boardId = tournamentId;
+    session.boardRows.clear();
+    session.hasOwnRow = false;
+    session.boardLoading = true;
+    lobbySocket.send(msgBoard(tournamentId));
+}
+
+BoardRow parseBoardRow(const JVal& row) {
+    BoardRow r;
+    r.rank = intIn(row.get("rank"), 0, 0, kBig);
+    r.name = textOf(row.get("name"));
+    r.points = intIn(row.get("points"), 0, -kBig, kBig);
+    r.matches = intIn(row.get("matches"), 0, 0, kBig);
+    r.wins = intIn(row.get("wins"), 0, 0, kBig);
+    r.podiums = intIn(row.get("podiums"), 0, 0, kBig);
+    r.hits = intIn(row.get("hits"), 0, 0, kBig);
+    r.average = numberIn(row.get("average"), 0, 0, 1e9);
+    r.best = numberIn(row.get("best"), 0, -1, 1e12);
+    r.isFriend = flagOf(row.get("friend"));
+    return r;
+}
+
+void onBoardReply(const JVal& message) {
+    if (textOf(message.get("id")) != session.boardId) return;
+    session.boardRows.clear();
+    session.boardLoading = false;
+    for (const JVal& row : message.get("rows").items) session.boardRows.push_back(parseBoardRow(row));
+    const JVal& me = message.get("me");
+    session.hasOwnRow = me.type == JObject;
+    if (session.hasOwnRow) session.ownRow = parseBoardRow(me);
+}
