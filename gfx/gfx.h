@@ -14,6 +14,7 @@
 namespace plat {
 struct Window;
 }
+struct CloudVolume;
 struct SkyImage;
 
 // The graphics block of the settings, in the settings record's order (copyGraphicsBlock).
@@ -308,10 +309,13 @@ struct Gfx {
     // changes (error "could not read the sky image (assets\\alps_field_4k.hdr)"), on a
     // texture failure the previous sky is already gone ("sky texture failed").
     bool loadSky(const std::string& path, std::string& error);
-    // The upload step of loadSky for a processed panorama, with its sun and ambient light.
+    // loadSky's second half: the upload of a sky read with readSky (sky_image.h), which needs
+    // no renderer and may run on a worker.
     bool uploadSky(const SkyImage& sky, std::string& error);
     // Grows the cloud noise volume on worker threads, uploads it and sets cloudStats.
     void growClouds();
+    // growClouds' second half: the upload of a volume grown with growCloudVolume.
+    void uploadClouds(const CloudVolume& volume);
 
     // 2-D.
     void drawQuad(float ax, float ay, float bx, float by, float cx, float cy, float dx, float dy, const Vec4& col);

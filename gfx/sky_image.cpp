@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/hdr.h"
+
 namespace {
 
 constexpr int kGridCols = 256;
@@ -227,5 +229,15 @@ bool processSky(int width, int height, const std::vector<float>& rgb, float hdri
     findSun(grid, hdriYaw, out);
     projectIrradiance(grid, hdriYaw, out);
     out.envIntensity = 1;
+    return true;
+}
+
+bool readSky(const std::string& path, float hdriYaw, SkyImage& sky, std::string& error) {
+    int width = 0, height = 0;
+    std::vector<float> rgb;
+    if (!loadHdr(path, width, height, rgb) || !processSky(width, height, rgb, hdriYaw, sky, error)) {
+        error = kSkyReadError;
+        return false;
+    }
     return true;
 }

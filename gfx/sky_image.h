@@ -51,6 +51,10 @@ std::vector<int> smoothRidge(const std::vector<int>& ridge);
 // phi, with the sky turned by hdriYaw about the vertical axis.
 Vec3 skyDirection(float theta, float phi, float hdriYaw);
 
+// Reads the embedded panorama named by the path's file name and processes it with the sky
+// turned by hdriYaw; false with kSkyReadError when it cannot be read. Needs no renderer.
+bool readSky(const std::string& path, float hdriYaw, SkyImage& sky, std::string& error);
+
 // Processes a width x height panorama of width * height * 3 floats. False with kSkyReadError
 // (and out untouched) when the sizes are not positive or do not match the data.
 bool processSky(int width, int height, const std::vector<float>& rgb, float hdriYaw, SkyImage& out,

@@ -3,22 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "app/hdr.h"
 #include "gfx/cloud_volume.h"
 #include "gfx/gfx.h"
 #include "gfx/sky_image.h"
 #include "platform/sdl/gl.h"
 
 bool Gfx::loadSky(const std::string& path, std::string& error) {
-    int width = 0, height = 0;
-    std::vector<float> rgb;
     SkyImage sky;
-    if (!loadHdr(path, width, height, rgb) || !processSky(width, height, rgb, hdriYaw, sky, error)) {
-        error = kSkyReadError;
-        return false;
-    }
-    rgb = {};
-    return uploadSky(sky, error);
+    return readSky(path, hdriYaw, sky, error) && uploadSky(sky, error);
 }
 
 bool Gfx::uploadSky(const SkyImage& sky, std::string& error) {
@@ -47,8 +39,9 @@ bool Gfx::uploadSky(const SkyImage& sky, std::string& error) {
     return true;
 }
 
-void Gfx::growClouds() {
-    CloudVolume volume = growCloudVolume(cloudThreadCount());
+void Gfx::growClouds() { uploadClouds(growCloudVolume(cloudThreadCount())); }
+
+void Gfx::uploadClouds(const CloudVolume& volume) {
     cloudStats = volume.cloudStats;
     if (cloudVolume) glDeleteTextures(1, &cloudVolume);
     cloudVolume = cloudView = 0;

@@ -16,6 +16,7 @@
 #include "app/run_state.h"
 #include "app/settings_file.h"
 #include "app/shell/check_runs.h"
+#include "app/shell/early_loading.h"
 #include "app/shell/globals.h"
 #include "app/shell/loading_card.h"
 #include "app/shell/loading_screen.h"
@@ -58,6 +59,8 @@ std::unique_ptr<Updater> updater;
 
 // A trailer run draws into a hidden popup of the capture's size.
 constexpr int kCaptureWidth = 1920, kCaptureHeight = 1080;
+// The sky panorama's turn at start-up.
+constexpr float kStartSkyYaw = 0;
 // "--skyview": the menus' showcase camera aims this many metres higher.
 constexpr float kSkyViewLift = 2.2f;
 
@@ -286,14 +289,14 @@ RaceSetup startUpSetup() {
 void loadSkyAndClouds(const RaceSetup& setup) {
     loadingTo(0.08f, "Warming up the engines...");
     loadingTo(0.15f, "Loading the sky...");
-    gfx.hdriYaw = 0;
+    gfx.hdriYaw = kStartSkyYaw;
     connectTrackScene();
     skyFolder = Paths::programFolder + "assets/";
     applySky(setup);
     if (currentSkyFile.empty()) fatalError("Sky image missing from assets");
     loadingTo(0.35f, "Growing clouds...");
     startupLog("sky ok");
-    gfx.growClouds();
+    gfx.uploadClouds(takeEarlyClouds());
     startupLog("clouds ok");
     startupLog(gfx.cloudStats.c_str());
 }
@@ -386,10 +389,15 @@ void startOnlineAndPresence() {
 
 bool appInit() {
     openWindowAndReadSettings();
+    RaceSetup setup = startUpSetup();
+    // The sky image of the set-up and the cloud volume need no renderer: they are read, processed
+    // and grown on workers while the renderer compiles its shaders, and uploaded at their steps.
+    // The sound exports end the run before those steps.
+    if (!hasOption("--enginetest") && !hasOption("--sfxtest"))
+        startEarlyLoading(exeFolder() + "assets/" + skyRowFor(setup, track.sceneryKind).file, kStartSkyYaw);
     startRenderer();
     if (updateOrExportEndsRun()) return endEarly();
     startSound();
-    RaceSetup setup = startUpSetup();
     loadSkyAndClouds(setup);
     loadModelsRaceAndTrack(setup);
     holdReady();
@@ -401,6 +409,7 @@ bool appInit() {
 }
 
 void appShutdown() {
+    dropEarlyLoading();
     if (loop.earlyExit) return;
     const RunKind& k = loop.kind;
     plat::setPadRumble(0, 0);

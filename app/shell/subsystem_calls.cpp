@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/shell/early_loading.h"
 #include "app/shell/globals.h"
 #include "app/shell/loading_card.h"
 #include "app/shell/loading_screen.h"
@@ -12,6 +13,8 @@
 #include "race/track_select.h"
 #include "platform/sdl/audio_out.h"
 #include "ui/minimap.h"
+#include "world/scenery/scenery_build.h"
+#include "world/sim/models.h"
 
 void audioSetCapturePath(const std::string& path) { audioEngine.capturePath = path; }
 void audioStart() {
@@ -79,8 +82,16 @@ void connectTrackScene() {
     };
     trackScene.buildMinimap = buildMinimap;
     trackScene.resetLevel = [] { gfx.resetLevel(); };
+    trackScene.buildScenery = [] {
+        gfx.winter = track.sceneryKind == 2;
+        buildScenery(gfx, summitModel, winterModel);
+    };
     trackScene.loadSky = [](const std::string& path, std::string& err) {
-        if (!gfx.loadSky(path, err)) return false;
+        // The start-up's sky may have been read already on a worker (early_loading.h).
+        EarlySky early = takeEarlySky(path, gfx.hdriYaw);
+        if (early.begun && !early.read) err = early.error;
+        bool ok = early.begun ? early.read && gfx.uploadSky(early.image, err) : gfx.loadSky(path, err);
+        if (!ok) return false;
         imageSunDir = gfx.sunDir;
         imageSunColor = gfx.sunColor;
         return true;

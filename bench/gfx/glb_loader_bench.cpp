@@ -2,20 +2,11 @@
 // the build folder (build/assets beside build/bench); a build without them skips this.
 #include <benchmark/benchmark.h>
 
+#include "bench/built_asset.h"
 #include "gfx/glb_loader.h"
 #include "platform/files.h"
-#include "platform/folders.h"
 
 namespace {
-
-std::string builtAsset(const char* name) {
-    std::string exe = plat::executablePath();
-    const size_t slash = exe.rfind('/');
-    if (slash == std::string::npos) return {};
-    exe.resize(slash);  // build/bench
-    const size_t up = exe.rfind('/');
-    return up == std::string::npos ? std::string() : exe.substr(0, up) + "/assets/" + name;
-}
 
 void BM_LoadModels(benchmark::State& state) {
     const char* names[] = {"dazo-summit.glb", "summit.glb", "winter.glb"};

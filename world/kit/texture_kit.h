@@ -44,6 +44,36 @@ float hashNoise(int32_t a, int32_t b, int32_t c);
 // Fractal value noise in [0, 1) over texture coordinates (one tile = 0..1), `period` cells
 // across the first octave, each octave twice as fine; repeats exactly once per tile.
 float valueFbm(float u, float v, int period, int octaves, int32_t seed);
+// valueFbm of one period, octave count and seed with its lattice computed once: the same
+// values, for painting whole images.
+struct NoiseField {
+    NoiseField(int period, int octaves, int32_t seed);
+    float at(float u, float v) const;
+
+    struct Octave {
+        int cells;
+        std::vector<float> values;  // cells x cells, row j after row j - 1
+    };
+    int period, octaves;
+    std::vector<Octave> lattice;
+};
+
+// NoiseField::at along the rows of an image: the terms of each column are computed once, so
+// a row costs four lattice reads and three blends per pixel and octave; the same values.
+struct NoiseColumns {
+    NoiseColumns(const NoiseField& field, std::vector<float> us);
+    // out[x] = field.at(us[x], v) for every column x.
+    void row(float v, std::vector<float>& out) const;
+
+    struct Octave {
+        std::vector<int> i0, i1;
+        std::vector<float> sx;
+    };
+    const NoiseField& field;
+    std::vector<float> us;
+    std::vector<Octave> columns;
+};
+
 // Each channel raised to the power 2.2.
 Vec3 srgbToLinear(const Vec3& c);
 // 0xRRGGBB as three channels / 255.

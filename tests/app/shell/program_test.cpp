@@ -33,9 +33,10 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 // The runs check start-up, logs and captures, not the picture: self-starting races draw at one
-// sample and half scale, since software GL in a sanitizer build beside other tests can take
-// seconds a frame. The time limit only ends a run that hangs.
-constexpr const char* kSmallFrames = "KV_MSAA=1 KV_RS=0.5 ";
+// sample and half scale, with the scenery's least detail, a small shadow map and few cloud
+// steps, since software GL in a sanitizer build beside other tests can take seconds a frame.
+// The time limit only ends a run that hangs.
+constexpr const char* kSmallFrames = "KV_MSAA=1 KV_RS=0.5 KV_DET=0 KV_SHRES=512 KV_CLOUD=8 ";
 constexpr const char* kRunSeconds = "900";
 
 struct ProgramRun {

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "world/kit/mesh_kit.h"
+
+namespace {
+
+Vec3 triangleNormal(const Mesh& m, size_t t) {
+    const Vec3& a = m.vertices[m.indices[t]].position;
+    const Vec3& b = m.vertices[m.indices[t + 1]].position;
+    const Vec3& c = m.vertices[m.indices[t + 2]].position;
+    return cross(b - a, c - a);
+}
+
+bool near(const Vec3& a, const Vec3& b, float eps = 1e-5f) { return (a - b).length() <= eps; }
+
+}  // namespace
+
+TEST(MeshKit, BoxFacesFaceOutwardWithTheirOwnVertices) {
+    Mesh box = makeBox(1, 1, 1);
+    ASSERT_EQ(box.vertices.size(), 24u);
+    ASSERT_EQ(box.indices.size(), 36u);
+    for (const Vertex& v : box.vertices) {
+        EXPECT_FLOAT_EQ(std::fabs(v.position.x), 0.5f);
+        EXPECT_FLOAT_EQ(std::fabs(v.position.y), 0.5f);
+        EXPECT_FLOAT_EQ(std::fabs(v.position.z), 0.5f);
+    }
+    const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int f = 0; f < 6; ++f) {
+        for (int k = 0; k < 4; ++k) {
+            const Vertex& v = box.vertices[size_t(4 * f + k)];
+            EXPECT_TRUE(near(v.normal, normals[f]));
+            EXPECT_FLOAT_EQ(dot(v.position, normals[f]), 0.5f);  // on its own face
+        }
+        // Counter-clockwise seen from outside.
+        EXPECT_GT(dot(triangleNormal(box, size_t(6 * f)), normals[f]), 0);
+        EXPECT_GT(dot(triangleNormal(box, size_t(6 * f + 3)), normals[f]), 0);
+    }
+    Mesh slab = makeBox(20.4f, 1.6f, 0.3f);
+    EXPECT_FLOAT_EQ(slab.vertices[0].position.x, 10.2f);
+}
+
+TEST(MeshKit, CylinderSidesCapsAndCones) {
+    Mesh tube = makeCylinder(6, 1, false);
+    EXPECT_EQ(tube.vertices.size(), 14u);
+    EXPECT_EQ(tube.indices.size(), 36u);
+    for (const Vertex& v : tube.vertices) EXPECT_NEAR(v.normal.y, 0, 1e-6f);  // a = 1: vertical sides
+    EXPECT_TRUE(near(tube.vertices[12].position, tube.vertices[0].position));  // the seam repeats
+
+    Mesh prism = makeCylinder(6, 1, true);
+    EXPECT_EQ(prism.vertices.size(), 14u + 1 + 7);
+    EXPECT_EQ(prism.indices.size(), 36u + 18);
+    for (size_t t = 36; t < prism.indices.size(); t += 3) EXPECT_GT(triangleNormal(prism, t).y, 0);  // cap faces up
+
+    Mesh cone = makeCylinder(6, 0, true);
+    EXPECT_EQ(cone.vertices.size(), 14u);  // no cap on a point
+    EXPECT_GT(cone.vertices[0].normal.y, 0.5f);  // tilted upwards
+    for (size_t t = 0; t < tube.indices.size(); t += 3) {
+        Vec3 n = triangleNormal(tube, t);
+        if (n.length() < 1e-6f) continue;
+        const Vec3& p = tube.vertices[tube.indices[t]].position;
+        EXPECT_GT(dot(n, Vec3{p.x, 0, p.z}), 0) << "side faces outward";
+    }
+}
+
+TEST(MeshKit, SphereTorusAndStrip) {
+    Mesh s = makeSphere();
+    EXPECT_EQ(s.vertices.size(), 13u * 19u);
+    EXPECT_EQ(s.indices.size(), 12u * 18u * 6u);
+    for (const Vertex& v : s.vertices) EXPECT_NEAR(v.position.length(), 1, 1e-5f);
+
+    Mesh t = makeTorus();
+    EXPECT_EQ(t.vertices.size(), 49u * 11u);
+    EXPECT_EQ(t.indices.size(), 48u * 10u * 6u);
+    for (const Vertex& v : t.vertices) {
+        EXPECT_LE(std::fabs(v.position.z), 0.065f + 1e-6f);  // in the xy plane
+        EXPECT_NEAR(std::hypot(v.position.x, v.position.y), 1, 0.066f);
+    }
+
+    Mesh one = makeStrip({{0, 0, 0}}, {{1, 0, 0}}, 1);
+    EXPECT_EQ(one.vertices.size(), 2u);
+    EXPECT_TRUE(one.indices.empty());
+    Mesh road = makeStrip({{-9, 0, 0}, {-9, 0, -2}, {-9, 0, -4}}, {{9, 0, 0}, {9, 0, -2}, {9, 0, -4}}, 0.5f);
+    ASSERT_EQ(road.indices.size(), 12u);
+    for (const Vertex& v : road.vertices) EXPECT_TRUE(near(v.normal, {0, 1, 0}));  // A on the left faces up
+    EXPECT_FLOAT_EQ(road.vertices[5].uv[0], 1);
+    EXPECT_FLOAT_EQ(road.vertices[5].uv[1], 1.0f);
+}
+
+TEST(MeshKit, SmoothNormalsAndAppend) {
+    Mesh m;
+    m.addVertex({0, 0, 0}, {}, 0, 0);
+    m.addVertex({1, 0, 0}, {}, 0, 0);
+    m.addVertex({0, 0, -1}, {}, 0, 0);
+    m.addVertex({5, 5, 5}, {1, 0, 0}, 0, 0);  // used by no triangle
+    m.indices = {0, 1, 2};
+    m.smoothNormals();
+    EXPECT_TRUE(near(m.vertices[0].normal, {0, 1, 0}));
+    EXPECT_TRUE(near(m.vertices[3].normal, {0, 1, 0}));
+
+    // A mirroring matrix keeps the winding and the indices are offset.
+    Mesh target = makeBox(1, 1, 1);
+    Mat4 mirror = Mat4::fromTRS({10, 0, 0}, {}, {-2, 1, 1});
+    target.append(m, mirror);
+    ASSERT_EQ(target.vertices.size(), 28u);
+    EXPECT_EQ(target.indices.back(), 26u);
+    EXPECT_EQ(target.indices[target.indices.size() - 3], 24u);
+    EXPECT_TRUE(near(target.vertices[25].position, {8, 0, 0}));
+    Mesh zero;
+    zero.addVertex({0, 0, 0}, {0, 1, 0}, 0, 0);
+    Mat4 flat;
+    flat.m[5] = 0;
+    target.append(zero, flat);
+    EXPECT_TRUE(near(target.vertices.back().normal, {0, 0, 0}));
+}
+
+TEST(MeshKit, LookAtFrameStretchesAUnitShape) {
+    Mat4 f = lookAtFrame({1, 2, 3}, {1, 6, 3}, 0.5f);
+    EXPECT_TRUE(near(f.transformPoint({0, 0, 0}), {1, 2, 3}));
+    EXPECT_TRUE(near(f.transformPoint({0, 1, 0}), {1, 6, 3}));
+    EXPECT_NEAR(f.transformDir({1, 0, 0}).length(), 0.5f, 1e-6f);
+    EXPECT_NEAR(dot(f.transformDir({1, 0, 0}), f.transformDir({0, 1, 0})), 0, 1e-5f);
+    Mat4 slanted = lookAtFrame({0, 0, 0}, {3, 0, 4}, 2);
+    EXPECT_TRUE(near(slanted.transformPoint({0, 1, 0}), {3, 0, 4}));
+    EXPECT_NEAR(dot(slanted.transformDir({0, 0, 1}), {3, 0, 4}), 0, 1e-4f);
+    Mat4 collapsed = lookAtFrame({4, 5, 6}, {4, 5, 6}, 1);
+    EXPECT_TRUE(near(collapsed.transformPoint({0.3f, 1, -2}), {4, 5, 6}));
+}
+
+TEST(MeshKit, CandyCaneTube) {
+    Mesh cane;
+    latheCandyCane(cane);
+    const size_t rings = 93 + 72 + 12 + 8;
+    ASSERT_EQ(cane.vertices.size(), rings * 41);
+    EXPECT_EQ(cane.indices.size(), (rings - 1) * 40 * 6);
+    float top = 0, right = 0;
+    for (const Vertex& v : cane.vertices) {
+        top = std::max(top, v.position.y);
+        right = std::max(right, v.position.x);
+    }
+    EXPECT_NEAR(top, 4.6f + 0.85f + 0.27f, 1e-3f);
+    EXPECT_NEAR(right, 1.7f + 0.27f, 1e-3f);
+    // The shaft's rings sit at radius 0.27 with outward normals; the end closes to a tip.
+    for (int i = 0; i < 41; ++i) {
+        const Vertex& v = cane.vertices[size_t(41 * 10 + i)];
+        EXPECT_NEAR(std::hypot(v.position.x, v.position.z), 0.27f, 1e-5f);
+        EXPECT_GT(dot(v.normal, Vec3{v.position.x, 0, v.position.z}), 0);
+    }
+    for (int i = 0; i < 41; ++i) EXPECT_TRUE(near(cane.vertices[cane.vertices.size() - 1 - size_t(i)].position, {1.7f, 4.05f - 0.27f, 0}, 1e-4f));
+    EXPECT_FLOAT_EQ(cane.vertices[41].uv[1], 0.05f);
+    for (size_t t = 0; t < cane.indices.size(); t += 3) {
+        Vec3 n = triangleNormal(cane, t);
+        if (n.length() < 1e-7f) continue;
+        EXPECT_GT(dot(n, cane.vertices[cane.indices[t]].normal), 0) << "triangle " << t / 3;
+    }
+}
+
+TEST(MeshKit, SubdivideRoundsATopAndKeepsTheBase) {
+    // A pyramid lump: a square base on the ground, its apex 1 m up, split along a seam (the
+    // apex twice, as two vertices).
+    Mesh lump;
+    int a = lump.addVertex({-1, 0, -1}, {0, 1, 0}, 0, 0), b = lump.addVertex({1, 0, -1}, {0, 1, 0}, 1, 0);
+    int c = lump.addVertex({1, 0, 1}, {0, 1, 0}, 1, 1), d = lump.addVertex({-1, 0, 1}, {0, 1, 0}, 0, 1);
+    int top1 = lump.addVertex({0, 1, 0}, {0, 1, 0}, 0.5f, 0.5f), top2 = lump.addVertex({0, 1, 0}, {0, 1, 0}, 0.5f, 0.5f);
+    lump.indices = {uint32_t(a), uint32_t(top1), uint32_t(b), uint32_t(b), uint32_t(top1), uint32_t(c),
+                    uint32_t(c), uint32_t(top2), uint32_t(d), uint32_t(d), uint32_t(top2), uint32_t(a)};
+    subdivide(lump);
+    EXPECT_EQ(lump.indices.size(), 4u * 3 * 16);
+    float peak = 0;
+    for (const Vertex& v : lump.vertices) {
+        EXPECT_GE(v.position.y, 0);
+        if (v.position.y <= 0) {
+            EXPECT_TRUE(std::fabs(v.position.x) <= 1 && std::fabs(v.position.z) <= 1);
+        }
+        peak = std::max(peak, v.position.y);
+        EXPECT_GE(v.normal.y, -0.5f);
+    }
+    EXPECT_LT(peak, 1.0f);  // the point is rounded off
+    EXPECT_GT(peak, 0.3f);
+    // Base corners stay exactly where they were.
+    EXPECT_TRUE(near(lump.vertices[size_t(a)].position, {-1, 0, -1}, 0));
+    EXPECT_TRUE(near(lump.vertices[size_t(c)].position, {1, 0, 1}, 0));
+    // The two apex copies and every seam midpoint end up identical.
+    EXPECT_TRUE(near(lump.vertices[size_t(top1)].position, lump.vertices[size_t(top2)].position, 0));
+    EXPECT_TRUE(near(lump.vertices[size_t(top1)].normal, lump.vertices[size_t(top2)].normal, 0));
+    for (size_t i = 0; i < lump.vertices.size(); ++i)
+        for (size_t j = i + 1; j < lump.vertices.size(); ++j)
+            if (near(lump.vertices[i].position, lump.vertices[j].position, 1e-3f)) {
+                EXPECT_TRUE(near(lump.vertices[i].position, lump.vertices[j].position, 0));
+                EXPECT_TRUE(near(lump.vertices[i].normal, lump.vertices[j].normal, 0));
+            }
+}

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "gfx/shader_interface.h"
+#include "race/track_query.h"
+#include "tests/world/scenery/scenery_fixture.h"
+#include "tools/assetgen/image_writer.h"
+#include "world/scenery/scenery_placement.h"
+#include "world/scenery/scenery_textures.h"
+
+using namespace scenery_test;
+
+namespace {
+
+const char* const kTrunks[kTreeSpecies] = {"XmasFir", "FrostSpire", "CandySpruce", "MoonCedar",
+                                           "LanternBirch", "SnowPine", "RimeFir", "CragPine"};
+
+size_t itemsWithTexture(const Gfx& gfx, int texture) {
+    size_t n = 0;
+    for (const DrawItem& d : gfx.staticItems) n += d.material.texture == texture;
+    return n;
+}
+
+int textureIndex(const Gfx& gfx, int order) { return int(gfx.baseTextureCount) + order; }
+
+// The placement rules every tree of a dressed track keeps: off the road and out of the
+// loops (at least 18.5 m from every centre-line sample: the closest rule is 19 m from a
+// decimated outline), clear of the stands, and spaced from each other.
+void expectTreesWithinTheRules(const Gfx& gfx, size_t atLeast) {
+    struct Tree {
+        Vec3 p;
+        int kind;
+    };
+    std::vector<Tree> trees;
+    for (int k = 0; k < kTreeSpecies; ++k)
+        for (const Vec3& p : instancesOf(gfx, kTrunks[k])) trees.push_back({p, k});
+    EXPECT_GE(trees.size(), atLeast);
+    size_t tooNear = 0, inCrowd = 0;
+    for (const Tree& t : trees) {
+        if (distanceToCentreLine(t.p) < 18.5f) ++tooNear;
+        for (const Vec3& c : crowdPoints)
+            if ((t.p - c).length() < 43 - 1e-3f) ++inCrowd;
+    }
+    EXPECT_EQ(tooNear, 0u);
+    EXPECT_EQ(inCrowd, 0u);
+    // Spacing: no two trunks closer than 0.87 x the sum of their (unscaled) radii times the
+    // smallest scale the stages use (0.8).
+    size_t crowded = 0;
+    for (size_t i = 0; i < trees.size(); ++i)
+        for (size_t j = i + 1; j < trees.size(); ++j) {
+            float d = (trees[i].p - trees[j].p).length();
+            if (d < 0.87f * 0.8f * (treeRadius[trees[i].kind] + treeRadius[trees[j].kind]) - 1e-3f) ++crowded;
+        }
+    EXPECT_EQ(crowded, 0u);
+}
+
+}  // namespace
+
+TEST(SceneryBuild, SameSceneryOnEveryBuildAndThreadCount) {
+    const uint64_t once = sceneryHash(*dressed(0, 1));
+    EXPECT_EQ(sceneryHash(*dressed(0, 1)), once);
+    EXPECT_EQ(sceneryHash(*dressed(0, 8)), once);
+    EXPECT_EQ(sceneryHash(*dressed(0, 3)), once);
+    customPoints = rectangleTrack();
+    EXPECT_NE(sceneryHash(*dressed(2, 8)), once);
+}
+
+TEST(SceneryBuild, DefaultCircuitCounts) {
+    auto gfx = dressed(0);
+    ASSERT_EQ(track.loops.size(), 4u);
+    ASSERT_EQ(track.jumps.size(), 7u);
+    ASSERT_EQ(track.boostPads.size(), 34u);
+    // Two stands at the start, one per loop, one per big jump (indices 0, 2, 4, 6).
+    ASSERT_EQ(crowdPoints.size(), 10u);
+    for (const Vec3& p : crowdPoints) {
+        EXPECT_FLOAT_EQ(p.y, 4);
+        EXPECT_NEAR(distanceToCentreLine(p), 29, 0.5f);
+    }
+    ASSERT_EQ(jumpRings.size(), 7u);
+    for (size_t i = 0; i < jumpRings.size(); ++i) {
+        const JumpRing& r = jumpRings[i];
+        const TrackJump& j = track.jumps[i];
+        EXPECT_EQ(r.jump, int(i));
+        EXPECT_FLOAT_EQ(r.radius, j.big ? 5.6f : 4.6f);
+        EXPECT_FLOAT_EQ(r.centre.y, j.ringHeight);
+        const GroundPoint c = trackPointRace(j.ringRace, 0);
+        EXPECT_NEAR(r.centre.x, c.x, 1e-3f);
+        EXPECT_NEAR(r.centre.z, c.z, 1e-3f);
+        // Its ice grows round it: one icy item centred on the ring, a little wider than it (the
+        // sphere holds the box round the spikes).
+        size_t ice = 0;
+        for (const DrawItem& d : gfx->staticItems)
+            if ((d.material.flags & F_ICE) && (d.centre - r.centre).length() < 1 && d.radius > r.radius &&
+                d.radius < 2.5f * r.radius)
+                ++ice;
+        EXPECT_EQ(ice, 1u) << i;
+    }
+    // Lamps: 34 boost pads, 22 in each loop and 84 lamp posts (87 slots every 48 m from 20 m,
+    // of which the loops at 538.7, 925.7 and 2473.3 m each take one; the loop at 2243.2 m
+    // falls between two posts).
+    size_t alwaysOn = 0;
+    for (const Lamp& l : gfx->staticLamps) alwaysOn += l.alwaysOn;
+    EXPECT_EQ(gfx->staticLamps.size(), 34u + 88u + 84u);
+    EXPECT_EQ(alwaysOn, 34u + 88u);
+    // Advertising boards every 220 m from 150 m (19 places), less those by a loop (590) or a
+    // ramp (1250, 2790, 3670): 15 boards in one item, each showing one panel of the banner.
+    const int banner = textureIndex(*gfx, 7);
+    ASSERT_EQ(itemsWithTexture(*gfx, banner), 1u);
+    for (const DrawItem& d : gfx->staticItems)
+        if (d.material.texture == banner) {
+            EXPECT_EQ(gfx->cpuVertices[size_t(d.mesh)].size(), 15u * 24u);
+        }
+    // A warning gate before every loop and every jump; the start gate's beam carries the board.
+    EXPECT_EQ(itemsWithTexture(*gfx, textureIndex(*gfx, 11)), 4u);
+    EXPECT_EQ(itemsWithTexture(*gfx, textureIndex(*gfx, 12)), 7u);
+    EXPECT_EQ(itemsWithTexture(*gfx, textureIndex(*gfx, 10)), 1u);
+    // Every loop's three models, at every distance.
+    EXPECT_EQ(instancesOf(*gfx, "HelixFrame").size(), 4u);
+    EXPECT_EQ(instancesOf(*gfx, "VectorBase").size(), 34u);
+    expectTreesWithinTheRules(*gfx, 2000);
+    // The roadside snowbanks stand beside the road, not on it.
+    for (const Vec3& p : instancesOf(*gfx, "Snowbank1")) EXPECT_GT(distanceToCentreLine(p), 14);
+    EXPECT_TRUE(missingModelNames().empty()) << *missingModelNames().begin();
+}
+
+TEST(SceneryBuild, CustomTrackCounts) {
+    customPoints = rectangleTrack();
+    auto gfx = dressed(2);
+    ASSERT_EQ(track.kind, 2);
+    ASSERT_EQ(track.loops.size(), 4u);
+    ASSERT_EQ(track.jumps.size(), 2u);
+    EXPECT_EQ(crowdPoints.size(), 2u + 4u + 1u);
+    ASSERT_EQ(jumpRings.size(), 2u);
+    EXPECT_FLOAT_EQ(jumpRings[0].radius, 5.6f);
+    EXPECT_FLOAT_EQ(jumpRings[1].radius, 4.6f);
+    // 24 pad lamps, 88 loop lamps, 40 posts (44 slots, one taken by each loop).
+    EXPECT_EQ(gfx->staticLamps.size(), 24u + 88u + 40u);
+    // Boards at 150 + 220 k up to 1910 m, less those by the loops at 304 and 829 m.
+    for (const DrawItem& d : gfx->staticItems)
+        if (d.material.texture == textureIndex(*gfx, 7)) {
+            EXPECT_EQ(gfx->cpuVertices[size_t(d.mesh)].size(), 7u * 24u);
+        }
+    expectTreesWithinTheRules(*gfx, 1000);
+    // A Christmas set by some of the stands.
+    EXPECT_GE(instancesOf(*gfx, "Snowman").size(), 1u);
+    EXPECT_LE(instancesOf(*gfx, "Snowman").size(), crowdPoints.size());
+}
+
+TEST(SceneryBuild, RegisteredModelsCarryTheirFlagsAndRealExtent) {
+    auto gfx = dressed(0);
+    struct Case {
+        const char* name;
+        uint32_t flags;
+    } cases[] = {
+        {"XmasFirFronds", F_PIGMENT | F_NEEDLE | F_TREE | F_BOUGH},
+        {"XmasFirL2", F_PIGMENT | F_BOUGH | F_TREE},
+        {"XmasFirSnow", F_PIGMENT | F_SNOW | F_BOUGH},
+        {"Wreath", F_PIGMENT},
+        {"FirTips", F_PIGMENT | F_TREE | F_LEAF},
+        {"Fan3", F_PIGMENT | F_FAN},
+        {"FanLow2", F_PIGMENT | F_FAN},
+        {"BayLED", F_PIGMENT | F_PULSE},
+        {"CandyCane", F_CANDY},
+        {"Snowbank1", F_PIGMENT | F_SNOW},
+        {"CandyCaneSnow", F_PIGMENT | F_SNOW},
+        {"GingerbreadGlow", F_PIGMENT | F_TWINKLE},
+        {"Fir", F_PIGMENT | F_TREE},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(modelRegistry.count(c.name), 1u) << c.name;
+        EXPECT_EQ(modelRegistry.at(c.name).material.flags, c.flags) << c.name;
+    }
+    EXPECT_EQ(modelRegistry.at("BayLED").castsShadow, 0);
+    EXPECT_EQ(modelRegistry.at("BayMetal").castsShadow, 1);
+    EXPECT_FLOAT_EQ(modelRegistry.at("CandyCane").material.clearcoat, 0.22f);
+    EXPECT_EQ(gfx->cpuVertices[size_t(modelRegistry.at("CandyCane").mesh)].size(), 185u * 41u);  // lathed
+    // Every model's vertices lie inside its template's sphere, and the loop's is as big as the
+    // loop (not a 3 m ball that culls it away).
+    for (const auto& [name, d] : modelRegistry)
+        for (const Vertex& v : gfx->cpuVertices[size_t(d.mesh)])
+            ASSERT_LE((v.position - d.centre).length(), d.radius * 1.0001f + 1e-4f) << name;
+    EXPECT_GT(modelRegistry.at("HelixFrame").radius, 14);
+    // The tree bands and the shadow rules of the flush.
+    for (const InstanceBatch& b : gfx->batches) {
+        if (b.mesh == modelRegistry.at("XmasFirL1").mesh) {
+            EXPECT_FLOAT_EQ(b.nearDistance, 57);
+            EXPECT_FLOAT_EQ(b.farDistance, 340);
+            EXPECT_EQ(b.tracedBeyondBand, 1);
+            EXPECT_FLOAT_EQ(std::fmod(std::fabs(b.reference.x), 40.0f), 20);
+        }
+        if (b.mesh == modelRegistry.at("Snowbank1").mesh) {
+            EXPECT_EQ(b.castsShadow, 0);
+        }
+        if (b.mesh == modelRegistry.at("HelixLight").mesh) {
+            EXPECT_EQ(b.castsShadow, 0);
+        }
+        if (b.mesh == modelRegistry.at("HelixFrame").mesh) {
+            EXPECT_FLOAT_EQ(b.farDistance, 0);
+        }
+    }
+}
+
+TEST(SceneryBuild, AMissingModelPlacesNothingAndIsLoggedOnce) {
+    GModel lacking = winter();
+    for (GNode& n : lacking.nodes)
+        if (n.name == "IceCrystal" || n.name == "Wreath") n.name += "Gone";
+    auto gfx = dressed(0, 0, &lacking);
+    EXPECT_EQ(missingModelNames().count("IceCrystal"), 1u);
+    EXPECT_EQ(modelRegistry.count("IceCrystal"), 0u);
+    // Without a wreath model the posts stand, lit, with no wreaths; nothing asks for one.
+    EXPECT_EQ(missingModelNames().count("Wreath"), 0u);
+    EXPECT_TRUE(instancesOf(*gfx, "WreathLights").empty());
+    EXPECT_EQ(gfx->staticLamps.size(), 34u + 88u + 84u);
+    // Everything else is there: a second build of the same models asks again and logs no more.
+    const size_t logged = missingModelNames().size();
+    dressed(0, 0, &lacking);
+    EXPECT_EQ(missingModelNames().size(), logged);
+}
+
+// The kit's textures as PNG files for a look (build/test_output/scenery_textures).
+TEST(SceneryTextures, WrittenForReview) {
+    std::vector<Image> images = paintSceneryTextures(0);
+    ASSERT_EQ(images.size(), 13u);
+    const std::filesystem::path folder = std::filesystem::path(KV_TEST_OUTPUT) / "scenery_textures";
+    std::filesystem::create_directories(folder);
+    for (size_t i = 0; i < images.size(); ++i) {
+        std::vector<uint8_t> png = encodePng(images[i].width, images[i].height, images[i].pixels);
+        ASSERT_FALSE(png.empty());
+        std::ofstream(folder / (std::string(kSceneryTextureNames[i]) + ".png"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    }
+    // The road's markings are blends over the speckled asphalt (the speck shows through) and
+    // smoother than it (a lower alpha, which the road shading reads as roughness).
+    const Image& road = images[0];
+    auto alpha = [&](int x, int y) { return road.pixels[size_t(y * road.width + x) * 4 + 3]; };
+    EXPECT_EQ(alpha(26, 10), 127);   // edge line, alpha 0.5
+    EXPECT_EQ(alpha(256, 10), 140);  // centre dash, alpha 0.55
+    EXPECT_GE(alpha(256, 300), 165);  // in the gap between dashes: asphalt
+    EXPECT_GE(alpha(100, 10), 165);  // asphalt, at least 0.65
+    std::set<uint8_t> shades;
+    for (int y = 0; y < road.height; ++y) shades.insert(road.pixels[size_t(y * road.width + 26) * 4]);
+    EXPECT_GT(shades.size(), 3u);
+    // The printed boards carry their text: some pixels of the ink colour in every panel.
+    const Image& banner = images[7];
+    for (int panel = 0; panel < 4; ++panel) {
+        const uint8_t* bg = &banner.pixels[size_t(2 * 2048 + panel * 512) * 4];
+        size_t differing = 0;
+        for (int y = 20; y < 108; ++y)
+            for (int x = panel * 512; x < panel * 512 + 512; ++x)
+                differing += std::memcmp(&banner.pixels[size_t(y * 2048 + x) * 4], bg, 3) != 0;
+        EXPECT_GT(differing, 2000u) << panel;
+    }
+}

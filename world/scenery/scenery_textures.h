@@ -1,0 +1,14 @@
+// The scenery's textures as pixels, before the upload: the build's stage 5 uploads them in
+// this order. Exposed so they can be looked at outside a build.
+#pragma once
+#include <vector>
+
+#include "world/kit/texture_kit.h"
+
+inline constexpr const char* kSceneryTextureNames[13] = {
+    "road",    "plain_white", "snowfield", "shoulder_snow", "kerb",         "chevron",     "hazard_stripes",
+    "banner",  "chequer",     "concrete",  "kestrel_board", "loop_warning", "jump_warning"};
+
+// Paints all thirteen on `threads` workers (0: one per hardware thread); the same pixels
+// for every count.
+std::vector<Image> paintSceneryTextures(int threads);
