@@ -9,6 +9,7 @@
 #include "app/input.h"
 #include "app/run_state.h"
 #include "gfx/gfx.h"
+#include "platform/virtual_keys.h"
 #include "race/race.h"
 #include "race/race_tables.h"
 #include "race/track_spline.h"
@@ -25,7 +26,6 @@
 #include "ui/widgets.h"
 
 namespace {
-constexpr int kEnter = 0x0D;
 constexpr int32_t kMainMenuHold = 1;
 constexpr uint32_t kGold = 0xFFC653, kLiveRed = 0xFF4E38, kCardFace = 0x09121B;
 
@@ -128,7 +128,7 @@ void playCard(float t, float u) {
         chevron(x + (320 + 30 * float(i) + 16 * h) * u, y + 30 * u, 58 * u, 13 * u,
                 faded(kInk, 0.2f + 0.25f * float(i) + 0.15f * h));
     uiSound(x, y0, hovered);
-    if ((hovered && input.clicked) || input.pressed[kEnter]) openScreen(kMenuQuick);
+    if ((hovered && input.clicked) || input.pressed[kKeyEnter]) openScreen(kMenuQuick);
 }
 
 void tiles(float t, float u) {

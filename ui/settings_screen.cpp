@@ -11,6 +11,7 @@
 #include "app/input.h"
 #include "app/run_state.h"
 #include "gfx/gfx.h"
+#include "platform/virtual_keys.h"
 #include "race/race.h"
 #include "ui/screens.h"
 #include "ui/settings_commit.h"
@@ -23,7 +24,6 @@
 #include "ui/widgets.h"
 
 namespace {
-constexpr int kEscape = 0x1B;
 constexpr int32_t kSettingsHold = 3;
 constexpr int32_t kCustomPreset = 5;
 constexpr float kRowHeight = 76;  // units
@@ -159,7 +159,7 @@ bool leftColumn(const Layout& l) {
     uiText(dx + chipW + 10 * u, l.H - 70 * u, 17 * u, rgba(kPaper, 0.55f * uiAlpha), "BACK", 0, 0);
     uiText(dx + 330 * u, l.H - 70 * u, 14 * u, rgba(kPaper, 0.4f * uiAlpha), "HDRIs: Poly Haven, CC0", 2, 0);
     uiAlpha = 1;
-    if (done || (input.pressed[kEscape] && rebindAction < 0)) {
+    if (done || (input.pressed[kKeyEscape] && rebindAction < 0)) {
         closeScreen();
         return false;
     }

@@ -14,6 +14,7 @@
 #include "app/paths.h"
 #include "app/startup_log.h"
 #include "gfx/gfx.h"
+#include "platform/virtual_keys.h"
 #include "race/race.h"
 #include "race/track_file.h"
 #include "race/track_select.h"
@@ -25,7 +26,6 @@
 #include "ui/widgets.h"
 
 namespace {
-constexpr int kEscape = 0x1B;
 constexpr float kHalfExtent = 1600;  // metres from the map's middle to its edge
 constexpr uint32_t kGold = 0xFFC653;
 const Vec4 kRoadGrey{154 / 255.0f, 154 / 255.0f, 162 / 255.0f, 1};
@@ -191,7 +191,7 @@ void sidePanel(const EditorCanvas& c, float u, float W, float H, size_t points, 
     if (button(x, 582 * u, bw, bh, "START FROM ALPINE", false, false)) customPoints = trackControlPoints(kTrackFrostbite);
     if (button(x, 648 * u, bw, bh, "START FROM CITY", false, false)) customPoints = trackControlPoints(kTrackNeonCity);
     if (button(x, 714 * u, bw, bh, "SMALL OVAL", false, false)) customPoints = kSmallOval;
-    if (button(x, 810 * u, bw, bh, "BACK", false, false) || input.pressed[kEscape]) {
+    if (button(x, 810 * u, bw, bh, "BACK", false, false) || input.pressed[kKeyEscape]) {
         std::string err;
         if (!saveCustomTrack(Paths::trackFolder, err)) startupLog(err.c_str());
         menuScreen = kMenuMain;
