@@ -88,8 +88,7 @@ struct Fetch {
         return true;
     }
 
-    bool receive(uint8_t* dest) {
-        http::response_parser<http::buffer_body> parser;
+    bool readHeader(http::response_parser<http::buffer_body>& parser) {
         parser.body_limit(std::numeric_limits<std::uint64_t>::max());
         parser.header_limit(kWireBufferLimit / 2);
         error_code ec;
@@ -100,7 +99,12 @@ struct Fetch {
         unsigned want = req.range.empty() ? 200 : 206;
         if (parser.get().result_int() != want)
             return fail("status " + std::to_string(parser.get().result_int()));
+        return true;
+    }
 
+    bool receive(uint8_t* dest) {
+        http::response_parser<http::buffer_body> parser;
+        if (!readHeader(parser)) return false;
         uint32_t received = 0;
         while (received < req.length && !cancelled()) {
             if (parser.is_done()) return fail("body shorter than expected");
@@ -117,6 +121,26 @@ struct Fetch {
             size_t got = 0;
             if (!readSome(parser, &scratch, 1, got)) return false;
             if (got) return fail("body longer than expected");
+        }
+        return true;
+    }
+
+    // The whole body, however long the answer says it is, as long as it stays within limit.
+    bool receiveAll(size_t limit, std::string& body) {
+        http::response_parser<http::buffer_body> parser;
+        if (!readHeader(parser)) return false;
+        body.clear();
+        while (!parser.is_done()) {
+            if (cancelled()) return fail("cancelled");
+            size_t at = body.size();
+            size_t room = std::min<size_t>(kReadChunk, limit + 1 - at);
+            body.resize(at + room);
+            size_t got = 0;
+            bool ok = readSome(parser, reinterpret_cast<uint8_t*>(body.data()) + at, room, got);
+            body.resize(at + got);
+            if (!ok) return false;
+            if (got && req.onRead) req.onRead(uint32_t(got));
+            if (body.size() > limit) return fail("body larger than " + std::to_string(limit) + " bytes");
         }
         return true;
     }
@@ -138,6 +162,22 @@ bool httpsGetExact(const HttpsGet& req, uint8_t* dest, std::string& err) {
         return ok;
     } catch (const std::exception& e) {
         err = e.what();
+        return false;
+    }
+}
+
+bool httpsGetBody(const HttpsGet& req, size_t limit, std::string& body, std::string& err) {
+    body.clear();
+    try {
+        Fetch f(req, err);
+        if (f.cancelled()) return f.fail("cancelled");
+        bool ok = f.connect() && f.send() && f.receiveAll(limit, body);
+        closeLink(f.stream);
+        if (!ok) body.clear();
+        return ok;
+    } catch (const std::exception& e) {
+        err = e.what();
+        body.clear();
         return false;
     }
 }

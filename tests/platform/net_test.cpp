@@ -138,6 +138,34 @@ TEST_F(Net, OnlyTheExpectedStatusAndExactBodyCount) {
     }
 }
 
+TEST_F(Net, AWholeBodyWithinItsLimit) {
+    struct Case {
+        const char* what;
+        std::string answer;
+        bool ok;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"sized body", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", true, "hello"},
+        {"chunked body", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nhel\r\n2\r\nlo\r\n0\r\n\r\n", true,
+         "hello"},
+        {"body to the end of the connection", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nhello", true, "hello"},
+        {"body exactly at the limit", "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n12345678", true, "12345678"},
+        {"body one byte over", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n123456789", false, ""},
+        {"unsized body over", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n123456789", false, ""},
+        {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 5\r\n\r\nhello", false, ""},
+        {"empty body", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", true, ""},
+    };
+    for (const Case& c : cases) {
+        TlsServer server(c.answer);
+        auto get = getFrom(server, 0);
+        get.deadlineMs = 4000;
+        std::string body = "left over", err;
+        EXPECT_EQ(plat::httpsGetBody(get, 8, body, err), c.ok) << c.what << ": " << err;
+        EXPECT_EQ(body, c.body) << c.what;
+    }
+}
+
 TEST_F(Net, RequestCarriesTheHeadersAndRange) {
     TlsServer server("HTTP/1.1 206 Partial Content\r\nContent-Length: 3\r\n\r\nllo");
     uint8_t body[3];
