@@ -100,7 +100,3 @@ const Tournament* findTournament(const std::string& id) {
         if (t.id == id) return &t;
     return nullptr;
 }
-
-int tournamentArt(const Tournament&, const std::string&) { return -1; }
-
-void pollArtDownloads() {}

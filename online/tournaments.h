@@ -1,7 +1,6 @@
 // The tournaments the online service announces: the list rebuilt from an "events" array
 // (inside "auth" and as the "events" message), sorted by start, the ISO-8601 time reader, the
-// server clock and the lookup by id. The tournament art is not fetched yet: every picture
-// reads as missing and the screens draw the cards without it.
+// server clock and the lookup by id. The pictures are the art cache's (online/art_cache.h).
 #pragma once
 #include <cstdint>
 #include <string>

@@ -28,6 +28,7 @@
 #include "audio/audio_engine.h"
 #include "gfx/glb_loader.h"
 #include "race/track_select.h"
+#include "online/art_cache.h"
 #include "online/client_messages.h"
 #include "online/online_session.h"
 #include "online/sign_in.h"
@@ -422,6 +423,7 @@ void appShutdown() {
         lobbySocket.send(msgSave(kitJson(), race.settings.progressText()));
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
+    artCache.shutdown();
     stopHardwareRt();
     if (loop.audioStarted) audioStop();
     updater.reset();

@@ -97,6 +97,7 @@ struct FixtureConn : std::enable_shared_from_this<FixtureConn> {
             http::async_write(ws.next_layer(), *answer, [self, answer](error_code, size_t) { self->gone(); });
             return;
         }
+        if (path.rfind("/art/", 0) == 0) return answerArt();
         ws.read_message_max(64 << 20);
         ws.async_accept(request, [self](error_code ec) {
             if (ec) return self->gone();
@@ -104,6 +105,18 @@ struct FixtureConn : std::enable_shared_from_this<FixtureConn> {
             self->svc.onOpen(self);
             self->readNext();
         });
+    }
+
+    // A plain HTTPS GET of a tournament picture; a path the service has no picture for is 404.
+    void answerArt() {
+        auto self = shared_from_this();
+        svc.artRequests.push_back(path);
+        auto it = svc.art.find(path);
+        int status = it == svc.art.end() ? 404 : it->second.status;
+        auto answer = std::make_shared<http::response<http::string_body>>(http::status(status), 11);
+        if (it != svc.art.end() && status == 200) answer->body() = it->second.body;
+        answer->prepare_payload();
+        http::async_write(ws.next_layer(), *answer, [self, answer](error_code, size_t) { self->gone(); });
     }
 
     void readNext() {
@@ -489,6 +502,9 @@ void FixtureService::onText(const std::shared_ptr<FixtureConn>& c, const std::st
         if (garages.count(me)) startRace(garages[me]);
     } else if (type == "events") {
         c->text("{\"type\":\"events\",\"events\":" + eventsJson + "}");
+    } else if (type == "board" && !boardRows.empty()) {
+        c->text("{\"type\":\"board\",\"id\":" + q(str(m, "id")) + ",\"rows\":" + boardRows +
+                (boardMe.empty() ? "" : ",\"me\":" + boardMe) + "}");
     } else if (type == "board") {
         c->text("{\"type\":\"board\",\"id\":" + q(str(m, "id")) + ",\"rows\":[{\"rank\":1,\"name\":" + q(me) +
                 ",\"points\":10,\"matches\":1,\"wins\":1,\"podiums\":1,\"hits\":1,\"average\":1,\"best\":61000,"

@@ -2,7 +2,8 @@
 // certificate authority (trusted through SSL_CERT_FILE, as any OpenSSL program would trust
 // it), WebSocket on Boost.Beast, and the service's side of the messages: accounts and
 // session resume, friends, garages, the match queue with a bot rider, and whole races by
-// both routes (lobby only, or a separate race server on "/race"). Fault cases make it refuse
+// both routes (lobby only, or a separate race server on "/race"), region pings on "/ping",
+// tournament pictures as plain HTTPS GETs on "/art/". Fault cases make it refuse
 // the upgrade, never answer, send garbage or a huge frame, or drop a connection mid-race.
 //
 // Everything runs on one server thread; tests read and change the service through call(),
@@ -77,6 +78,17 @@ struct FixtureService {
     std::string authName;  // when set, "auth" names this rider whatever was asked
     std::string botName = "Rook";
     std::string botKit = "[3,\"1e90ff\",\"ffffff\",\"151216\",\"1e90ff\",\"ffd700\",2]";
+
+    // Tournament pictures by request path ("/art/<id>/<image>"); any other path is 404.
+    struct ArtAnswer {
+        int status = 200;
+        std::string body;
+    };
+    std::map<std::string, ArtAnswer> art;
+    std::vector<std::string> artRequests;  // every picture path asked for, in order
+    // The rows and "me" of every "board" reply, as JSON; empty: one row and "me" for the
+    // asking rider.
+    std::string boardRows, boardMe;
 
     // What the service saw and keeps.
     struct Received {

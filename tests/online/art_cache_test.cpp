@@ -1,0 +1,152 @@
+// The tournament pictures against the loopback service: pictures that arrive and become
+// images, downloads that fail in every way the service can make them fail, one download per
+// key however often it is asked for, and a shutdown with downloads hanging in flight.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "online/art_cache.h"
+#include "online/tournaments.h"
+#include "tests/online/fixture_service.h"
+#include "tests/platform/png_maker.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+Tournament withPictures(const std::string& id, double version = 1) {
+    Tournament t;
+    t.id = id;
+    t.name = id;
+    t.hasArt = t.hasLogo = true;
+    t.artVersion = version;
+    return t;
+}
+
+struct ArtCacheTest : ::testing::Test {
+    std::unique_ptr<FixtureService> service = std::make_unique<FixtureService>();
+    struct Upload {
+        int w, h;
+        uint32_t firstPixel;
+    };
+    std::vector<Upload> uploads;
+
+    void SetUp() override {
+        clearCache();
+        artCache.upload = [this](const uint8_t* rgba, int w, int h) {
+            uploads.push_back({w, h, uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2]});
+            return int(uploads.size()) - 1;
+        };
+    }
+    void TearDown() override {
+        clearCache();
+        service.reset();
+    }
+    static void clearCache() {
+        artCache.shutdown();
+        artCache.textures.clear();
+        artCache.requested.clear();
+        artCache.upload = nullptr;
+    }
+    void serve(const std::string& path, int status, std::string body) {
+        service->call([&] { service->art[path] = FixtureService::ArtAnswer{status, body}; });
+    }
+    std::vector<std::string> requests() {
+        return service->call([&] { return service->artRequests; });
+    }
+    // Frames (ask for every picture, then take in what arrived) until each has an answer.
+    bool settle(const std::vector<Tournament>& ts, double seconds = 20) {
+        auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            bool all = true;
+            for (const Tournament& t : ts)
+                for (const char* image : {"art", "logo"}) {
+                    tournamentArt(t, image);
+                    tournamentArt(t, image);  // twice a frame, as a card and the details would
+                    all &= artCache.textures.count(artKey(t, image)) > 0;
+                }
+            if (all) return true;
+            if (Clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            pollArtDownloads();
+        }
+    }
+};
+}  // namespace
+
+TEST_F(ArtCacheTest, PicturesArriveOrFailAndEachIsFetchedOnce) {
+    serve("/art/good/art", 200, testpng::solidPng(8, 4, 0xD8102A));
+    serve("/art/good/logo", 200, testpng::solidPng(2, 2, 0x00FF00));
+    serve("/art/bad/art", 200, "this is not a picture");
+    serve("/art/bad/logo", 200, "");
+    std::string huge = testpng::solidPng(64, 64, 0x0000FF);
+    huge.resize(kArtBodyLimit + 1, '\0');  // a picture that decodes, were it not too long
+    serve("/art/huge/art", 200, huge);
+    serve("/art/huge/logo", 500, "");
+    std::string wide = testpng::makePng({5000, 1, 8, 6, "", "", ""});  // larger than any picture may be
+    serve("/art/wide/art", 200, wide);
+    // "/art/gone/..." and "/art/wide/logo" are not there: 404.
+    std::vector<Tournament> ts = {withPictures("good"), withPictures("bad"), withPictures("huge"), withPictures("gone"),
+                                  withPictures("wide")};
+    ASSERT_TRUE(settle(ts));
+
+    EXPECT_GE(artCache.textures[artKey(ts[0], "art")], 0);
+    EXPECT_GE(artCache.textures[artKey(ts[0], "logo")], 0);
+    ASSERT_EQ(uploads.size(), 2u);
+    for (const Upload& up : uploads) {
+        bool art = up.w == 8;
+        EXPECT_EQ(up.h, art ? 4 : 2);
+        EXPECT_EQ(up.firstPixel, art ? 0xD8102Au : 0x00FF00u);
+    }
+    EXPECT_EQ(tournamentArt(ts[0], "art"), artCache.textures[artKey(ts[0], "art")]);
+    for (size_t i = 1; i < ts.size(); ++i)
+        for (const char* image : {"art", "logo"}) EXPECT_EQ(tournamentArt(ts[i], image), -1) << ts[i].id << " " << image;
+
+    // Asked for in every frame, yet each picture went out once, and a failed one is not asked
+    // for again.
+    std::vector<std::string> asked = requests();
+    EXPECT_EQ(asked.size(), 10u);
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(std::unique(asked.begin(), asked.end()), asked.end());
+}
+
+TEST_F(ArtCacheTest, KeysFlagsVersionsAndPaths) {
+    serve("/art/cup/logo", 200, testpng::solidPng(1, 1, 0xFFFFFF));
+    Tournament t = withPictures("cup", 3.7);
+    EXPECT_EQ(artKey(t, "art"), "cup/art/3");
+    t.hasArt = false;
+    EXPECT_EQ(tournamentArt(t, "art"), -1);
+    EXPECT_EQ(artCache.requested.count("cup/art/3"), 0u);
+    EXPECT_EQ(tournamentArt(t, "logo"), -1);
+    EXPECT_TRUE(artCache.requested["cup/logo/3"]);
+
+    // A new art version is a new picture: fetched again, after a success as after a failure.
+    t.hasArt = true;
+    Tournament newer = t;
+    newer.artVersion = 4;
+    ASSERT_TRUE(settle({t, newer}));
+    EXPECT_EQ(requests().size(), 4u);
+
+    // Whatever the service calls a tournament, the request stays on its own path.
+    EXPECT_EQ(artPathPart("a b/../c?d=1\r\n"), "a%20b%2F..%2Fc%3Fd%3D1%0D%0A");
+    EXPECT_EQ(artPathPart("Cup-2025_v1.~"), "Cup-2025_v1.~");
+}
+
+TEST_F(ArtCacheTest, ShutdownWithDownloadsInFlightEndsPromptly) {
+    service->call([&] { service->faults["/art/"] = Fault::NoAnswer; });
+    std::vector<Tournament> ts;
+    for (int i = 0; i < 4; ++i) ts.push_back(withPictures("slow" + std::to_string(i)));
+    for (const Tournament& t : ts) tournamentArt(t, "art");
+    auto end = Clock::now() + std::chrono::seconds(10);
+    while (artCache.fetching.load() < kArtWorkers && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(artCache.fetching.load(), kArtWorkers);
+    auto start = Clock::now();
+    artCache.shutdown();
+    double took = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_LT(took, 2.0);
+    EXPECT_TRUE(artCache.workers.empty());
+    EXPECT_EQ(artCache.fetching.load(), 0);
+    pollArtDownloads();
+    for (const Tournament& t : ts) EXPECT_EQ(artCache.textures.count(artKey(t, "art")), 0u);
+}
