@@ -1,6 +1,7 @@
-// The nine regions the online service hosts races in, and the region setting the lobby is
-// told. The ping measurement of the regions is not built yet: no region is ever measured, so
-// the automatic choice is the region the service suggested.
+// The nine regions the online service hosts races in, the region setting the lobby is told,
+// and the ping measurement: every ten minutes while signed in a probe of all nine at once
+// (three pings each, at most 9 s), between probes one connection to the region in use,
+// pinged every 2 s for the smoothed ping the player sees. Main thread only.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,3 +23,7 @@ void sendRegion();
 void sendPingReport();
 // Once a frame: the region probe and the ping connection.
 void updateRegionPings(bool inOnlineRace);
+// A probe of the nine regions is under way (the online pump's log line says so).
+bool regionProbeRunning();
+// Closes the ping connections and forgets every measurement and the probe schedule (tests).
+void resetRegionPings();

@@ -17,6 +17,7 @@
 #include "online/client_messages.h"
 #include "online/online_race.h"
 #include "online/online_session.h"
+#include "online/regions.h"
 #include "online/sign_in.h"
 #include "online/tournaments.h"
 #include "race/menu_screen.h"
@@ -27,6 +28,7 @@
 #include "ui/ui_shared.h"
 
 inline void resetOnlineClient() {
+    resetRegionPings();
     lobbySocket.close();
     raceSocket.close();
     lobbySocket.stepMs = raceSocket.stepMs = 8000;

@@ -1,0 +1,112 @@
+// The region probe and the ping connection against the loopback service: every region
+// measured but one that refuses and one that never answers, the report and the log line, the
+// automatic and the manual choice, and a probe abandoned by signing out.
+#include "tests/online/online_fixture.h"
+
+#include "app/startup_log.h"
+#include "online/regions.h"
+#include "platform/files.h"
+
+namespace {
+struct RegionPings : OnlineTest {
+    void SetUp() override {
+        OnlineTest::SetUp();
+        race.settings.region = 0;
+    }
+    // Every "ping" the service got on a region's ping path.
+    int pingsOn(const std::string& code) {
+        return service->call([&] {
+            int n = 0;
+            for (const auto& r : service->received) n += r.type == "ping" && r.path == "/ping?region=" + code;
+            return n;
+        });
+    }
+    bool probed() {
+        return pumpUntil([] { return regionProbeRunning(); }, 5, false) &&
+               pumpUntil([] { return !regionProbeRunning(); }, 12, false);
+    }
+};
+}  // namespace
+
+TEST_F(RegionPings, AProbeMeasuresTheLiveRegionsAndReportsThem) {
+    service->call([&] {
+        service->faults["/ping?region=afr"] = Fault::Refuse503;
+        // Connects, and then never answers a ping: the probe ends at its time limit.
+        service->scripts["/ping?region=oc"] = [](FixtureService&, const std::shared_ptr<FixtureConn>&) {};
+    });
+    ASSERT_TRUE(signUp("Vale"));
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(probed());
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_GT(took, 8.0);  // the silent region held it to the limit
+
+    for (int k = 1; k < kRegionCount; ++k) {
+        bool dead = std::string(regionCodes[k]) == "afr" || std::string(regionCodes[k]) == "oc";
+        if (dead) {
+            EXPECT_EQ(regionPings[k], -1) << regionCodes[k];
+        } else {
+            EXPECT_GT(regionPings[k], 0) << regionCodes[k];
+            EXPECT_EQ(pingsOn(regionCodes[k]), 3) << regionCodes[k];
+        }
+    }
+    auto reports = service->receivedOf("pings");
+    ASSERT_EQ(reports.size(), 1u);
+    JsonCursor c{reports[0].text.data(), reports[0].text.data() + reports[0].text.size()};
+    JVal report = parseJson(c).get("pings");
+    ASSERT_EQ(report.type, JObject);
+    EXPECT_EQ(report.members.size(), 7u);
+    EXPECT_EQ(report.get("afr").type, JNull);
+    EXPECT_EQ(report.get("oc").type, JNull);
+    EXPECT_EQ(report.get("weur").type, JNumber);
+
+    std::string log;
+    ASSERT_TRUE(plat::readFile(startupLogPath(), log));
+    size_t line = log.rfind("region pings wnam=");
+    ASSERT_NE(line, std::string::npos);
+    std::string text = log.substr(line, log.find('\r', line) - line);
+    EXPECT_NE(text.find(" afr=-1 "), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 6), " oc=-1") << text;
+
+    // Then the ping connection goes to the fastest region and keeps the shown ping current.
+    int fastest = chooseRegion();
+    ASSERT_GE(fastest, 1);
+    for (int k = 1; k < kRegionCount; ++k)
+        if (regionPings[k] > 0) {
+            EXPECT_LE(regionPings[fastest], regionPings[k]);
+        }
+    int before = pingsOn(regionCodes[fastest]);
+    ASSERT_TRUE(pumpUntil([&] { return session.regionPingMs >= 0; }, 5, false));
+    EXPECT_GT(pingsOn(regionCodes[fastest]), before);
+    pumpFor(0.1, false);
+    EXPECT_EQ(session.shownPingMs, session.regionPingMs);
+}
+
+TEST_F(RegionPings, AChosenRegionIsToldAndPinged) {
+    ASSERT_TRUE(signUp("Wren"));  // the account's settings come in with "Automatic"
+    race.settings.region = 4;
+    ASSERT_TRUE(probed());
+    EXPECT_EQ(chooseRegion(), 4);
+    auto told = service->receivedOf("region");
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NE(told[0].text.find("\"region\":\"auto\""), std::string::npos) << told[0].text;
+    EXPECT_NE(told[1].text.find("\"region\":\"weur\""), std::string::npos) << told[1].text;
+    int before = pingsOn("weur");
+    ASSERT_TRUE(pumpUntil([&] { return pingsOn("weur") > before && session.regionPingMs >= 0; }, 5, false));
+    // A new setting is told once more and moves the ping connection.
+    race.settings.region = 9;
+    int oc = pingsOn("oc");
+    ASSERT_TRUE(pumpUntil([&] { return pingsOn("oc") > oc; }, 5, false));
+    EXPECT_EQ(service->receivedOf("region").size(), 3u);
+}
+
+TEST_F(RegionPings, SigningOutAbandonsAProbe) {
+    service->call([&] { service->scripts["/ping?region=oc"] = [](FixtureService&, const std::shared_ptr<FixtureConn>&) {}; });
+    ASSERT_TRUE(signUp("Kite"));
+    ASSERT_TRUE(pumpUntil([] { return regionProbeRunning(); }, 5, false));
+    signOut();
+    frame(false);
+    EXPECT_FALSE(regionProbeRunning());
+    EXPECT_EQ(regionPingSocket.state.load(), kWsIdle);
+    pumpFor(0.3, false);
+    EXPECT_TRUE(service->receivedOf("pings").empty());
+}
