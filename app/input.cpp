@@ -18,9 +18,13 @@ void typeChar(std::string& text, char c, size_t max) {
 
 void typeIntoTarget(char c) {
     if (!input.textTarget) return;
-    if (c == 27) input.textTarget = nullptr;
-    else typeChar(*input.textTarget, c, input.textMax);
+    if (c == 27) {
+        input.textTarget = nullptr;
+        input.escapeTyped = 1;
+    } else typeChar(*input.textTarget, c, input.textMax);
 }
+
+bool escapeForScreen() { return input.pressed[kKeyEscape] && !input.textTarget && !input.escapeTyped; }
 
 EventAction handleInputEvent(const plat::Event& e) {
     using plat::EventKind;

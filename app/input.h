@@ -18,6 +18,7 @@ struct Input {
     std::string* textTarget = nullptr;   // where typed characters go; null without a focused field
     size_t textMax = 0;
     uint8_t textClaimed = 0;
+    uint8_t escapeTyped = 0;  // this frame's Escape went to a text field and took its focus away
 };
 
 extern Input input;
@@ -40,6 +41,8 @@ EventAction handleInputEvent(const plat::Event& e);
 void typeChar(std::string& text, char c, size_t max);
 // Typed character c into the text target; Escape (27) drops the target.
 void typeIntoTarget(char c);
+// Escape went down this frame and was not a text field's: the screens' BACK.
+bool escapeForScreen();
 
 // Key bindings: two virtual-key codes per action (an Action), 0 = unbound.
 using KeyBindings = uint8_t[kActionCount][2];

@@ -5,9 +5,24 @@
 #include "online/client_messages.h"
 #include "online/online_session.h"
 #include "online/server_values.h"
+#include "online/sign_in.h"
+
+BoardView boardView;
 
 namespace {
 constexpr int32_t kBig = std::numeric_limits<int32_t>::max();
+}
+
+std::vector<const BoardRow*> shownBoardRows(const std::vector<BoardRow>& rows, bool friendsOnly,
+                                            const std::string& filter) {
+    std::string want = lowerCase(filter);
+    std::vector<const BoardRow*> out;
+    for (const BoardRow& r : rows) {
+        if (friendsOnly && !r.isFriend) continue;
+        if (!want.empty() && lowerCase(r.name).find(want) == std::string::npos) continue;
+        out.push_back(&r);
+    }
+    return out;
 }
 
 void requestBoard(const std::string& tournamentId) {
@@ -16,6 +31,8 @@ void requestBoard(const std::string& tournamentId) {
     session.hasOwnRow = false;
     session.boardLoading = true;
     lobbySocket.send(msgBoard(tournamentId));
+    boardView.selectedRank = -1;
+    boardView.scroll = 0;
 }
 
 BoardRow parseBoardRow(const JVal& row) {

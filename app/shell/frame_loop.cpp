@@ -191,6 +191,7 @@ void resetOneFrameInput() {
     input.wheel = 0;
     if (!input.textClaimed) input.textTarget = nullptr;
     input.textClaimed = 0;
+    input.escapeTyped = 0;
 }
 }  // namespace
 

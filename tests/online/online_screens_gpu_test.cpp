@@ -14,6 +14,7 @@
 #include "platform/sdl/gl.h"
 #include "race/race.h"
 #include "tests/gfx/gpu_fixture.h"
+#include "tests/online/check_frame.h"
 #include "tests/online/online_fixture.h"
 #include "tests/race/race_harness.h"
 #include "ui/ui_shared.h"
@@ -21,44 +22,9 @@
 #include "ui/widget_anim.h"
 
 namespace {
-struct Frame {
-    std::string bytes;
-    int w = 0, h = 0;
-    // Red, green, blue at (x, y), y down.
-    uint32_t rgb(int x, int y) const {
-        size_t row = (size_t(w) * 3 + 3) & ~size_t(3);
-        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + 54 + size_t(h - 1 - y) * row + size_t(x) * 3;
-        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-    }
-    // Pixels of the rectangle close to a colour.
-    int count(int x0, int y0, int x1, int y1, uint32_t c, int tol) const {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                uint32_t p = rgb(x, y);
-                bool near = true;
-                for (int s = 0; s < 24; s += 8) near &= std::abs(int((p >> s) & 255) - int((c >> s) & 255)) <= tol;
-                n += near;
-            }
-        return n;
-    }
-};
-
-// Presents what was drawn since the last present over a plain dusk backdrop (standing in for
-// the 3-D frame under the panel) as online_<name>.bmp, 960 x 540, and reads it back.
-Frame shootFrame(Gfx& g, const char* name) {
-    const float sky[4] = {0.16f, 0.22f, 0.32f, 1};
-    glClearNamedFramebufferfv(g.backBufferView, GL_COLOR, 0, sky);
-    std::string path = testing::TempDir() + "online_" + name + ".bmp";
-    g.present(path);
-    std::printf("check frame: %s\n", path.c_str());
-    Frame f;
-    EXPECT_TRUE(plat::readFile(path, f.bytes));
-    f.w = 960;
-    f.h = 540;
-    EXPECT_EQ(f.bytes.size(), 54u + 960u * 3u * 540u);
-    return f;
-}
+using Frame = CheckFrame;
+// online_<name>.bmp
+Frame shootFrame(Gfx& g, const char* name) { return shootCheckFrame(g, std::string("online_") + name); }
 
 struct OnlineScreensGpu : ::testing::Test {
     harness::Harness bench;
