@@ -77,7 +77,7 @@ void friendRow(const Friend& f, float x, float y, float w, float u) {
 void friendsColumn(const Layout& l) {
     float u = l.u, x = l.x(80);
     uiText(x, 214 * u, 26 * u, rgba(kPaper, 1), "FRIENDS", 0, -0.06f);
-    accentLine(x, 250 * u, 600 * u);
+    accentLine(x, 250 * u, 64 * u);
     bool enter = textField(x, 274 * u, 424 * u, 60 * u, view.addName, "Add a rider by name");
     bool add = button(l.x(520), 274 * u, 160 * u, 60 * u, "ADD", true, false);
     if ((add || enter) && !view.addName.empty()) {
@@ -236,7 +236,7 @@ void garageColumn(const Layout& l) {
     }
     std::string title = !inGarage() || isGarageHost() ? "YOUR GARAGE" : session.garageHost + "'S GARAGE";
     uiText(x, top, 26 * u, rgba(kPaper, 1), title, 0, -0.06f);
-    accentLine(x, top + 36 * u, 1080 * u);
+    accentLine(x, top + 36 * u, 64 * u);
     float panelTop = top + 64 * u;
     if (!inGarage()) {
         noGarage(l, panelTop);

@@ -101,7 +101,7 @@ void onlineTick(float dt) {
     double local = nowMs();
     if (session.nextTickLogMs < local) {
         session.nextTickLogMs = local + kTickLogMs;
-        startupLog("tick");
+        startupLog(regionProbeRunning() ? "tick (probing)" : "tick");
     }
     pollArtDownloads();
     drain(lobbySocket, false);

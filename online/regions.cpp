@@ -110,7 +110,7 @@ bool probe(double now) {
                 p.nextSend[k] = now + kProbeGapMs;
             }
         }
-        int32_t state = socket.state.load();
+        WsState state = socket.state.load();
         if (p.pongs[k] >= kProbeAnswers || state == kWsFailed) continue;
         allDone = false;
         if (state == kWsOpen && p.sentAt[k] == 0 && now >= p.nextSend[k]) {
@@ -143,7 +143,7 @@ void pingLink(double now) {
     RegionPinger& p = pinger;
     int32_t b = chooseRegion();
     if (b == 0) return;
-    int32_t state = regionPingSocket.state.load();
+    WsState state = regionPingSocket.state.load();
     if (b != p.inUse || (state == kWsFailed && now > p.reconnectAt)) {
         p.inUse = b;
         session.regionPingMs = -1;

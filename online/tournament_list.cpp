@@ -51,9 +51,11 @@ void card(const Tournament& t, float x, double now, float u, bool clickable) {
     stateChip(t, now, x + 18 * u, y + 18 * u);
     int logo = tournamentArt(t, "logo");
     if (logo >= 0) uiGfx()->drawImage(logo, x + 360 * u, y + 16 * u, 92 * u, 92 * u, 1, false);
-    uiText(x + 24 * u, y + 364 * u, 22 * u, rgba(kPaper, 0.85f), clockText(t.start) + " - " + clockText(t.end), 0, 0);
     std::vector<std::string> lines = wrapLines(t.name, 50 * u, 422 * u);
+    // A name of two lines starts higher; the time moves up with it rather than run into it.
     float ly = y + (lines.size() > 1 ? 350 : 400) * u;
+    float timeY = y + (lines.size() > 1 ? 314 : 364) * u;
+    uiText(x + 24 * u, timeY, 22 * u, rgba(kPaper, 0.85f), clockText(t.start) + " - " + clockText(t.end), 0, 0);
     for (const std::string& line : lines) {
         uiText(x + 24 * u, ly, 50 * u, rgba(kWhite, 1), line, 0, -0.2f);
         ly += 50 * u;

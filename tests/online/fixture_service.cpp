@@ -538,6 +538,9 @@ void FixtureService::onText(const std::shared_ptr<FixtureConn>& c, const std::st
         if (FixtureRider* r = raceRider(me)) {
             r->left = true;
             finishRace();
+        } else {
+            leaveGarages(me);  // outside a race: the garage
+            sendLobbyAll();
         }
     }
 }
