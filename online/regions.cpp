@@ -187,6 +187,9 @@ void updateRegionPings(bool inOnlineRace) {
     RegionPinger& p = pinger;
     if (!session.signedIn) {
         if (regionPingSocket.state.load() != kWsIdle) regionPingSocket.close();
+        // An abandoned probe's connections go at once: nothing reaches the service once signed out.
+        if (p.probing)
+            for (int k = 1; k < kRegionCount; ++k) probeSockets[k].close();
         p.probing = false;
         p.inUse = -1;
         return;

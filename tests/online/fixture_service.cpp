@@ -305,6 +305,7 @@ void FixtureService::onOpen(const std::shared_ptr<FixtureConn>& c) {
             return;
         }
     if (c->path == "/play") {
+        ++lobbyConnections;
         c->text("{\"type\":\"hello\",\"now\":" + std::to_string(int64_t(serverNow())) + "}");
         if (faultFor(c->path) == Fault::Garbage) {
             c->text("this is not json");

@@ -116,6 +116,7 @@ struct FixtureService {
     std::shared_ptr<FixtureRaceState> race;
     int racesRun = 0;
     int connectionsAccepted = 0;
+    int lobbyConnections = 0;  // upgraded connections on "/play" (the region pings have their own)
 
     // Connections whose path starts with a key run that script when they open, instead of
     // the service; what they receive is kept in scriptReceived.

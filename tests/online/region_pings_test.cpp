@@ -49,6 +49,7 @@ TEST_F(RegionPings, AProbeMeasuresTheLiveRegionsAndReportsThem) {
             EXPECT_EQ(pingsOn(regionCodes[k]), 3) << regionCodes[k];
         }
     }
+    ASSERT_TRUE(pumpUntil([&] { return !service->receivedOf("pings").empty(); }, 3, false));
     auto reports = service->receivedOf("pings");
     ASSERT_EQ(reports.size(), 1u);
     JsonCursor c{reports[0].text.data(), reports[0].text.data() + reports[0].text.size()};
@@ -107,6 +108,7 @@ TEST_F(RegionPings, SigningOutAbandonsAProbe) {
     frame(false);
     EXPECT_FALSE(regionProbeRunning());
     EXPECT_EQ(regionPingSocket.state.load(), kWsIdle);
+    for (int k = 1; k < kRegionCount; ++k) EXPECT_EQ(probeSockets[k].state.load(), kWsIdle) << k;
     pumpFor(0.3, false);
     EXPECT_TRUE(service->receivedOf("pings").empty());
 }

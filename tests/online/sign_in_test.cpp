@@ -213,9 +213,9 @@ TEST_F(OnlineTest, ASignInThatCannotConnectSaysWhyAndDoesNotRetry) {
     ASSERT_TRUE(pumpUntil([] { return !session.pendingFirst.empty() ? false : accountForm.message != "Connecting..."; }));
     EXPECT_EQ(accountForm.message, "Can't reach the Kestrelvox server: server full (503)");
     EXPECT_EQ(lobbySocket.state.load(), kWsIdle);
-    int accepted = service->call([&] { return service->connectionsAccepted; });
+    int accepted = service->call([&] { return service->lobbyConnections; });
     pumpFor(0.5);
-    EXPECT_EQ(service->call([&] { return service->connectionsAccepted; }), accepted);
+    EXPECT_EQ(service->call([&] { return service->lobbyConnections; }), accepted);
 }
 
 TEST_F(OnlineTest, GarbageFromTheServiceIsDroppedAndTheSessionGoesOn) {
@@ -235,9 +235,9 @@ TEST_F(OnlineTest, ASessionSignedInElsewhereIsRevoked) {
     EXPECT_TRUE(accountForm.shown);
     EXPECT_EQ(accountForm.message, "You signed in on another PC.");
     EXPECT_EQ(lobbySocket.state.load(), kWsIdle);
-    int accepted = service->call([&] { return service->connectionsAccepted; });
+    int accepted = service->call([&] { return service->lobbyConnections; });
     pumpFor(0.5);
-    EXPECT_EQ(service->call([&] { return service->connectionsAccepted; }), accepted);
+    EXPECT_EQ(service->call([&] { return service->lobbyConnections; }), accepted);
 }
 
 TEST_F(OnlineTest, ALostLobbyReconnectsAndResumesTheSession) {
