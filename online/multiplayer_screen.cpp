@@ -253,6 +253,16 @@ void garageColumn(const Layout& l) {
 }
 }  // namespace
 
+bool onlineBackdrop(float inkAlpha, float barHeight) {
+    Gfx* g = uiGfx();
+    if (!g) return false;
+    float W = float(g->clientW), H = float(g->clientH);
+    uiRect(0, 0, W, H, rgba(0x030911, 0.6f));
+    uiRect(0, 0, W, H, rgba(kInk, inkAlpha));
+    uiRect(0, 0, W, barHeight, rgba(kLime, 1));
+    return true;
+}
+
 bool inGarage() { return !session.garageMembers.empty(); }
 bool isGarageHost() { return inGarage() && session.garageHost == session.onlineName; }
 
@@ -293,13 +303,9 @@ void screenMultiplayer() {
         onlineGate("Multiplayer");
         return;
     }
-    Gfx* g = uiGfx();
-    if (!g) return;
+    if (!onlineBackdrop(0.72f, 6 * uiUnit())) return;
     Layout l = layout();
-    float u = l.u, W = float(g->clientW), H = float(g->clientH);
-    uiRect(0, 0, W, H, rgba(0x030911, 0.6f));
-    uiRect(0, 0, W, H, rgba(kInk, 0.72f));
-    uiRect(0, 0, W, 6 * u, rgba(kLime, 1));
+    float u = l.u;
 
     uiText(l.x(80), 52 * u, 23 * u, rgba(kLime, 1), "ONLINE     /     " + session.onlineName, 0, -0.08f);
     uiText(l.x(80), 84 * u, 80 * u, rgba(kWhite, 1), "MULTIPLAYER", 0, -0.17f);

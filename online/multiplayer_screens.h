@@ -42,6 +42,10 @@ extern TournamentListView tournamentListView;
 // The details' selected reward tab.
 extern int32_t rewardTab;
 
+// The dimmed window under the signed-in online screens, with the lime bar along the top;
+// false without a renderer.
+bool onlineBackdrop(float inkAlpha, float barHeight);
+
 // The player is in a garage, and is its host.
 bool inGarage();
 bool isGarageHost();

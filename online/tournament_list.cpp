@@ -180,11 +180,7 @@ void screenTournaments() {
         return;
     }
     Gfx* g = uiGfx();
-    if (!g) return;
-    float W = float(g->clientW), H = float(g->clientH);
-    uiRect(0, 0, W, H, rgba(0x030911, 0.6f));
-    uiRect(0, 0, W, H, rgba(kInk, 0.8f));
-    uiRect(0, 0, W, H / 180, rgba(kLime, 1));
+    if (!g || !onlineBackdrop(0.8f, float(g->clientH) / 180)) return;
     const Tournament* t = findTournament(selectedTournamentId);
     if (!t) tournamentView = 0;
     if (tournamentView == 0) screenTournamentList();

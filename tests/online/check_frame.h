@@ -8,9 +8,20 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/run_state.h"
 #include "gfx/gfx.h"
 #include "platform/files.h"
 #include "platform/sdl/gl.h"
+#include "race/race.h"
+#include "ui/widget_anim.h"
+
+// The screens draw through g at 960 x 540, with every widget animation at its end.
+inline void drawCheckFramesWith(Gfx& g) {
+    race.gfx = &g;
+    g.onClientResize(960, 540);
+    uiAnim.clear();
+    uiNoAnimation = 1;
+}
 
 struct CheckFrame {
     std::string bytes;

@@ -33,10 +33,7 @@ struct OnlineScreensGpu : ::testing::Test {
         RaceSetup s;
         s.rivals = 3;
         bench.start(s);
-        race.gfx = &g;
-        g.onClientResize(960, 540);
-        uiAnim.clear();
-        uiNoAnimation = 1;
+        drawCheckFramesWith(g);
         session.onlineName = "YOU";
         onlineRace = OnlineRace{};
         onlineRace.active = true;
@@ -94,10 +91,7 @@ struct OnlineFixtureFrames : OnlineTest {
     Gfx& g = sharedGfx();
     void SetUp() override {
         OnlineTest::SetUp();
-        race.gfx = &g;
-        g.onClientResize(960, 540);
-        uiAnim.clear();
-        uiNoAnimation = 1;
+        drawCheckFramesWith(g);
     }
     void TearDown() override {
         race.gfx = nullptr;

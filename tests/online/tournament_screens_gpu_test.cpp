@@ -42,10 +42,7 @@ struct MenuScreensGpu : OnlineTest {
     Gfx& g = sharedGfx();
     void SetUp() override {
         OnlineTest::SetUp();
-        race.gfx = &g;
-        g.onClientResize(960, 540);
-        uiAnim.clear();
-        uiNoAnimation = 1;
+        drawCheckFramesWith(g);
         tournamentView = 0;
         selectedTournamentId.clear();
         tournamentListView = TournamentListView{};
