@@ -84,14 +84,12 @@ void endProbe(double now) {
     p.probing = false;
     p.nextProbe = now + kProbeEveryMs;
     p.inUse = -1;
-    std::string line = "region pings";
     for (int k = 1; k < kRegionCount; ++k) {
         regionPings[k] = p.best[k] < 1e8 ? p.best[k] : -1;
         probeSockets[k].close();
-        line += std::string(" ") + regionCodes[k] + "=" + std::to_string(std::llround(regionPings[k]));
     }
     sendPingReport();
-    startupLog(line.c_str());
+    startupLog(regionPingsLogLine().c_str());
 }
 
 // One frame of a probe; true once it has ended.
@@ -172,6 +170,13 @@ void pingLink(double now) {
     if (session.regionPingMs >= 0) session.shownPingMs = session.regionPingMs;
 }
 }  // namespace
+
+std::string regionPingsLogLine() {
+    std::string line = "region pings";
+    for (int k = 1; k < kRegionCount; ++k)
+        line += std::string(" ") + regionCodes[k] + "=" + std::to_string(std::llround(regionPings[k]));
+    return line;
+}
 
 bool regionProbeRunning() { return pinger.probing; }
 

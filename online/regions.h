@@ -23,6 +23,8 @@ void sendRegion();
 void sendPingReport();
 // Once a frame: the region probe and the ping connection.
 void updateRegionPings(bool inOnlineRace);
+// The start-up log's line of a probe: "region pings" and code=ms of each region, -1 unmeasured.
+std::string regionPingsLogLine();
 // A probe of the nine regions is under way (the online pump's log line says so).
 bool regionProbeRunning();
 // Closes the ping connections and forgets every measurement and the probe schedule (tests).

@@ -3,9 +3,7 @@
 // automatic and the manual choice, and a probe abandoned by signing out.
 #include "tests/online/online_fixture.h"
 
-#include "app/startup_log.h"
 #include "online/regions.h"
-#include "platform/files.h"
 
 namespace {
 struct RegionPings : OnlineTest {
@@ -60,11 +58,8 @@ TEST_F(RegionPings, AProbeMeasuresTheLiveRegionsAndReportsThem) {
     EXPECT_EQ(report.get("oc").type, JNull);
     EXPECT_EQ(report.get("weur").type, JNumber);
 
-    std::string log;
-    ASSERT_TRUE(plat::readFile(startupLogPath(), log));
-    size_t line = log.rfind("region pings wnam=");
-    ASSERT_NE(line, std::string::npos);
-    std::string text = log.substr(line, log.find('\r', line) - line);
+    std::string text = regionPingsLogLine();
+    EXPECT_EQ(text.rfind("region pings wnam=", 0), 0u) << text;
     EXPECT_NE(text.find(" afr=-1 "), std::string::npos) << text;
     EXPECT_EQ(text.substr(text.size() - 6), " oc=-1") << text;
 
