@@ -13,7 +13,3 @@ struct Kit {
     uint32_t suit = 0xD8102A;
     uint32_t helmet = 0xF2EFE9;
 };
-
-inline constexpr int kFinishCount = 5;
-// The paint finishes' names, by Kit::finish.
-inline constexpr const char* kFinishNames[kFinishCount] = {"Gloss", "Metallic", "Pearl", "Matte", "Chrome"};

@@ -20,6 +20,7 @@
 #include "ui/ui_shared.h"
 #include "ui/widget_draw.h"
 #include "ui/widgets.h"
+#include "world/sim/rig.h"
 
 namespace {
 constexpr uint32_t kAmber = 0xFFC653, kRed = 0xFF4E38, kGrey = 0x56636F, kWhite = 0xFFFFFF;
@@ -133,7 +134,7 @@ void memberCard(const GarageMember& m, float x, float y, float u) {
     uiText(x + 20 * u, y + 56 * u, nameSize, rgba(kWhite, 1), m.name, 0, -0.1f);
     const BikeSpec& bike = bikes[std::clamp(m.kit.bike, 0, kBikeCount - 1)];
     uiText(x + 20 * u, y + 104 * u, 22 * u, rgba(kPaper, 1), bike.bikeName, 0, 0);
-    std::string finish = kFinishNames[std::clamp(m.kit.finish, 0, kFinishCount - 1)];
+    std::string finish = paintFinishes[std::clamp(m.kit.finish, 0, kPaintFinishCount - 1)].name;
     uiText(x + 20 * u, y + 134 * u, 18 * u, rgba(kMist, 1), std::string(bike.bikeClass) + "  " + kDot + "  " + finish,
            0, 0);
     kitSwatches(x + 20 * u, y + 172 * u, m.kit, 34 * u);

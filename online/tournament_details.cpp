@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "app/input.h"
-#include "app/kit.h"
 #include "gfx/gfx.h"
 #include "online/client_messages.h"
 #include "online/leaderboard.h"
@@ -17,6 +16,7 @@
 #include "ui/ui_shared.h"
 #include "ui/widget_draw.h"
 #include "ui/widgets.h"
+#include "world/sim/rig.h"
 
 int32_t rewardTab = 0;
 
@@ -117,7 +117,7 @@ float rewards(const Tournament& t, float c, float y, float u) {
     y += 36 * u;
     CardRow row{c, y, 230 * u, 170 * u, u};
     if (r.money != 0) drawRewardCard(row, moneyText(r.money), "CAREER CASH", kAmber);
-    if (r.finish >= 0 && r.finish < kFinishCount) drawRewardCard(row, kFinishNames[r.finish], "BIKE FINISH", 0xC9CCD2);
+    if (r.finish >= 0 && r.finish < kPaintFinishCount) drawRewardCard(row, paintFinishes[r.finish].name, "BIKE FINISH", 0xC9CCD2);
     if (r.money == 0 && r.finish < 0) drawRewardCard(row, r.label.empty() ? "GLORY" : r.label, "REWARD", kLime);
     return y + 210 * u;
 }
