@@ -110,6 +110,20 @@ TEST_F(InputTest, TypedTextGoesToTheTargetUpToItsLimit) {
     EXPECT_EQ(empty, "");
 }
 
+TEST_F(InputTest, AnEscapeThatLeavesATextFieldIsNotTheScreensToo) {
+    using plat::EventKind;
+    std::string name;
+    input.textTarget = &name;
+    handleInputEvent(key(EventKind::KeyDown, 0x1B));
+    EXPECT_EQ(input.textTarget, nullptr);
+    EXPECT_FALSE(escapeForScreen());
+    input = Input{};  // the next frame
+    handleInputEvent(key(EventKind::KeyDown, 0x1B));
+    EXPECT_TRUE(escapeForScreen());
+    input.pressed[0x1B] = 0;
+    EXPECT_FALSE(escapeForScreen());
+}
+
 TEST_F(InputTest, ActionsReadEitherBoundKeyAndIgnoreUnboundOnes) {
     using plat::EventKind;
     KeyBindings keys = {};
