@@ -72,9 +72,9 @@ TEST_F(RegionPings, AProbeMeasuresTheLiveRegionsAndReportsThem) {
         }
     int before = pingsOn(regionCodes[fastest]);
     ASSERT_TRUE(pumpUntil([&] { return session.regionPingMs >= 0; }, 5, false));
-    EXPECT_GT(pingsOn(regionCodes[fastest]), before);
-    pumpFor(0.1, false);
+    // In the frame the answer came (a later one may have moved to a region now measured lower).
     EXPECT_EQ(session.shownPingMs, session.regionPingMs);
+    EXPECT_GT(pingsOn(regionCodes[fastest]), before);
 }
 
 TEST_F(RegionPings, AChosenRegionIsToldAndPinged) {
