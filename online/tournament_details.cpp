@@ -158,7 +158,7 @@ void screenTournamentDetails(const Tournament& t) {
     x += chip(x, r, t.format.empty() ? "SOLO" : upperCase(t.format), t.theme[0], kWhite) + 8 * u;
     x += chip(x, r, lapsText(t.laps), kChip, kPaper) + 8 * u;
     x += chip(x, r, "FROSTBITE CIRCUIT", kChip, kPaper) + 8 * u;
-    if (int32_t region = chooseRegion()) chip(x, r, "RACES IN " + upperCase(regionNames[region]), kChip, kPaper);
+    if (int32_t region = chooseRegion()) chip(x, r, "RACES IN " + upperCase(kRegionNames[region]), kChip, kPaper);
 
     float b = r + 66 * u;
     if (live) {
