@@ -329,8 +329,9 @@ struct Gfx {
     float textWidth(float px, const std::string& text) const;
     float drawText(float x, float y, float px, const Vec4& col, const std::string& text, int align, float shear);
 
-    // Ends the frame: the 2-D layer, an optional screenshot, then the present.
-    void present(const std::string& path = std::string());
+    // Ends the frame: the 2-D layer, an optional screenshot, then the present. The screenshot's
+    // missing folders are made; false (and a startup.log line) when it could not be written.
+    bool present(const std::string& path = std::string());
 
     // Scene resources. Indices stay valid when the driver refuses a buffer or texture: the
     // entry is kept with no GL object and is never drawn.

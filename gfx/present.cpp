@@ -2,6 +2,7 @@
 // window and the buffer swap.
 #include <algorithm>
 
+#include "app/startup_log.h"
 #include "gfx/bmp.h"
 #include "gfx/gfx.h"
 #include "platform/files.h"
@@ -57,30 +58,36 @@ void drawUiLayer(Gfx& g) {
     glDisable(GL_FRAMEBUFFER_SRGB);
 }
 
-void saveScreenshot(const Gfx& g, const std::string& path) {
+// The developer runs name files in folders nobody made yet ("build/", a shot folder): the
+// folder is made here, and a file that still cannot be written is said in the log.
+bool saveScreenshot(const Gfx& g, const std::string& path) {
     int w = g.swapChain.width, h = g.swapChain.height;
-    if (!g.swapChain.rgbaView || w <= 0 || h <= 0) return;
+    if (!g.swapChain.rgbaView || w <= 0 || h <= 0) return false;
     std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glGetTextureImage(g.swapChain.rgbaView, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(pixels.size()), pixels.data());
     std::string err;
-    plat::writeFileAtomic(path, encodeBmp(pixels.data(), w, h, size_t(w) * 4), err);
+    size_t slash = path.rfind('/');
+    bool written = (slash == std::string::npos || slash == 0 || plat::makeFolders(path.substr(0, slash), err)) &&
+                   plat::writeFileAtomic(path, encodeBmp(pixels.data(), w, h, size_t(w) * 4), err);
+    if (!written) startupLog(("Screenshot not saved: " + err).c_str());
+    return written;
 }
 
 }  // namespace
 
-void Gfx::present(const std::string& path) {
+bool Gfx::present(const std::string& path) {
     if (!context) {
         uiVerts.clear();
         uiBatches.clear();
-        return;
+        return path.empty();
     }
     if (!uiVerts.empty()) drawUiLayer(*this);
     uiVerts.clear();
     uiBatches.clear();
 
-    if (!path.empty()) saveScreenshot(*this, path);
+    bool saved = path.empty() || saveScreenshot(*this, path);
 
     // The window shows the image upside down from its memory order: copy it flipped, as raw
     // bytes (no sRGB conversion on the way).
@@ -99,4 +106,5 @@ void Gfx::present(const std::string& path) {
     }
     plat::swapWindow(hwnd);
     occluded = plat::windowMinimised(hwnd) ? 1 : 0;
+    return saved;
 }

@@ -5,10 +5,6 @@
 uint8_t testShotRequest = 0;
 std::string testShotName;
 
-void captureTrailer(int shot) { (void)shot; }
-void captureGameplay(int shot) { (void)shot; }
-void scoutTrack(int trackId) { (void)trackId; }
-
 void mqTestStep(float dt) {
     (void)dt;
     running = false;

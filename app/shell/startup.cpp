@@ -207,8 +207,8 @@ void readSettings() {
     interactiveRun = k.interactive;
     if (k.mpTest) {
         Paths::profilesFolder = exeFolder() + "build/mptest";
-        std::string ignored;
-        plat::makeFolder(Paths::profilesFolder, ignored);
+        std::string err;
+        if (!plat::makeFolders(Paths::profilesFolder, err)) startupLog(err.c_str());
         Paths::legacySettingsFile.clear();
         s.vol = 0;
     }
