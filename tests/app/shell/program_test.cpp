@@ -113,11 +113,32 @@ TEST_F(ProgramTest, InstrumentCheckRunsToItsEndAndLogsStartUpInOrder) {
 
 TEST_F(ProgramTest, UiCheckWritesItsTwentySixFramesAndTheUpdateScreen) {
     if (!assetsBuiltIn()) GTEST_SKIP() << "the generated assets are not in " KV_ASSET_DIR;
+    fs::remove_all(dir / "build");  // the captures make their folder
     ProgramRun r = start(KV_PROGRAM, "--uicheck");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText << r.log;
     EXPECT_TRUE(fs::exists(dir / "build" / "update.bmp"));
     for (int i = 1; i <= 26; ++i) EXPECT_TRUE(fs::exists(dir / "build" / ("ui" + std::to_string(i) + ".bmp"))) << i;
     EXPECT_FALSE(fs::exists(dir / "build" / "ui27.bmp"));
+}
+
+TEST_F(ProgramTest, TheTrackScoutLogsBothTracksLoopsAndRampsAndEnds) {
+    if (!assetsBuiltIn()) GTEST_SKIP() << "the generated assets are not in " KV_ASSET_DIR;
+    ProgramRun r = start(KV_PROGRAM, "--trailer 3 --trscout");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText << r.log;
+    std::vector<std::string> heads, samples;
+    for (const std::string& l : lines(r.log)) {
+        if (l.rfind("scout track ", 0) == 0) heads.push_back(l);
+        if (l.rfind("d ", 0) == 0) samples.push_back(l);
+    }
+    // Neon City is laid out as Frostbite Circuit: both report track kind 0.
+    ASSERT_EQ(heads.size(), 2u) << r.log;
+    EXPECT_EQ(heads[0].rfind("scout track 0 LT ", 0), 0u) << heads[0];
+    EXPECT_EQ(heads[0], heads[1]);
+    EXPECT_NE(r.log.find("\nloop t0 "), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("\nramp t "), std::string::npos) << r.log;
+    ASSERT_FALSE(samples.empty());
+    EXPECT_EQ(samples[0].rfind("d 0 k ", 0), 0u) << samples[0];
+    EXPECT_FALSE(fs::exists(dir / "trailer")) << "scouting captures nothing";
 }
 
 TEST_F(ProgramTest, InteractiveRunHoldsOnReadyAndClosingTheWindowShutsDown) {

@@ -1,0 +1,46 @@
+// A race to film on the real renderer, small: the embedded sky and bike model, the race
+// started on Frostbite Circuit, the renderer at the given client size. For the capture's
+// drawing test and its benchmark; the game's own start-up does the same at 1920 x 1080.
+#pragma once
+#include <string>
+
+#include "app/random.h"
+#include "audio/audio_engine.h"
+#include "gfx/gfx.h"
+#include "gfx/glb_loader.h"
+#include "race/race.h"
+#include "race/track_select.h"
+#include "world/sim/models.h"
+
+namespace capture_scene {
+
+inline AudioEngine& silentAudio() {
+    static AudioEngine a;
+    return a;
+}
+
+// False with the reason when an asset cannot be read or the race cannot start.
+inline bool filmSet(Gfx& g, int width, int height, std::string& err) {
+    g.onClientResize(width, height);
+    static bool loaded = false;
+    if (!loaded) {
+        if (!g.loadSky("assets/alps_field_4k.hdr", err)) return false;
+        if (!loadGlb("assets/dazo-summit.glb", bikeModel, err)) return false;
+        loaded = true;
+    }
+    gameRng().seed(kGameRngSeed);
+    builtTrackId = -1;
+    trackScene = {};
+    trackScene.resetLevel = [&g] { g.resetLevel(); };
+    race.settings = Settings{};
+    race.settings.msaa = 1;
+    GraphicsSettings gs;
+    copyGraphicsBlock(gs, race.settings);
+    gs.vsync = 0;
+    g.applySettings(gs);
+    if (!race.init(&g, &silentAudio(), err)) return false;
+    buildTrack(0);
+    return true;
+}
+
+}  // namespace capture_scene
