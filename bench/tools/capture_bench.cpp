@@ -1,0 +1,65 @@
+// A trailer capture on Mesa's software GL at 640 x 360: shot 1 ("side nitro", 132 saved
+// frames after 24 still ones) with the trailer run's graphics, preset 4, at 4x and at 1x
+// multisampling. Each iteration is the whole capture; the counter is the frames rendered and
+// presented (saved ones written as BMP files) per second of wall time.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/paths.h"
+#include "app/run_state.h"
+#include "platform/sdl/window.h"
+#include "tests/tools/capture_scene.h"
+#include "tools/capture_tools.h"
+#include "tools/trailer_shots.h"
+
+namespace {
+
+Gfx* benchGfx() {
+    static Gfx* gfx = [] {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        std::string err;
+        plat::Window* w = plat::createWindow("Kestrelvox", err);
+        Gfx* g = new Gfx;
+        if (!w || !g->init(w, err)) return static_cast<Gfx*>(nullptr);
+        return g;
+    }();
+    return gfx;
+}
+
+void BM_TrailerCapture(benchmark::State& state) {
+    Gfx* g = benchGfx();
+    std::string err;
+    if (!g || !capture_scene::filmSet(*g, 640, 360, err)) {
+        state.SkipWithError(("no renderer or film set: " + err).c_str());
+        return;
+    }
+    Settings s;
+    s.applyPreset(4);
+    s.msaa = int(state.range(0));
+    s.vsync = false;
+    GraphicsSettings gs;
+    copyGraphicsBlock(gs, s);
+    g->applySettings(gs);
+    namespace fs = std::filesystem;
+    fs::path folder = fs::temp_directory_path() / ("kv_capture_bench_" + std::to_string(::getpid()));
+    Paths::programFolder = folder.string() + "/";
+    const int frames = shotFrameCount(trailerShots[1].seconds) + 24;
+    double seconds = 0;
+    for (auto _ : state) {
+        running = true;
+        auto t0 = std::chrono::steady_clock::now();
+        captureTrailer(1);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.counters["fps"] = double(frames) * double(state.iterations()) / seconds;
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_TrailerCapture)->ArgName("msaa")->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
