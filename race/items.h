@@ -9,6 +9,17 @@ struct Race;
 struct Rider;
 
 inline constexpr int32_t kItemCount = 8;  // id 0 is "no item"
+// The item ids a rider's heldItem holds.
+enum ItemId : int32_t {
+    kNoItem = 0,
+    kOilSlick = 1,
+    kShockwave = 2,
+    kEmp = 3,
+    kGoldenDuck = 4,
+    kDuckBlock = 5,
+    kMegaSlick = 6,
+    kDecoyBox = 7,
+};
 // Shown when an item is picked up and held, by item id; id 0 is empty.
 extern const char* const itemNames[kItemCount];
 // What a box gives: entry (raw draw mod 12), the same table everywhere on the track.

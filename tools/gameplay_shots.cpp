@@ -9,6 +9,7 @@
 #include "app/random.h"
 #include "gfx/gfx.h"
 #include "race/menu_screen.h"
+#include "race/items.h"
 #include "race/race.h"
 #include "race/track_query.h"
 #include "tools/shot_routines.h"
@@ -69,7 +70,6 @@ KeyArtCamera keyArtCamera(const char* text) {
 
 namespace {
 const Vec3 kUp{0, 1, 0};
-enum Item : int32_t { kShockwave = 2, kEmp = 3, kGoldenDuck = 4, kDuckBlock = 5, kMegaSlick = 6, kDecoyBox = 7 };
 
 // Process-lifetime state of the scripts: the smoothed eyes of the time-of-day rows and of
 // the side-on whack, the key-art anchor, and the lake rows' last logged half second.
@@ -321,11 +321,7 @@ void placeForRow(int row) {
 float stuntArena(Rider& p, float t) {
     if (p.airborne && !shotFirstEvent) {
         shotFirstEvent = true;
-        p.aiTrickPlanned = true;
-        p.aiFlips = 1;
-        p.aiSpins = 0;
-        p.aiSuperman = 1;
-        p.aiGrabPlan = 0;
+        planFlipSuperman(p);
         logFilmEvent(t, "launch");
         race.showScoreLine("Air!", 0);
     }
@@ -502,18 +498,7 @@ float stepGameplayShot(int row, float t) {
         p.nitroOn = true;
         race.nitro = std::max(1 - 0.3f * t, 0.1f);
         return 1;
-    case 5:
-        if (t > 1 && !shotFirstEvent) {
-            shotFirstEvent = true;
-            race.shoveCooldown = 0;
-            race.startShove(0);
-            logFilmEvent(t, "shove");
-        }
-        if (shotFirstEvent && shotPartner && shotPartner->crashed && !shotSecondEvent) {
-            shotSecondEvent = true;
-            logFilmEvent(t, "quack");
-        }
-        return 1;
+    case 5: shoveForQuack(t, 1); return 1;
     case 6: return stuntArena(p, t);
     case 8:
         if (t < 0.05f && !shotSecondEvent) {

@@ -111,6 +111,27 @@ void placePack(const std::vector<Rider*>& riders, float s0, float speed0, float 
     }
 }
 
+void planFlipSuperman(Rider& r) {
+    r.aiTrickPlanned = true;
+    r.aiFlips = 1;
+    r.aiSpins = 0;
+    r.aiSuperman = 1;
+    r.aiGrabPlan = 0;
+}
+
+void shoveForQuack(float t, float at) {
+    if (t > at && !shotFirstEvent) {
+        shotFirstEvent = true;
+        race.shoveCooldown = 0;
+        race.startShove(0);
+        logFilmEvent(t, "shove");
+    }
+    if (shotFirstEvent && shotPartner && shotPartner->crashed && !shotSecondEvent) {
+        shotSecondEvent = true;
+        logFilmEvent(t, "quack");
+    }
+}
+
 void smoothEye(Vec3& eye, const Vec3& goal, float t, float k) {
     if (t < 0.02f) eye = goal;
     else eye = eye + (goal - eye) * k;

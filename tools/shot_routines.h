@@ -51,6 +51,12 @@ void placePack(const std::vector<Rider*>& riders, float s0, float speed0, float 
 // +a for odd i, -a for even i.
 inline float alternate(int i, float a) { return (i % 2) ? a : -a; }
 
+// The take-off trick the shots script: planned, one flip, no spin, a superman, no grab.
+void planFlipSuperman(Rider& r);
+// Once the shot time passes at: the player shoves the nearest rider on either side ("shove");
+// then, once, when the partner is down ("quack").
+void shoveForQuack(float t, float at);
+
 // Smooths a camera eye towards its goal: the goal itself at the start of a shot (t below
 // 0.02), else a step of k of the way.
 void smoothEye(Vec3& eye, const Vec3& goal, float t, float k);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "gfx/gfx.h"
+#include "race/items.h"
 #include "race/race.h"
 #include "tools/shot_routines.h"
 
@@ -16,7 +17,6 @@ const TrailerShot trailerShots[kTrailerShotCount] = {
 
 namespace {
 const Vec3 kUp{0, 1, 0};
-constexpr int kShockwave = 2;
 
 // The smoothed eyes of shots 2, 4, 6, 9 and 10 and shot 9's lane, kept for the process.
 Vec3 neonEye, rampEye, duckEye, crashEye;
@@ -128,11 +128,7 @@ float skyReveal(const Vec3& P, float t) {
 float rampFlip(Rider& p, const Vec3& P, const Vec3& F, const Vec3& S, float t) {
     if (p.airborne && !shotFirstEvent) {
         shotFirstEvent = true;
-        p.aiTrickPlanned = true;
-        p.aiFlips = 1;
-        p.aiSpins = 0;
-        p.aiSuperman = 1;
-        p.aiGrabPlan = 0;
+        planFlipSuperman(p);
         logFilmEvent(t, "launch");
     }
     if (shotFirstEvent && !p.airborne && !shotSecondEvent) {
@@ -148,16 +144,7 @@ float rampFlip(Rider& p, const Vec3& P, const Vec3& F, const Vec3& S, float t) {
 }
 
 float duckShot(const Vec3& P, const Vec3& F, const Vec3& S, float t) {
-    if (t > 0.45f && !shotFirstEvent) {
-        shotFirstEvent = true;
-        race.shoveCooldown = 0;
-        race.startShove(0);
-        logFilmEvent(t, "shove");
-    }
-    if (shotFirstEvent && shotPartner && shotPartner->crashed && !shotSecondEvent) {
-        shotSecondEvent = true;
-        logFilmEvent(t, "quack");
-    }
+    shoveForQuack(t, 0.45f);
     Vec3 B = shotPartner ? bodyOf(*shotPartner) : P;
     smoothEye(duckEye, P + 5.2f * F + 0.4f * S + 1.25f * kUp, t, 0.25f);
     Vec3 target = shotSecondEvent ? P + (B - P) * 0.35f + 0.85f * kUp : (P + B) * 0.5f + 0.85f * kUp;

@@ -12,8 +12,8 @@
 #include "app/settings.h"
 #include "gfx/frame_stats.h"
 #include "platform/sdl/gl.h"
-#include "platform/sdl/window.h"
 #include "tests/gfx/box_scene.h"
+#include "tests/gfx/offscreen_gfx.h"
 
 namespace {
 
@@ -76,12 +76,9 @@ void buildScene(Gfx& g) {
 
 Gfx* benchGfx() {
     static Gfx* gfx = [] {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
         std::string err;
-        plat::Window* w = plat::createWindow("Kestrelvox", err);
-        Gfx* g = new Gfx;
-        if (!w || !g->init(w, err)) return static_cast<Gfx*>(nullptr);
+        Gfx* g = newOffscreenGfx(err);
+        if (!g) return static_cast<Gfx*>(nullptr);
         g->onClientResize(640, 360);
         if (!g->loadSky("assets/alps_field_4k.hdr", err)) return static_cast<Gfx*>(nullptr);
         g->growClouds();

@@ -12,7 +12,7 @@
 
 #include "app/paths.h"
 #include "app/run_state.h"
-#include "platform/sdl/window.h"
+#include "tests/gfx/offscreen_gfx.h"
 #include "tests/tools/capture_scene.h"
 #include "tools/capture_tools.h"
 #include "tools/trailer_shots.h"
@@ -21,13 +21,8 @@ namespace {
 
 Gfx* benchGfx() {
     static Gfx* gfx = [] {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
         std::string err;
-        plat::Window* w = plat::createWindow("Kestrelvox", err);
-        Gfx* g = new Gfx;
-        if (!w || !g->init(w, err)) return static_cast<Gfx*>(nullptr);
-        return g;
+        return newOffscreenGfx(err);
     }();
     return gfx;
 }

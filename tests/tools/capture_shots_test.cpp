@@ -18,6 +18,7 @@
 #include "race/race.h"
 #include "race/track_query.h"
 #include "tests/race/race_harness.h"
+#include "tests/text_file.h"
 #include "tools/capture_tools.h"
 #include "tools/gameplay_shots.h"
 #include "tools/shot_routines.h"
@@ -29,23 +30,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::string readText(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::stringstream s(text);
-    std::string line;
-    while (std::getline(s, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.push_back(line);
-    }
-    return out;
-}
 
 // A race to shoot in, and a program folder of the test's own for the shot folders.
 struct ShotTest : ::testing::Test {

@@ -11,26 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/text_file.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-std::string readText(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::stringstream s(text);
-    std::string line;
-    while (std::getline(s, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.push_back(line);
-    }
-    return out;
-}
 
 // The runs check start-up, logs and captures, not the picture: self-starting races draw at one
 // sample and half scale, with the scenery's least detail, a small shadow map and few cloud
