@@ -68,7 +68,13 @@ void cinemaCamera(const Vec3& eye, const Vec3& target, float fovDeg, float roll)
     cam.eye = eye;
     cam.target = target;
     cam.up = cinemaUp(target - eye, roll);
-    cam.fov = fovDeg;  // the scene submission turns it into radians with the 0.08 m near plane
+    cam.fov = fovDeg;
+    // What the scene submission hands the renderer, with the projection for the window's aspect.
+    cam.position = eye;
+    cam.view = lookAt(eye, target, cam.up);
+    cam.fovRadians = fovDeg * 0.017453294f;
+    cam.nearZ = 0.08f;
+    cam.offCentre = false;
 }
 
 void placeRider(Rider* r, float s, float d, float v) {

@@ -10,6 +10,7 @@
 #include "gfx/glb_loader.h"
 #include "race/race.h"
 #include "race/track_select.h"
+#include "world/rig_drawing.h"
 #include "world/sim/models.h"
 
 namespace capture_scene {
@@ -39,6 +40,13 @@ inline bool filmSet(Gfx& g, int width, int height, std::string& err) {
     gs.vsync = 0;
     g.applySettings(gs);
     if (!race.init(&g, &silentAudio(), err)) return false;
+    static bool uploaded = false;
+    if (!uploaded) {
+        uploadRigMeshes(race.rig, g);
+        g.baseMeshCount = g.meshes.size();
+        g.baseTextureCount = g.textures.size();
+        uploaded = true;
+    }
     buildTrack(0);
     return true;
 }

@@ -131,6 +131,26 @@ TEST_F(ShotTest, TheTrackFrameIsFlatUnitForwardAndSideVectors) {
     }
 }
 
+TEST_F(ShotTest, TheFilmCameraIsTheViewTheRendererGets) {
+    race.camera.offCentre = true;
+    cinemaCamera({0, 2, 0}, {0, 2, -10}, 50, 0.1f);
+    const RaceCamera& c = race.camera;
+    // Rolled about the viewing direction: the up vector leans towards (-dz, dx).
+    EXPECT_NEAR(c.up.x, std::sin(0.1f), 1e-6f);
+    EXPECT_NEAR(c.up.y, std::cos(0.1f), 1e-6f);
+    EXPECT_EQ(c.up.z, 0);
+    EXPECT_EQ(c.position.y, 2);
+    Mat4 view = lookAt({0, 2, 0}, {0, 2, -10}, c.up);
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(c.view.m[i], view.m[i]) << i;
+    EXPECT_NEAR(c.fovRadians, 50 * kPi / 180, 1e-6f);
+    EXPECT_EQ(c.nearZ, 0.08f);
+    EXPECT_FALSE(c.offCentre);
+    // Looking straight down there is no horizontal direction to roll towards.
+    cinemaCamera({0, 10, 0}, {0, 0, 0}, 40, 0.3f);
+    EXPECT_EQ(race.camera.up.x, 0);
+    EXPECT_EQ(race.camera.up.z, 0);
+}
+
 TEST_F(ShotTest, APackIsSpreadBehindItsLeaderInPairsFromTheSharedSequence) {
     std::vector<Rider*> o = otherRiders();
     ASSERT_EQ(o.size(), 7u);
