@@ -1,7 +1,8 @@
 // A trailer capture on Mesa's software GL at 640 x 360: shot 1 ("side nitro", 132 saved
-// frames after 24 still ones) with the trailer run's graphics, preset 4, at 4x and at 1x
-// multisampling. Each iteration is the whole capture; the counter is the frames rendered and
-// presented (saved ones written as BMP files) per second of wall time.
+// frames after 24 still ones) with the trailer run's graphics, preset 4, at 1x and at 4x
+// multisampling, after one capture that is not timed. Each iteration is the whole capture;
+// the counter is the frames rendered and presented (saved ones written as BMP files) per
+// second of wall time.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -44,6 +45,13 @@ void BM_TrailerCapture(benchmark::State& state) {
     namespace fs = std::filesystem;
     fs::path folder = fs::temp_directory_path() / ("kv_capture_bench_" + std::to_string(::getpid()));
     Paths::programFolder = folder.string() + "/";
+    // Software GL compiles its shader variants on their first draws: one capture untimed.
+    static bool warm = false;
+    if (!warm) {
+        running = true;
+        captureTrailer(1);
+        warm = true;
+    }
     const int frames = shotFrameCount(trailerShots[1].seconds) + 24;
     double seconds = 0;
     for (auto _ : state) {
