@@ -8,6 +8,7 @@
 #include "app/input.h"
 #include "race/race.h"
 #include "race/race_tables.h"
+#include "ui/kit_palette.h"
 #include "ui/screens.h"
 #include "ui/settings_commit.h"
 #include "ui/text_format.h"
@@ -20,10 +21,6 @@ constexpr int kEnter = 0x0D, kEscape = 0x1B, kLeft = 0x25, kRight = 0x27, kKeyA 
 constexpr uint32_t kGold = 0xFFC653, kGreen = 0x7DFF9A, kRed = 0xFF4E38;
 const char* const kShort = "Not enough money: win career events";
 
-constexpr int kPaletteSize = 15;
-constexpr uint32_t kKitPalette[kPaletteSize] = {0xD8102A, 0xFF7A00, 0xFFC400, 0x27B85A, 0x14A3A3,
-                                                0x1F8FFF, 0x2340C8, 0x8F5BFF, 0xFF3D9A, 0xF2EFE9,
-                                                0xC9CCD2, 0x6B6E75, 0x151216, 0x5A3A22, 0x0B5D3B};
 
 constexpr int kFinishCount = 5;
 const char* const kFinishNames[kFinishCount] = {"Gloss", "Metallic", "Pearl", "Matte", "Chrome"};
@@ -53,12 +50,12 @@ void kitChanged() {
 void colourRow(float x, float y, const char* label, uint32_t& colour) {
     float u = uiUnit();
     uiText(x, y, 24 * u, rgba(kPaper, 0.8f), label, 0, 0);
-    for (int i = 0; i < kPaletteSize; ++i) {
+    for (int i = 0; i < kKitPaletteSize; ++i) {
         float sx = x + 42 * u * float(i), sy = y + 32 * u;
-        if (colour == kKitPalette[i]) uiRect(sx - 4 * u, sy - 4 * u, 42 * u, 42 * u, rgba(0xFFFFFF, 1));
-        uiRect(sx, sy, 34 * u, 34 * u, rgba(kKitPalette[i], 1));
+        if (colour == kitPalette[i]) uiRect(sx - 4 * u, sy - 4 * u, 42 * u, 42 * u, rgba(0xFFFFFF, 1));
+        uiRect(sx, sy, 34 * u, 34 * u, rgba(kitPalette[i], 1));
         if (input.clicked && mouseIn(sx, sy, 34 * u, 34 * u)) {
-            colour = kKitPalette[i];
+            colour = kitPalette[i];
             kitChanged();
         }
     }
