@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -145,8 +147,25 @@ TEST(GfxPresent, AMarkerForAMissingPictureDrawsWithTheAtlas) {
 
 TEST(GfxPresent, AScreenshotThatCannotBeWrittenStillPresents) {
     Gfx& g = sharedGfx();
+    // A folder that cannot be made, even by root: a plain file stands where it should be.
+    std::string blocker = "/tmp/kv_present_blocker_" + std::to_string(::getpid());
+    std::string err;
+    ASSERT_TRUE(plat::writeFileAtomic(blocker, "a file", err)) << err;
     g.drawRect(0, 0, 4, 4, {1, 1, 1, 1});
-    g.present("/nonexistent-folder/shot.bmp");
+    EXPECT_FALSE(g.present(blocker + "/shots/shot.bmp"));
     EXPECT_TRUE(g.uiVerts.empty());
-    EXPECT_FALSE(plat::fileExists("/nonexistent-folder/shot.bmp"));
+    EXPECT_FALSE(plat::fileExists(blocker + "/shots/shot.bmp"));
+    plat::removeFile(blocker);
+}
+
+TEST(GfxPresent, AScreenshotMakesTheFoldersItsPathNames) {
+    Gfx& g = sharedGfx();
+    std::string root = "/tmp/kv_present_folders_" + std::to_string(::getpid());
+    std::string path = root + "/build/shot1/f00000.bmp";
+    EXPECT_TRUE(g.present(path));
+    std::string bytes;
+    EXPECT_TRUE(plat::readFile(path, bytes));
+    EXPECT_EQ(bytes.substr(0, 2), "BM");
+    plat::removeFile(path);
+    for (const char* f : {"/build/shot1", "/build", ""}) ::rmdir((root + f).c_str());
 }
