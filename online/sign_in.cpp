@@ -24,8 +24,6 @@
 #include "ui/ui_shared.h"
 
 namespace {
-constexpr size_t kNameMax = 16;
-constexpr size_t kPasswordMin = 6;
 constexpr size_t kProtectedFileMax = 65536;
 
 void focusWith(const char* message, int32_t field) {
@@ -112,9 +110,9 @@ bool readProtectedFile(const std::string& path, std::string& plain) {
 
 void submitOnlineAccount() {
     AccountForm& f = accountForm;
-    if (f.name.empty() || f.name.size() > kNameMax || badNameChar(f.name) >= 0)
+    if (f.name.empty() || f.name.size() > kAccountNameMax || badNameChar(f.name) >= 0)
         return focusWith("Use 1-16 letters, numbers, _ or - in your name.", 0);
-    if (f.password.size() < kPasswordMin) return focusWith("Use a password of at least 6 characters.", 1);
+    if (f.password.size() < kAccountPasswordMin) return focusWith("Use a password of at least 6 characters.", 1);
     if (f.createMode && f.password != f.confirm) {
         f.wipePasswords();
         return focusWith("Passwords do not match.", 1);

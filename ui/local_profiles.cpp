@@ -19,10 +19,6 @@
 #include "ui/ui_shared.h"
 
 namespace {
-
-constexpr size_t kNameMax = 16;  // the form's typing limit
-constexpr size_t kPasswordMin = 6;
-
 const char* const kBadName = "Use letters, numbers, _ or - in your name.";
 const char* const kSignInFailed = "Check your username and password.";
 
@@ -92,7 +88,7 @@ bool nameTakenInOtherCase(const std::string& name) {
 
 void create(const std::string& profile, uint32_t iterations) {
     const AccountForm& f = accountForm;
-    if (f.password.size() < kPasswordMin) return fail("Use at least 6 characters.", 1);
+    if (f.password.size() < kAccountPasswordMin) return fail("Use at least 6 characters.", 1);
     if (f.password != f.confirm) {
         accountForm.wipePasswords();
         return fail("Passwords do not match.", 1);
@@ -123,7 +119,7 @@ void create(const std::string& profile, uint32_t iterations) {
 }  // namespace
 
 bool validRiderName(const std::string& name) {
-    return !name.empty() && name.size() <= kNameMax && badNameChar(name) < 0;
+    return !name.empty() && name.size() <= kAccountNameMax && badNameChar(name) < 0;
 }
 
 bool hashPassword(uint8_t (&profile)[kProfileFileBytes], uint32_t iterations) {

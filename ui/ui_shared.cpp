@@ -10,8 +10,6 @@ std::string toastText;
 float toastTime = -10;
 
 namespace {
-constexpr size_t kPasswordMax = 96;
-
 void wipeText(std::string& s) {
     plat::wipeBytes(s.data(), s.size());
     s.clear();
@@ -22,7 +20,7 @@ void wipeText(std::string& s) {
 void makeRoomUntraced(std::string& field) {
     if (field.size() < field.capacity()) return;
     std::string bigger;
-    bigger.reserve(kPasswordMax);
+    bigger.reserve(kAccountPasswordMax);
     bigger.assign(field);
     field.swap(bigger);
     wipeText(bigger);
@@ -39,7 +37,7 @@ void typeIntoAccountForm(char c) {
                          : accountForm.focus == 2 ? &accountForm.confirm
                                                   : &accountForm.name;
     if (field != &accountForm.name) makeRoomUntraced(*field);
-    typeChar(*field, c, accountForm.focus == 0 ? 16 : kPasswordMax);
+    typeChar(*field, c, accountForm.focus == 0 ? kAccountNameMax : kAccountPasswordMax);
 }
 
 void showToast(const std::string& text, float now) {

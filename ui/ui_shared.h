@@ -1,6 +1,7 @@
 // What the menus share with the shell: the account form, the toast, the logo (drawn in
 // menu_backdrop.cpp) and the colour helper every screen uses.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,8 +23,12 @@ extern AccountForm accountForm;
 // The player chose PLAY OFFLINE: the account screen shows the local profile form.
 extern bool playOffline;
 
-// Typed character c into the form's focused field: 16 characters for the name, 96 for the
-// two password fields.
+// What the account form takes: a name of 1 to 16 characters, passwords of 6 to 96.
+inline constexpr size_t kAccountNameMax = 16;
+inline constexpr size_t kAccountPasswordMin = 6;
+inline constexpr size_t kAccountPasswordMax = 96;
+
+// Typed character c into the form's focused field, up to the form's limits.
 void typeIntoAccountForm(char c);
 
 // A one-line notice shown for 3 s from the race time it was set at.

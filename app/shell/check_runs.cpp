@@ -13,7 +13,7 @@
 #include "platform/files.h"
 #include "race/race.h"
 #include "race/track.h"
-#include "tools/capture_tools.h"
+#include "tools/online_test_scripts.h"
 #include "ui/replay_photo.h"
 #include "ui/screens.h"
 #include "ui/ui_shared.h"
@@ -205,9 +205,9 @@ void automaticRunChecks() {
 void chooseCapturePath(std::string& path) {
     const RunKind& k = loop.kind;
     const std::string& folder = Paths::programFolder;
-    if (k.mpTest && testShotRequest) {
+    if (k.mpTest && testShotPending) {
         path = folder + "build/" + testShotName + ".bmp";
-        testShotRequest = 0;
+        testShotPending = false;
         startupLog(("mptest shot " + testShotName).c_str());
     }
     int n = int(loop.logFrames);

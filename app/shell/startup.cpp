@@ -42,6 +42,7 @@
 #include "race/track_file.h"
 #include "race/track_spline.h"
 #include "tools/capture_tools.h"
+#include "tools/online_test_scripts.h"
 #include "ui/local_profiles.h"
 #include "ui/screens.h"
 #include "ui/settings_commit.h"
@@ -91,20 +92,6 @@ void loadingTo(float target, const char* step) {
 void loadModelOrDie(const char* file, GModel& model, const char* failure) {
     std::string err;
     if (!loadGlb(Paths::programFolder + "assets/" + file, model, err)) fatalError(failure + err);
-}
-
-// The account form's name and password from the environment, at most 31 and 63 characters.
-void signUpTestAccount() {
-    char user[32] = {}, pass[64] = {};
-    if (const char* u = std::getenv("KV_TEST_USER")) std::strncpy(user, u, sizeof user - 1);
-    if (const char* p = std::getenv("KV_TEST_PASS")) std::strncpy(pass, p, sizeof pass - 1);
-    accountForm.createMode = true;
-    accountForm.name = user;
-    accountForm.confirm = pass;
-    accountForm.password = pass;
-    volatile char* wipe = pass;
-    for (size_t i = 0; i < sizeof pass; ++i) wipe[i] = 0;
-    submitOnlineAccount();
 }
 
 void startOwnRace(RaceSetup& startupSetup) {

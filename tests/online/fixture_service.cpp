@@ -438,6 +438,7 @@ void FixtureService::onText(const std::shared_ptr<FixtureConn>& c, const std::st
             return;
         }
         accounts[name].password = str(m, "password");
+        if (friendBot) friendsOf[name].push_back({botName, "request"});
         auth(c, name, true);
     } else if (type == "login") {
         std::string name = str(m, "name");
@@ -478,6 +479,17 @@ void FixtureService::onText(const std::shared_ptr<FixtureConn>& c, const std::st
         auto& mine = invites[me];
         mine.erase(std::remove(mine.begin(), mine.end(), host), mine.end());
         sendLobbyAll();
+    } else if (type == "accept") {
+        for (auto& [who, status] : friendsOf[me])
+            if (who == str(m, "name") && status == "request") status = "online";
+        sendLobby(me);
+    } else if (type == "invite") {
+        if (friendBot && str(m, "name") == botName && garages.count(me)) {
+            Garage& g = garages[me];
+            g.members.push_back(botName);
+            g.ready.insert(botName);
+        }
+        sendLobby(me);
     } else if (type == "ready") {
         for (auto& [host, g] : garages)
             if (std::find(g.members.begin(), g.members.end(), me) != g.members.end()) g.ready.insert(me);
@@ -561,8 +573,8 @@ void FixtureService::startRace(Garage& g) {
         rider.name = m;
         rider.human = m != botName && lobbyOf(m) != nullptr;
         rider.kit = rider.human ? (accounts[m].kit.empty() ? "[]" : accounts[m].kit) : botKit;
-        rider.pos[0] = playerStart;
-        rider.pos[1] = -3.2;
+        rider.pos[0] = m == botName ? botStart : playerStart;
+        rider.pos[1] = m == botName ? 3.2 : -3.2;
         rider.loaded = !rider.human;
         if (m == botName) botThere = true;
         r->riders.push_back(rider);

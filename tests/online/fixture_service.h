@@ -77,6 +77,9 @@ struct FixtureService {
     int faultAfterFrames = 10;
     std::string authName;  // when set, "auth" names this rider whatever was asked
     std::string botName = "Rook";
+    // The test run's bot: it befriends every new account (a friend request at sign-up, online
+    // once accepted), joins the garage it is invited to and is ready there at once.
+    bool friendBot = false;
     std::string botKit = "[3,\"1e90ff\",\"ffffff\",\"151216\",\"1e90ff\",\"ffd700\",2]";
 
     // Tournament pictures by request path ("/art/<id>/<image>"); any other path is 404.

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/online/fixture_service.h"
+#include "tests/platform/png_maker.h"
 #include "tests/text_file.h"
 
 namespace fs = std::filesystem;
@@ -202,4 +204,49 @@ TEST_F(ProgramTest, AWindowThatCannotOpenIsFatalAndSaysWhatFailed) {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back().rfind("The window could not be created: ", 0), 0u) << r.log;
     EXPECT_GT(log.back().size(), std::string("The window could not be created: ").size()) << "no cause given";
+}
+
+// The online test run against the loopback service playing the test bot: it signs up from the
+// environment, befriends the bot, races it in the tournament from a garage, shows the results
+// and the leaderboard, and ends with "done", with a screenshot of each stage and the password
+// nowhere in the log.
+TEST_F(ProgramTest, TheOnlineTestRunPlaysItsScriptAgainstTheServiceAndEnds) {
+    if (!assetsBuiltIn()) GTEST_SKIP() << "the generated assets are not in " KV_ASSET_DIR;
+    FixtureService service;  // names itself in KV_ONLINE_HOST and its authority in SSL_CERT_FILE
+    service.eventsJson =
+        "[{\"id\":\"wk1\",\"name\":\"Winter Week\",\"format\":\"race\",\"region\":\"weur\","
+        "\"start\":\"2020-01-01T00:00:00Z\",\"end\":\"2099-01-01T00:00:00Z\",\"laps\":1,\"hit\":5,"
+        "\"placement\":[25,18,15],\"art\":true,\"v\":1}]";
+    service.art["/art/wk1/art"] = {200, testpng::solidPng(64, 36, 0x1E90FF)};
+    service.raceEvent = "wk1";
+    service.botName = "zz_bot_rook";
+    service.friendBot = true;
+    // A race of 200 m: the service finishes the riders at its own lap length.
+    service.playerStart = service.lapLength - 200;
+    service.botStart = service.lapLength - 210;
+    // The test account's saved settings draw small frames, as the self-starting runs' do.
+    fs::create_directories(dir / "build" / "mptest");
+    std::ofstream(dir / "build" / "mptest" / "online_nova.txt")
+        << "gfxv 4\npreset 0\nmsaa 1\nscale 0.5\ndetail 0\nshadowRes 1024\ncloudSteps 8\n";
+    ProgramRun r = start(KV_PROGRAM, "--mptest", false, "KV_TEST_USER=Nova KV_TEST_PASS=sesame42");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText << r.log;
+    const std::vector<std::string> milestones = {
+        "mptest shot mp0_account", "mptest signed in", "mptest friend request shown", "mptest accepted",
+        "mptest invited", "mptest garage ready", "mptest calendar was not empty", "mptest calendar with art",
+        "mptest details shown", "mptest entered tournament", "mptest ready for tournament race", "mptest racing",
+        "mptest results in", "mptest results shown", "mptest leaderboard shown", "mptest done"};
+    std::vector<std::string> log = lines(r.log);
+    size_t at = 0;
+    for (const std::string& m : milestones) {
+        while (at < log.size() && log[at] != m) ++at;
+        ASSERT_LT(at, log.size()) << "missing or out of order: " << m << "\n" << r.log;
+    }
+    for (const char* shot : {"mp0_account", "mp1_request", "mp2_garage", "mp4_calendar", "mp5_details",
+                             "mp6_garage_event", "mp9_results", "mp10_board"})
+        EXPECT_TRUE(fs::exists(dir / "build" / (std::string(shot) + ".bmp"))) << shot;
+    EXPECT_FALSE(fs::exists(dir / "build" / "mp3_empty.bmp"));
+    EXPECT_TRUE(fs::is_directory(dir / "build" / "mptest"));
+    EXPECT_EQ(r.log.find("sesame42"), std::string::npos);
+    ASSERT_FALSE(service.receivedOf("register").empty());
+    EXPECT_EQ(service.receivedOf("enter")[0].text, "{\"type\":\"enter\",\"id\":\"wk1\"}");
 }
