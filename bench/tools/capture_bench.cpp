@@ -1,6 +1,7 @@
 // A trailer capture on Mesa's software GL at 640 x 360: shot 1 ("side nitro", 132 saved
 // frames after 24 still ones) with the trailer run's graphics, preset 4, at 1x and at 4x
-// multisampling, after one capture that is not timed. Each iteration is the whole capture;
+// multisampling on the bare track and at 1x on the dressed one, after one capture of each
+// track that is not timed. Each iteration is the whole capture;
 // the counter is the frames rendered and presented (saved ones written as BMP files) per
 // second of wall time.
 #include <benchmark/benchmark.h>
@@ -31,7 +32,7 @@ Gfx* benchGfx() {
 void BM_TrailerCapture(benchmark::State& state) {
     Gfx* g = benchGfx();
     std::string err;
-    if (!g || !capture_scene::filmSet(*g, 640, 360, err)) {
+    if (!g || !capture_scene::filmSet(*g, 640, 360, state.range(1) != 0, err)) {
         state.SkipWithError(("no renderer or film set: " + err).c_str());
         return;
     }
@@ -46,11 +47,11 @@ void BM_TrailerCapture(benchmark::State& state) {
     fs::path folder = fs::temp_directory_path() / ("kv_capture_bench_" + std::to_string(::getpid()));
     Paths::programFolder = folder.string() + "/";
     // Software GL compiles its shader variants on their first draws: one capture untimed.
-    static bool warm = false;
-    if (!warm) {
+    static bool warm[2] = {};
+    if (!warm[state.range(1)]) {
         running = true;
         captureTrailer(1);
-        warm = true;
+        warm[state.range(1)] = true;
     }
     const int frames = shotFrameCount(trailerShots[1].seconds) + 24;
     double seconds = 0;
@@ -63,6 +64,13 @@ void BM_TrailerCapture(benchmark::State& state) {
     state.counters["fps"] = double(frames) * double(state.iterations()) / seconds;
     fs::remove_all(folder);
 }
-BENCHMARK(BM_TrailerCapture)->ArgName("msaa")->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_TrailerCapture)
+    ->ArgNames({"msaa", "dressed"})
+    ->Args({1, 0})
+    ->Args({4, 0})
+    ->Args({1, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace

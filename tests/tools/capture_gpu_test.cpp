@@ -1,5 +1,5 @@
-// A whole trailer shot captured on the real renderer at a small size: one file per saved
-// frame, numbered from f00000, each a whole BMP of the client size with a picture in it.
+// A whole trailer shot captured on the real renderer at a small size (the riders without the
+// track's dressing, which software GL draws slowly): one file per saved frame, numbered from f00000, each a whole BMP of the client size with a picture in it.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -23,7 +23,7 @@ TEST(CaptureGpu, AShortTrailerShotWritesEveryFrameAsAPicture) {
     constexpr int kW = 96, kH = 54;
     Gfx& g = sharedGfx();
     std::string err;
-    ASSERT_TRUE(capture_scene::filmSet(g, kW, kH, err)) << err;
+    ASSERT_TRUE(capture_scene::filmSet(g, kW, kH, false, err)) << err;
     fs::path folder = fs::temp_directory_path() / ("kv_capture_gpu_" + std::to_string(::getpid()));
     fs::remove_all(folder);  // and no "trailer" folder inside: the capture makes it
     fs::create_directories(folder);

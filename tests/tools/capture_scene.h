@@ -1,6 +1,7 @@
-// A race to film on the real renderer, small: the embedded sky and bike model, the race
-// started on Frostbite Circuit, the renderer at the given client size. For the capture's
-// drawing test and its benchmark; the game's own start-up does the same at 1920 x 1080.
+// A race to film on the real renderer, small: the embedded sky and models, the race started on
+// Frostbite Circuit, with its winter dressing when dressed is set, the renderer at the given
+// client size. For the capture's drawing test and its benchmark; the game's own start-up does
+// the same at 1920 x 1080.
 #pragma once
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "race/race.h"
 #include "race/track_select.h"
 #include "world/rig_drawing.h"
+#include "world/scenery/scenery_build.h"
 #include "world/sim/models.h"
 
 namespace capture_scene {
@@ -21,18 +23,25 @@ inline AudioEngine& silentAudio() {
 }
 
 // False with the reason when an asset cannot be read or the race cannot start.
-inline bool filmSet(Gfx& g, int width, int height, std::string& err) {
+inline bool filmSet(Gfx& g, int width, int height, bool dressed, std::string& err) {
     g.onClientResize(width, height);
     static bool loaded = false;
     if (!loaded) {
         if (!g.loadSky("assets/alps_field_4k.hdr", err)) return false;
-        if (!loadGlb("assets/dazo-summit.glb", bikeModel, err)) return false;
+        if (!loadGlb("assets/dazo-summit.glb", bikeModel, err) || !loadGlb("assets/summit.glb", summitModel, err) ||
+            !loadGlb("assets/winter.glb", winterModel, err))
+            return false;
         loaded = true;
     }
     gameRng().seed(kGameRngSeed);
     builtTrackId = -1;
     trackScene = {};
     trackScene.resetLevel = [&g] { g.resetLevel(); };
+    if (dressed)
+        trackScene.buildScenery = [&g] {
+            g.winter = track.sceneryKind == 2;
+            buildScenery(g, summitModel, winterModel);
+        };
     race.settings = Settings{};
     race.settings.msaa = 1;
     GraphicsSettings gs;
