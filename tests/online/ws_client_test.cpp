@@ -38,7 +38,9 @@ struct WsTest : ::testing::Test {
 
     bool open(const std::string& path) {
         ws.connect(path);
-        return waitUntil([&] { return ws.state.load() != kWsConnecting; }) && ws.state.load() == kWsOpen;
+        if (!waitUntil([&] { return ws.state.load() != kWsConnecting; }) || ws.state.load() != kWsOpen) return false;
+        // The client can see its upgrade done before the service has run the path's script.
+        return !service.scripts.count(path) || waitUntil([&] { return service.call([&] { return conn != nullptr; }); });
     }
     std::vector<std::string> takeAll() {
         std::vector<std::string> out;
