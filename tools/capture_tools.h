@@ -5,7 +5,6 @@
 // folder's "trailer/shot" + number folder, as f00000.bmp, f00001.bmp ... with events.txt
 // beside them (take-offs, landings, hits, one "%.4f %s" line each, in shot seconds).
 #pragma once
-#include <cstdint>
 #include <string>
 
 // Renders trailer shot 0..10, or gameplay shot 0..40 (its folder and log number are n + 20),

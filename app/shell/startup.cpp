@@ -6,7 +6,6 @@
 // Linux needs neither: SDL reports drawable pixels and sleeps are already fine-grained.)
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <thread>
