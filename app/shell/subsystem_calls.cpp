@@ -14,7 +14,6 @@
 #include "platform/sdl/audio_out.h"
 #include "ui/minimap.h"
 #include "world/scenery/scenery_build.h"
-#include "world/sim/models.h"
 
 void audioSetCapturePath(const std::string& path) { audioEngine.capturePath = path; }
 void audioStart() {
@@ -82,10 +81,7 @@ void connectTrackScene() {
     };
     trackScene.buildMinimap = buildMinimap;
     trackScene.resetLevel = [] { gfx.resetLevel(); };
-    trackScene.buildScenery = [] {
-        gfx.winter = track.sceneryKind == 2;
-        buildScenery(gfx, summitModel, winterModel);
-    };
+    trackScene.buildScenery = [] { dressBuiltTrack(gfx); };
     trackScene.loadSky = [](const std::string& path, std::string& err) {
         // The start-up's sky may have been read already on a worker (early_loading.h).
         EarlySky early = takeEarlySky(path, gfx.hdriYaw);

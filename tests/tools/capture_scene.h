@@ -37,11 +37,7 @@ inline bool filmSet(Gfx& g, int width, int height, bool dressed, std::string& er
     builtTrackId = -1;
     trackScene = {};
     trackScene.resetLevel = [&g] { g.resetLevel(); };
-    if (dressed)
-        trackScene.buildScenery = [&g] {
-            g.winter = track.sceneryKind == 2;
-            buildScenery(g, summitModel, winterModel);
-        };
+    if (dressed) trackScene.buildScenery = [&g] { dressBuiltTrack(g); };
     race.settings = Settings{};
     race.settings.msaa = 1;
     GraphicsSettings gs;

@@ -7,12 +7,14 @@
 #include "gfx/gfx.h"
 #include "gfx/glb_model.h"
 #include "gfx/shader_interface.h"
+#include "race/track.h"
 #include "race/track_query.h"
 #include "world/kit/mesh_kit.h"
 #include "world/kit/model_registry.h"
 #include "world/kit/static_items.h"
 #include "world/scenery/scenery_stages.h"
 #include "world/scenery/scenery_textures.h"
+#include "world/sim/models.h"
 #include "world/sim/scenery_results.h"
 
 int sceneryBuildThreads = 0;
@@ -65,4 +67,9 @@ void buildScenery(Gfx& gfx, const GModel& summit, const GModel& winter) {
     flushModelBatches(b);
     uploadSceneryTextures(gfx, painted.get(), b.textures);
     makePropMeshes(gfx);
+}
+
+void dressBuiltTrack(Gfx& gfx) {
+    gfx.winter = track.sceneryKind == 2;
+    buildScenery(gfx, summitModel, winterModel);
 }

@@ -13,3 +13,6 @@ struct GModel;
 extern int sceneryBuildThreads;
 
 void buildScenery(Gfx& gfx, const GModel& summit, const GModel& winter);
+// The game's dressing of the track just built: the renderer's winter look for a winter
+// track, then buildScenery with the loaded scenery models.
+void dressBuiltTrack(Gfx& gfx);
