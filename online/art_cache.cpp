@@ -1,9 +1,8 @@
 #include "online/art_cache.h"
 
-#include <cctype>
-
 #include "gfx/gfx.h"
 #include "online/online_service.h"
+#include "online/server_values.h"
 #include "online/tournaments.h"
 #include "platform/image.h"
 #include "platform/net.h"
@@ -20,21 +19,6 @@ int uploadToRenderer(const uint8_t* rgba, int width, int height) {
 
 std::string artKey(const Tournament& t, const std::string& image) {
     return t.id + "/" + image + "/" + std::to_string(static_cast<long long>(t.artVersion));
-}
-
-std::string artPathPart(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
 }
 
 ArtResult httpGetJob(const HttpJob& job, const std::atomic<bool>* cancel) {
@@ -127,7 +111,8 @@ int tournamentArt(const Tournament& t, const std::string& image) {
     if (auto it = artCache.textures.find(key); it != artCache.textures.end()) return it->second;
     if (!artCache.requested[key]) {
         artCache.requested[key] = true;
-        artCache.request(key, "/art/" + artPathPart(t.id) + "/" + artPathPart(image));
+        // Percent-encoded, so no id the service sends can reach another path or break the request line.
+        artCache.request(key, "/art/" + percentEncoded(t.id) + "/" + percentEncoded(image));
     }
     return -1;
 }

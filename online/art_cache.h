@@ -70,9 +70,5 @@ extern ArtCache artCache;
 
 // id + "/" + image name + "/" + the art version truncated to a whole number.
 std::string artKey(const Tournament& t, const std::string& image);
-// A tournament id or image name as one piece of the request path: every byte but letters,
-// digits and "-._~" percent-encoded, so no id the service sends can reach another path or
-// break the request line.
-std::string artPathPart(const std::string& text);
 // The body of one download: the whole answer of status 200, at most kArtBodyLimit bytes.
 ArtResult httpGetJob(const HttpJob& job, const std::atomic<bool>* cancel);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "online/art_cache.h"
+#include "online/server_values.h"
 #include "online/tournaments.h"
 #include "tests/online/fixture_service.h"
 #include "tests/platform/png_maker.h"
@@ -128,8 +129,8 @@ TEST_F(ArtCacheTest, KeysFlagsVersionsAndPaths) {
     EXPECT_EQ(requests().size(), 4u);
 
     // Whatever the service calls a tournament, the request stays on its own path.
-    EXPECT_EQ(artPathPart("a b/../c?d=1\r\n"), "a%20b%2F..%2Fc%3Fd%3D1%0D%0A");
-    EXPECT_EQ(artPathPart("Cup-2025_v1.~"), "Cup-2025_v1.~");
+    EXPECT_EQ(percentEncoded("a b/../c?d=1\r\n"), "a%20b%2F..%2Fc%3Fd%3D1%0D%0A");
+    EXPECT_EQ(percentEncoded("Cup-2025_v1.~"), "Cup-2025_v1.~");
 }
 
 TEST_F(ArtCacheTest, ShutdownWithDownloadsInFlightEndsPromptly) {
