@@ -18,12 +18,15 @@
 #include "ui/widgets.h"
 
 namespace {
-constexpr int kTab = 0x09, kEnter = 0x0D, kShift = 0x10, kEscape = 0x1B;
+constexpr int kBackspace = 0x08, kTab = 0x09, kEnter = 0x0D, kShift = 0x10, kEscape = 0x1B;
 constexpr uint32_t kFieldFocused = 0x203035, kFieldIdle = 0x18222E, kUnderlineIdle = 0x425363;
 constexpr uint32_t kStatus = 0xFFC653;
 constexpr size_t kShownStars = 21;
 
 const char* const kFieldLabels[3] = {"USERNAME", "PASSWORD", "CONFIRM PASSWORD"};
+
+int fieldCount() { return accountForm.createMode ? 3 : 2; }
+bool resumeViewShown() { return interactiveRun && !playOffline && onlineView.isResuming(); }
 
 void exitButton(float u) {
     if (button(67 * u, 991 * u, 160 * u, 46 * u, "EXIT", false, false) || input.pressed[kEscape]) running = false;
@@ -76,16 +79,14 @@ void submit(bool onlineForm) {
 void formView(bool onlineForm, float u) {
     AccountForm& f = accountForm;
     uiText(67 * u, 241 * u, 53 * u, rgba(kPaper, 1), f.createMode ? "Create account" : "Welcome back", 0, -0.06f);
-    int n = f.createMode ? 3 : 2;
-    if (input.pressed[kTab]) f.focus = (f.focus + (input.held[kShift] ? n - 1 : 1)) % n;
+    int n = fieldCount();
     for (int i = 0; i < n; ++i) drawField(i, u);
 
     float Y = (370 + 119 * float(n)) * u;
     if (!f.message.empty()) uiText(67 * u, Y - 34 * u, 22 * u, rgba(kStatus, 1), f.message, 0, 0);
     bool pressed = button(67 * u, Y, 461 * u, 69 * u, f.createMode ? "CREATE ACCOUNT  >" : "SIGN IN  >", true, false);
-    if (input.pressed[kEnter] && f.focus < n - 1) {
-        ++f.focus;
-    } else if (pressed || input.pressed[kEnter]) {
+    if (pressed || f.submitAsked) {
+        f.submitAsked = false;
         submit(onlineForm);
     }
     if (button(67 * u, Y + 82 * u, 461 * u, 59 * u,
@@ -116,8 +117,28 @@ void screenAccount() {
     bool onlineForm = interactiveRun && !playOffline;
     uiText(67 * u, 203 * u, 23 * u, rgba(kLime, 1),
            onlineForm ? "RIDER ACCOUNT     /     ONLINE" : "RIDER PROFILE     /     LOCAL", 0, -0.08f);
-    if (onlineForm && onlineView.isResuming())
+    if (resumeViewShown())
         resumeView(u);
     else
         formView(onlineForm, u);
+}
+
+bool accountFormEvent(const plat::Event& e) {
+    AccountForm& f = accountForm;
+    if (e.kind == plat::EventKind::Text) {
+        for (const char* c = e.text; *c; ++c) typeIntoAccountForm(*c);
+        return true;
+    }
+    if (e.kind != plat::EventKind::KeyDown) return false;
+    if (e.key == kBackspace) typeIntoAccountForm(8);  // repeats too, as a held key types
+    // The resume view has no fields; Alt+Enter is the fullscreen switch.
+    if (e.repeat || resumeViewShown()) return false;
+    const int n = fieldCount();
+    if (e.key == kTab) {
+        f.focus = (f.focus + (input.held[kShift] ? n - 1 : 1)) % n;
+    } else if (e.key == kEnter && !e.alt) {
+        if (f.focus < n - 1) ++f.focus;
+        else f.submitAsked = true;
+    }
+    return false;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 // The screen choice, `menuScreen`, and its values are in race/menu_screen.h.
+#include "platform/events.h"
 #include "race/menu_screen.h"
 
 // The settings screen's tabs, and the one shown.
@@ -17,6 +18,11 @@ extern int32_t rebindAction;
 extern int32_t rebindSlot;
 
 void screenAccount();
+// One window event while the account screen is shown, as it arrives, so that typing and the
+// field keys of a slow frame act in their order: characters and Backspace edit the focused
+// field, Tab, Shift+Tab and Enter move the focus, and Enter on the last field sets
+// `submitAsked` for the screen. True when the event was the form's alone.
+bool accountFormEvent(const plat::Event& e);
 void screenMain();
 void screenGarage();
 void screenSettings();

@@ -15,6 +15,8 @@ struct AccountForm {
     std::string name, password, confirm;
     std::string message;    // the status line under the fields; empty shows nothing
     std::string riderName;  // the signed-in rider
+    // Enter on the last field asked for a submit, which the account screen makes this frame.
+    bool submitAsked = false;
 
     // Zeros the characters of both password fields, then empties them, keeping their storage.
     void wipePasswords();

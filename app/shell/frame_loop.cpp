@@ -192,34 +192,35 @@ void resetOneFrameInput() {
     if (!input.textClaimed) input.textTarget = nullptr;
     input.textClaimed = 0;
     input.escapeTyped = 0;
+    accountForm.submitAsked = false;
 }
 }  // namespace
 
+bool takeWindowEvent(const plat::Event& e) {
+    const bool asked = accountForm.submitAsked;
+    // The form takes typed text whatever field has the focus elsewhere.
+    if (accountForm.shown && accountFormEvent(e)) return true;
+    std::string* target = input.textTarget;
+    if (accountForm.shown) input.textTarget = nullptr;
+    EventAction a = handleInputEvent(e);
+    if (accountForm.shown) input.textTarget = target;
+    switch (a) {
+    case EventAction::Quit: running = false; break;
+    case EventAction::ToggleFullscreen: plat::toggleFullscreen(mainWindow, Paths::displayFile); break;
+    case EventAction::FocusLost:
+        if (racing() && !race.onlineRace) race.paused = true;
+        break;
+    case EventAction::Resized: gfx.onClientResize(e.width, e.height); break;
+    default: break;
+    }
+    // What follows a submitting Enter is read after the submit, where it leaves the focus.
+    return asked || !accountForm.submitAsked;
+}
+
 void pumpEvents() {
     plat::Event e;
-    while (plat::pollEvent(e)) {
-        if (accountForm.shown) {
-            // The form takes typed text whatever field has the focus elsewhere.
-            if (e.kind == plat::EventKind::Text) {
-                for (const char* c = e.text; *c; ++c) typeIntoAccountForm(*c);
-                continue;
-            }
-            if (e.kind == plat::EventKind::KeyDown && e.key == kKeyBackspace) typeIntoAccountForm(8);
-        }
-        std::string* target = input.textTarget;
-        if (accountForm.shown) input.textTarget = nullptr;
-        EventAction a = handleInputEvent(e);
-        if (accountForm.shown) input.textTarget = target;
-        switch (a) {
-        case EventAction::Quit: running = false; break;
-        case EventAction::ToggleFullscreen: plat::toggleFullscreen(mainWindow, Paths::displayFile); break;
-        case EventAction::FocusLost:
-            if (racing() && !race.onlineRace) race.paused = true;
-            break;
-        case EventAction::Resized: gfx.onClientResize(e.width, e.height); break;
-        default: break;
-        }
-    }
+    while (plat::pollEvent(e))
+        if (!takeWindowEvent(e)) break;
 }
 
 bool runFrame() {

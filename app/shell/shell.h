@@ -7,6 +7,7 @@
 
 #include "app/frame_timing.h"
 #include "app/run_kind.h"
+#include "platform/events.h"
 #include "platform/sdl/pad.h"
 
 // Brings the subsystems up behind the loading card. False when the run already ended during
@@ -21,6 +22,9 @@ void appShutdown();
 // Handles every pending window event: the input record, the account form's typing, the
 // fullscreen keys, focus loss, resizes and the close box.
 void pumpEvents();
+// One window event as pumpEvents handles it; false when the pump is to read no further events
+// this frame.
+bool takeWindowEvent(const plat::Event& e);
 
 // State the start-up hands to the frame loop (the developer runs' own is check_runs.h).
 struct LoopState {

@@ -16,6 +16,14 @@ struct AccountScreenTest : MenuTest {
         for (char c : text) typeIntoAccountForm(c);
     }
     void frame(std::initializer_list<int> keys = {}) { press(screenAccount, keys); }
+    // A field key as the window's event pump hands it to the form, then the frame.
+    void keyFrame(int key) {
+        plat::Event e;
+        e.kind = plat::EventKind::KeyDown;
+        e.key = key;
+        accountFormEvent(e);
+        frame({key});
+    }
 };
 }  // namespace
 
@@ -45,7 +53,7 @@ TEST_F(AccountScreenTest, TabAndEnterMoveTheFocusAndEnterOnTheLastFieldSubmits) 
         accountForm.focus = c.focus;
         accountForm.name = "Nova";
         input.held[kShift] = c.shift;
-        frame({c.key});
+        keyFrame(c.key);
         EXPECT_EQ(accountForm.focus, c.want) << c.create << " " << c.focus << " " << c.key;
         EXPECT_EQ(accountForm.message, c.message) << c.create << " " << c.focus << " " << c.key;
     }
@@ -147,10 +155,10 @@ TEST_F(AccountScreenTest, AnOnlineSubmitIsIgnoredWhileAnEarlierOneWaitsForTheCon
     onlineView.submitAccount = [&] { ++submits; };
     onlineView.signInWaiting = [&] { return waiting; };
     accountForm.focus = 1;
-    frame({kEnter});
+    keyFrame(kEnter);
     EXPECT_EQ(submits, 0);
     waiting = false;
-    frame({kEnter});
+    keyFrame(kEnter);
     EXPECT_EQ(submits, 1);
 }
 
@@ -164,24 +172,24 @@ TEST_F(AccountScreenTest, ACreatedProfileSignsInWithItsPasswordAndOpensTheMainMe
 
     accountForm.createMode = true;
     type("Nova");
-    frame({kEnter});
+    keyFrame(kEnter);
     type("secret1");
-    frame({kEnter});
+    keyFrame(kEnter);
     type("secret1");
-    frame({kEnter});
+    keyFrame(kEnter);
     EXPECT_EQ(accountForm.message, "Account created. Sign in to ride.");
     EXPECT_FALSE(accountForm.createMode);
     EXPECT_EQ(accountForm.focus, 1);
     EXPECT_EQ(fileText("rider_Nova.kv1").size(), 48u);
 
     type("secret2");
-    frame({kEnter});
+    keyFrame(kEnter);
     EXPECT_EQ(accountForm.message, "Check your username and password.");
     EXPECT_TRUE(accountForm.shown);
     EXPECT_TRUE(Paths::profileSettingsFile.empty());
 
     type("secret1");
-    frame({kEnter});
+    keyFrame(kEnter);
     EXPECT_FALSE(accountForm.shown);
     EXPECT_EQ(accountForm.riderName, "Nova");
     EXPECT_EQ(menuScreen, kMenuMain);

@@ -95,6 +95,14 @@ struct MenuSession : ::testing::Test {
     void type(const std::string& text) {
         for (char c : text) typeIntoAccountForm(c);
     }
+    // Enter on the account form, as the window's event pump hands it over, and the frame.
+    void enter() {
+        plat::Event e;
+        e.kind = plat::EventKind::KeyDown;
+        e.key = kEnter;
+        accountFormEvent(e);
+        frame(-100, -100, false, {kEnter});
+    }
     // A label drawn last frame, alone or as a part of a run of texts, clicked in the next.
     ::testing::AssertionResult click(const std::string& label, float nearY = -1) {
         for (const DrawnText& t : texts) {
@@ -132,15 +140,15 @@ TEST_F(MenuSession, FromTheAccountFormThroughRacesGarageAndSettingsAndBackAfterA
     frame();
     EXPECT_TRUE(shows(texts, "Create account"));  // nobody has ridden on this computer yet
     type("Nova");
-    frame(-100, -100, false, {kEnter});
+    enter();
     type("secret1");
-    frame(-100, -100, false, {kEnter});
+    enter();
     type("secret1");
-    frame(-100, -100, false, {kEnter});
+    enter();
     frame();
     EXPECT_TRUE(shows(texts, "Account created. Sign in to ride."));
     type("secret1");
-    frame(-100, -100, false, {kEnter});
+    enter();
     ASSERT_FALSE(accountForm.shown);
     frame();
     EXPECT_TRUE(shows(texts, "OFFLINE PROFILE"));
@@ -223,9 +231,9 @@ TEST_F(MenuSession, FromTheAccountFormThroughRacesGarageAndSettingsAndBackAfterA
     frame();
     ASSERT_TRUE(click("ALREADY REGISTERED?   SIGN IN"));
     type("Nova");
-    frame(-100, -100, false, {kEnter});
+    enter();
     type("secret1");
-    frame(-100, -100, false, {kEnter});
+    enter();
     ASSERT_FALSE(accountForm.shown) << accountForm.message;
     EXPECT_EQ(accountForm.riderName, "Nova");
     const Settings& s = race.settings;
