@@ -84,7 +84,7 @@ void Race::resolveShove() {
             audio->playSound(kSoundTakedown, 1, 1, 0.04f);
         }
     }
-    pushFeed("Clean shove", t->name, "");
+    pushFeed("Clean shove ", t->name, "");
     if (settings.slowmo) {
         slowMoTimer = 0.29f;
         dramaTimer = 0.46f;

@@ -355,6 +355,25 @@ TEST_F(RaceMessages, HitsCrashTheirVictimAndCreditTheAttacker) {
     (void)before;
 }
 
+// The race messages' kill-feed lines, joined as the HUD draws their three parts.
+TEST_F(RaceMessages, FeedLinesReadAsOneSentence) {
+    struct Row {
+        void (*handler)(const JVal&);
+        const char* message;
+        const char* line;
+    } rows[] = {
+        {on::hit, R"({"by":"Kite","name":"Rook"})", "Kite shoved Rook"},
+        {on::finish, R"({"name":"Rook","ms":61000})", "Rook finished"},
+        {on::departed, R"({"name":"Kite"})", "Kite left the race"},
+    };
+    for (const Row& r : rows) {
+        race.feed.clear();
+        r.handler(parsed(r.message));
+        ASSERT_EQ(race.feed.size(), 1u) << r.message;
+        EXPECT_EQ(race.feed[0].prefix + race.feed[0].who + race.feed[0].suffix, r.line);
+    }
+}
+
 TEST_F(RaceMessages, ASnapshotCrashGoesDownOnceAndGetsUpOnlyAfterAWhile) {
     GridEntry& e = onlineRace.grid[1];
     e.snapshots.clear();

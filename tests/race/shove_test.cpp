@@ -151,7 +151,7 @@ TEST(Shove, OfflineHitTakesTheRiderDownWithItsRewards) {
     EXPECT_FLOAT_EQ(race.nitro, 0.7f);
     EXPECT_EQ(race.bannerTitle, "QUACK!");
     EXPECT_EQ(race.bannerText, t->name + "  /  +40% nitro");
-    EXPECT_EQ(race.feed.front().prefix, "Clean shove");
+    EXPECT_EQ(race.feed.front().prefix, "Clean shove ");
     EXPECT_EQ(race.feed.front().who, t->name);
     EXPECT_EQ(p.score, score + 500);
     EXPECT_EQ(race.scoreLine, "Grudge match won");
@@ -190,5 +190,5 @@ TEST(Shove, OnlineHitOnlyAsksTheServer) {
     EXPECT_FALSE(t->crashed);
     EXPECT_EQ(p.takedowns, 0);
     EXPECT_EQ(race.nitro, nitro);
-    EXPECT_TRUE(race.feed.empty() || race.feed.front().prefix != "Clean shove");
+    EXPECT_TRUE(race.feed.empty() || race.feed.front().prefix != "Clean shove ");
 }
