@@ -276,7 +276,8 @@ void applyPair(Settings& s, std::string_view key, std::string_view value, int& v
     } else if (key.size() == 6 && key.starts_with("stunt")) {
         if (isDigitIn(key[5], '2')) s.stunt[key[5] - '0'] = nonNegative;
     } else if (key.size() == 4 && key.starts_with("lap")) {
-        if (isDigitIn(key[3], '2')) s.lap[key[3] - '0'] = f > 0 ? f : 0;
+        // 1e8 s or more (infinity too) is no time at all: no best, as 0 says.
+        if (isDigitIn(key[3], '2')) s.lap[key[3] - '0'] = f > 0 && f < 1e8f ? f : 0;
     } else if (key.starts_with("key")) {
         size_t p = 3;
         int32_t action = 0;  // "key" alone, or no digits behind it, is action 0

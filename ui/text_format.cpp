@@ -27,11 +27,16 @@ std::tm localOf(double ms) {
 }  // namespace
 
 std::string lapTimeText(float seconds) {
-    if (!(seconds < 1e8f)) return "-";  // NaN shows as no time too
-    int c = int(seconds * 100);
-    int minutes = c / 6000, secs = c / 100 - minutes * 60, hundredths = c % 100;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%d:%02d.%02d", minutes, secs, hundredths);
+    if (!(seconds >= 0 && seconds < 1e8f)) return "-";
+    // Below 2^24 hundredths (46 hours) the float product is whole to the hundredth and keeps
+    // a decimal time's reading (62.1 s shows 1:02.10); above, it would round away seconds, so
+    // the exact product counts there. Up to 1e10 hundredths: 64 bits.
+    const float product = seconds * 100;
+    const int64_t c = product < 16777216.0f ? int64_t(product) : int64_t(double(seconds) * 100);
+    const int64_t minutes = c / 6000, secs = c / 100 - minutes * 60, hundredths = c % 100;
+    char buf[64];  // room for any three 64-bit numbers; a time under 1e8 s takes 13
+    std::snprintf(buf, sizeof buf, "%lld:%02lld.%02lld", static_cast<long long>(minutes), static_cast<long long>(secs),
+                  static_cast<long long>(hundredths));
     return buf;
 }
 

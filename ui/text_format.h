@@ -9,7 +9,8 @@
 
 struct CareerEvent;
 
-// A lap or race time of 1e8 s or more is no time at all.
+// "m:ss.hh", hundredths cut. A lap or race time of 1e8 s or more is no time at all ("-"),
+// and so is a negative one or NaN.
 std::string lapTimeText(float seconds);
 std::string moneyText(int32_t amount);
 // Times in ms since 1970 UTC, shown in the machine's local time.

@@ -392,9 +392,9 @@ TEST(SettingsFile, DamagedInputFallsBackOrClamps) {
     std::string huge = "gfxv 4\nmoney " + std::string(100000, '9') + "\n";
     expectCases({
         {"gfxv 4 fov nan vol nan scale -nan", [](const Settings& s) { return s.fov == 50 && s.vol == 0 && s.scale == 0.5f; }},
-        {"gfxv 4 fov inf vol -inf lap0 inf", [](const Settings& s) { return s.fov == 90 && s.vol == 0 && std::isinf(s.lap[0]); }},
+        {"gfxv 4 fov inf vol -inf lap0 inf", [](const Settings& s) { return s.fov == 90 && s.vol == 0 && s.lap[0] == 0; }},
         {"gfxv 4 money 1e30 laps 1e30 ev0 -1e30", [](const Settings& s) { return s.money == 2147483647 && s.laps == 9 && s.ev[0] == 0; }},
-        {"gfxv 4 money 1e999 lap1 1e999", [](const Settings& s) { return s.money == 2147483647 && std::isinf(s.lap[1]); }},
+        {"gfxv 4 money 1e999 lap1 1e999", [](const Settings& s) { return s.money == 2147483647 && s.lap[1] == 0; }},
         {"gfxv 4 money 2147483647", [](const Settings& s) { return s.money == 2147483647; }},
         {"gfxv 4 stunt0 nan lap2 nan", [](const Settings& s) { return s.stunt[0] == 0 && s.lap[2] == 0; }},
         {"gfxv 4 money 3.5e38", [](const Settings& s) { return s.money == 2147483647; }},

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 
+#include "app/settings.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace {
@@ -50,6 +52,34 @@ TEST(TextFormat, LapTimesAndMoney) {
                  {-1500, "$-1,500"}};
     for (auto& c : money) EXPECT_EQ(moneyText(c.v), c.text) << c.v;
     EXPECT_EQ(upperCase("abz-Qx\xE9"), "ABZ-QX\xE9");
+}
+
+// A lap best as a settings file (or the online service's progress text) may hold it, what the
+// record keeps of it, and the lap time as the screens show it, for the time itself and for
+// the kept best (0 is none, shown as no time).
+TEST(TextFormat, LapTimesOfEverySizeAndTheLapBestsAFileGives) {
+    struct {
+        const char* text;
+        float seconds;
+        const char* shown;
+        float kept;
+    } cases[] = {
+        {"59.999", 59.999f, "0:59.99", 59.999f},
+        {"83.456", 83.456f, "1:23.45", 83.456f},
+        {"2.2e7", 2.2e7f, "366666:40.00", 2.2e7f},
+        {"9.9e7", 9.9e7f, "1650000:00.00", 9.9e7f},
+        {"1e8", 1e8f, "-", 0},
+        {"nan", NAN, "-", 0},
+        {"-1", -1, "-", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(lapTimeText(c.seconds), c.shown);
+        Settings s;
+        ASSERT_TRUE(s.read(std::string("gfxv 4\nlap1 ") + c.text + "\n"));
+        EXPECT_EQ(s.lap[1], c.kept);
+        EXPECT_EQ(lapTimeText(s.lap[1] > 0 ? s.lap[1] : 1e9f), c.kept > 0 ? c.shown : "-");
+    }
 }
 
 TEST(TextFormat, ClockDateAndDurations) {
