@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <future>
+#include <system_error>
 #include <vector>
 
 #include "gfx/gfx.h"
@@ -34,9 +35,15 @@ void buildScenery(Gfx& gfx, const GModel& summit, const GModel& winter) {
     b.threads = sceneryBuildThreads;
 
     // The textures draw no random numbers and depend on nothing the stages make: they are
-    // painted on workers while the stages run, and uploaded in their order at the end.
+    // painted on workers while the stages run, and uploaded in their order at the end. With no
+    // thread to spare they are painted here at the upload, to the same images.
     openSignFont();
-    std::future<std::vector<Image>> painted = std::async(std::launch::async, paintSceneryTextures, b.threads);
+    std::future<std::vector<Image>> painted;
+    try {
+        painted = std::async(std::launch::async, paintSceneryTextures, b.threads);
+    } catch (const std::system_error&) {
+        painted = std::async(std::launch::deferred, paintSceneryTextures, b.threads);
+    }
 
     gfx.gapCount = gapBoxes(gfx.gapA, gfx.gapB);
     clearModelRegistry();

@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cmath>
 #include <functional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -174,7 +175,13 @@ std::vector<Image> paintSceneryTextures(int threads) {
     };
     if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::thread> workers;
-    for (int t = 1; t < std::min<int>(threads, int(items.size())); ++t) workers.emplace_back(work);
+    for (int t = 1; t < std::min<int>(threads, int(items.size())); ++t) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer workers: this thread paints whatever is left
+        }
+    }
     work();
     for (std::thread& w : workers) w.join();
 

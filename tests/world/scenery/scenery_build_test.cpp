@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "gfx/shader_interface.h"
 #include "race/track_query.h"
+#include "tests/without_threads.h"
 #include "tests/world/scenery/scenery_fixture.h"
 #include "tools/assetgen/image_writer.h"
 #include "world/scenery/scenery_placement.h"
@@ -67,6 +70,23 @@ TEST(SceneryBuild, SameSceneryOnEveryBuildAndThreadCount) {
     EXPECT_EQ(sceneryHash(*dressed(0, 3)), once);
     customPoints = rectangleTrack();
     EXPECT_NE(sceneryHash(*dressed(2, 8)), once);
+}
+
+// Where no thread can be started, the textures are painted and the stages built on the
+// calling thread, to the same scenery.
+TEST(SceneryBuild, NoThreadToSpareBuildsTheSameScenery) {
+    const uint64_t once = sceneryHash(*dressed(0, 8));
+    int code = without_threads::runInChild([once] {
+        try {
+            std::thread([] {}).join();
+            return 2;  // the child could start a thread after all: nothing would be shown
+        } catch (const std::system_error&) {
+        }
+        return sceneryHash(*dressed(0, 8)) == once ? 0 : 1;
+    });
+    if (code == without_threads::kNoFilter) GTEST_SKIP() << "this system cannot refuse threads to a process";
+    EXPECT_EQ(code, 0) << "1: other scenery, 2: threads still started, " << without_threads::kThrew
+                       << ": the build threw, negative: ended by that signal";
 }
 
 TEST(SceneryBuild, DefaultCircuitCounts) {
