@@ -31,7 +31,8 @@ void fail(const char* message, int32_t focus = -1) {
 void signIn(const std::string& credentialPath, uint32_t iterations) {
     uint8_t stored[kProfileFileBytes] = {}, derived[kProfileFileBytes] = {};
     std::string bytes;
-    bool ok = !credentialPath.empty() && plat::readFile(credentialPath, bytes, kProfileFileBytes) &&
+    // A longer file is read by its first 48 bytes, whatever follows them.
+    bool ok = !credentialPath.empty() && plat::readFileStart(credentialPath, bytes, kProfileFileBytes) &&
               bytes.size() == kProfileFileBytes;
     if (ok) {
         std::memcpy(stored, bytes.data(), kProfileFileBytes);

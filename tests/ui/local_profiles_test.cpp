@@ -193,10 +193,10 @@ TEST_F(LocalProfiles, EveryProfileGetsItsOwnSalt) {
     EXPECT_NE(read("rider_a.kv1"), read("rider_b.kv1"));
 }
 
-TEST_F(LocalProfiles, ADamagedCredentialFileIsAFailedSignIn) {
+TEST_F(LocalProfiles, ADamagedCredentialFileIsAFailedSignInAndALongerOneReadsByItsStart) {
     ASSERT_TRUE(createProfile("Rex", "abcdef"));
     std::string good = read("rider_Rex.kv1");
-    for (std::string damaged : {std::string(), good.substr(0, 47), good + "x", std::string(4096, '\0')}) {
+    for (std::string damaged : {std::string(), good.substr(0, 47), std::string(4096, '\0')}) {
         put("rider_Rex.kv1", damaged);
         fill("Rex", "abcdef", "", false);
         submitLocalProfile(kFast);
@@ -204,10 +204,14 @@ TEST_F(LocalProfiles, ADamagedCredentialFileIsAFailedSignIn) {
         EXPECT_TRUE(accountForm.shown);
         EXPECT_TRUE(accountForm.password.empty());
     }
-    put("rider_Rex.kv1", good);
-    fill("Rex", "abcdef", "", false);
-    submitLocalProfile(kFast);
-    EXPECT_FALSE(accountForm.shown);
+    for (std::string file : {good, good + "x", good + std::string(1 << 20, 'y')}) {
+        put("rider_Rex.kv1", file);
+        fill("Rex", "abcdef", "", false);
+        submitLocalProfile(kFast);
+        EXPECT_FALSE(accountForm.shown) << file.size();
+        EXPECT_TRUE(accountForm.password.empty());
+        accountForm.shown = true;
+    }
 }
 
 TEST_F(LocalProfiles, TheLegacySettingsGoToTheFirstProfileOnly) {
