@@ -80,6 +80,7 @@ bool botReady() {
     return m.size() == 2 && m[1].ready;
 }
 
+// The first tournament of a list that is not empty.
 void openDetails(TestScript& s) {
     s.tournamentId = tournamentList.front().id;
     selectedTournamentId = s.tournamentId;
@@ -260,7 +261,9 @@ void mpTestStep(float dt) {
         }
         break;
     case 8:
-        if (s.stepTimer > 0.5f) {
+        // A list the service emptied since the calendar's shot holds the script here (until
+        // its time runs out) rather than open a tournament that is not there.
+        if (!tournamentList.empty() && s.stepTimer > 0.5f) {
             openDetails(s);
             nextStep(s, "details");
         }

@@ -158,6 +158,27 @@ TEST_F(TestRunTest, TheFullScriptBefriendsTheBotAndRacesItInATournament) {
     EXPECT_EQ(tournamentView, 2);
 }
 
+// The calendar was shot with tournaments in it, and then the service's list came back empty:
+// the script waits for one instead of opening the first of none.
+TEST(TestRunSteps, TheDetailsWaitForATournamentToOpen) {
+    mpScript = TestScript{};
+    mpScript.started = true;
+    mpScript.step = 8;
+    tournamentList.clear();
+    for (int i = 0; i < 10; ++i) mpTestStep(0.2f);
+    EXPECT_EQ(mpScript.step, 8);
+    EXPECT_TRUE(mpScript.tournamentId.empty());
+    Tournament t;
+    t.id = "wk1";
+    tournamentList.push_back(t);
+    mpTestStep(0.2f);
+    EXPECT_EQ(mpScript.step, 9);
+    EXPECT_EQ(mpScript.tournamentId, "wk1");
+    EXPECT_EQ(mpScript.logged.back(), "details");
+    tournamentList.clear();
+    mpScript = TestScript{};
+}
+
 TEST(TestRunLines, AnEmptyResultListAndARaceWithoutRemoteRiders) {
     onlineRace.results.clear();
     EXPECT_EQ(resultsLine(true), "");
