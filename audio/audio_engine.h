@@ -109,7 +109,6 @@ struct AudioEngine {
     std::mutex paramMutex;  // guards engineSlots
     EngineVoiceParams engineSlots[3];
     std::atomic<float> rushLevel{0}, stormLevel{0}, crowdLevel{0};
-    std::atomic<float> ambienceLayer2{0};
     std::atomic<float> rideSpeed{0}, rideBrake{0}, rideLean{0}, rideKerb{0}, rideSnow{0};
     std::atomic<float> gearKick{0};
     std::atomic<uint8_t> running{0};

@@ -21,7 +21,6 @@ void silenceRace(AudioEngine* audio) {
     if (!audio) return;
     audio->muteEngineVoices();
     audio->setRush(0);
-    audio->ambienceLayer2.store(0);
     audio->setRide(0, 0, 0, 0, 0);
     audio->setCrowd(0);
 }
@@ -102,7 +101,6 @@ void Race::update(float dt) {
         if (audio) {
             audio->setEngineVoice(0, voice);
             audio->rushLevel.store(0);
-            audio->ambienceLayer2.store(0);
             audio->setRide(0, 0, 0, 0, 0);
             audio->crowdLevel.store(0);
         }
@@ -253,7 +251,6 @@ void Race::update(float dt) {
     float rough = p.airborne ? 0.0f : clamp((ad - 8.1f) * 1.4285715f, 0, 1);
     if (audio) {
         audio->rushLevel.store(v * v * 3.3241e-5f);
-        audio->ambienceLayer2.store(0);
         audio->setRide(p.airborne || p.onLoop ? 0.0f : v, p.crashed ? 0.0f : p.brakeSmooth, std::fabs(p.bank),
                        spray ? 0.0f : rough, spray && !p.crashed ? 1.0f : 0.0f);
     }

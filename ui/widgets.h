@@ -26,9 +26,3 @@ struct RowLayout {
     float& rowH;
 };
 bool rowButton(RowLayout& row, const std::string& label, bool primary);
-
-// x x scale + origin.
-struct MapX {
-    float origin = 0, scale = 1;
-    float operator()(float x) const { return x * scale + origin; }
-};

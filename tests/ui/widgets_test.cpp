@@ -91,8 +91,6 @@ TEST(RowButton, LaysOutRightToLeft) {
         rowButton(row, label, false);
     }
     EXPECT_FLOAT_EQ(cursor, 1000 - 24 - widths);
-    MapX map{5, 2};
-    EXPECT_FLOAT_EQ(map(10), 25);
 }
 
 TEST(Button, WideLabelShrinksToFit) {

@@ -76,9 +76,20 @@ TEST(UpdateScreen, BarLightsItsShareAndTheCounterNeedsASize) {
     }
 }
 
+// Before the renderer is up (or where it could not start) the screen draws nothing and loads
+// nothing, not even into a renderer that exists but is not the race's.
 TEST(UpdateScreen, NothingWithoutARenderer) {
-    Gfx* saved = race.gfx;
+    HeadlessUi ui;
+    const int keyArt = keyArtImage, logo = logoImage;
+    keyArtImage = logoImage = -2;  // not loaded yet
     race.gfx = nullptr;
-    screenUpdate(3, 0, 11, 0.5f, 1, 2, 3);  // must not touch anything
-    race.gfx = saved;
+    screenUpdate(3, 0, 11, 0.5f, 1, 2, 3);
+    race.gfx = ui.g.get();
+    EXPECT_EQ(keyArtImage, -2);
+    EXPECT_EQ(logoImage, -2);
+    EXPECT_TRUE(ui.g->uiVerts.empty());
+    EXPECT_TRUE(ui.g->uiBatches.empty());
+    EXPECT_TRUE(ui.g->cpuTextures.empty());
+    keyArtImage = keyArt;
+    logoImage = logo;
 }
