@@ -23,22 +23,35 @@ const float soundGains[kSoundIdCount] = {
 void AudioEngine::playSound(int id, float gain, float pitch, float jitter) {
     if (!(gain > 0.001f)) return;               // also refuses NaN
     if (id < 0 || id >= kSoundIdCount) return;  // the mixer would read past the bank
-    std::lock_guard<std::mutex> lock(queueMutex);
-    jitterSeed = jitterSeed * 1664525u + 1013904223u;
-    float r = static_cast<float>(jitterSeed >> 8) * (1.0f / 8388608.0f) - 1.0f;
-    if (pendingSounds.size() < kMaxPendingSounds) {
-        SampleVoice v;
-        v.id = id;
-        v.rate = (1 + jitter * r) * pitch;
-        v.gain = gain * soundGains[id];
-        pendingSounds.push_back(v);
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        jitterSeed = jitterSeed * 1664525u + 1013904223u;
+        float r = static_cast<float>(jitterSeed >> 8) * (1.0f / 8388608.0f) - 1.0f;
+        if (pendingSounds.size() < kMaxPendingSounds) {
+            SampleVoice v;
+            v.id = id;
+            v.rate = (1 + jitter * r) * pitch;
+            v.gain = gain * soundGains[id];
+            pendingSounds.push_back(v);
+        }
     }
-    if (!capturePath.empty()) {
-        char line[96];
-        std::snprintf(line, sizeof line, "%.2f %s %.2f\n", double(capturedSamples.load()) / 44100.0, soundNames[id],
-                      double(gain));
-        soundLog += line;
+    // Outside the queue's lock, which the mixer takes every block: the disk never holds it up.
+    if (!capturePath.empty()) logSound(id, gain);
+}
+
+void AudioEngine::logSound(int id, float gain) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%.2f %s %.2f\n", double(capturedSamples.load()) / 44100.0, soundNames[id],
+                  double(gain));
+    std::lock_guard<std::mutex> lock(logMutex);
+    if (!soundLogFile) {
+        // Begun afresh by the run's first line; a stop in between only closes it.
+        soundLogFile = std::fopen((capturePath + ".sfx_log.txt").c_str(), soundLogBegun ? "a" : "w");
+        if (!soundLogFile) return;  // this line is lost; the next one tries again
+        soundLogBegun = true;
     }
+    std::fputs(line, soundLogFile);
+    std::fflush(soundLogFile);
 }
 
 namespace {

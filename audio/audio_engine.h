@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -114,7 +115,9 @@ struct AudioEngine {
     std::atomic<uint8_t> running{0};
     std::thread mixer;
     AudioOutput output;
-    std::string soundLog;  // lines of the sound log so far, guarded by queueMutex
+    std::mutex logMutex;  // guards the sound log
+    std::FILE* soundLogFile = nullptr;
+    bool soundLogBegun = false;
 
     ~AudioEngine() { stop(); }
     // True when the output is open and the mixer thread runs; false leaves the game silent.
@@ -122,8 +125,8 @@ struct AudioEngine {
     // Safe to call twice, or after a failed or missing start.
     void stop();
     void mixerThread();
-    // capturePath + ".sfx_log.txt", crash-safely; nothing without a capture path.
-    void writeSoundLog();
+    // One line of the sound log, capturePath + ".sfx_log.txt", written through as it comes.
+    void logSound(int id, float gain);
 
     void playSound(int id, float gain, float pitch, float jitter);
     // filter: kLowPass or kBandPass.

@@ -7,7 +7,6 @@
 #include "audio/audio_noise.h"
 #include "audio/voice_math.h"
 #include "audio/wav.h"
-#include "platform/files.h"
 
 namespace {
 // Frequency and gain of an event glide exponentially: worked out exactly every 32 samples and
@@ -260,19 +259,12 @@ void Mixer::renderBlock(AudioEngine& a, float* mix) {
     if (!a.capturePath.empty()) {
         // The capture is taken before the master volume, so it records through mute too.
         for (int i = 0; i < kMixBlock; i += 4) store4(capture + i, 0.9f * tanhVoice4(0.96f * load4(mix + i)));
-        if (captureBytes.empty()) captureBytes = wavHeader(0);
-        for (float c : capture) appendPcm16(captureBytes, toPcm16(c, 32767));
+        int16_t samples[kMixBlock];
+        for (int i = 0; i < kMixBlock; ++i) samples[i] = toPcm16(capture[i], 32767);
+        if (!captureFile.started()) captureFile.start(a.capturePath, kMixBlock);
+        captureFile.push(samples);
         capturedCount += kMixBlock;
         a.capturedSamples.store(capturedCount);
     }
     for (int i = 0; i < kMixBlock; i += 4) store4(mix + i, 0.9f * tanhVoice4(1.2f * master * load4(mix + i)));
-}
-
-void Mixer::writeCapture(AudioEngine& a) {
-    if (a.capturePath.empty()) return;
-    if (captureBytes.empty()) captureBytes = wavHeader(0);
-    captureBytes.replace(0, kWavHeaderBytes, wavHeader(capturedCount));
-    std::string err;
-    plat::writeFileAtomic(a.capturePath, captureBytes, err);  // retried at the next write when it fails
-    a.writeSoundLog();
 }

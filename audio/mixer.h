@@ -6,6 +6,7 @@
 
 #include "audio/audio_engine.h"
 #include "audio/biquad.h"
+#include "audio/capture_file.h"
 #include "audio/engine_voice.h"
 #include "audio/ride_voice.h"
 #include "audio/sound_bank.h"
@@ -25,15 +26,12 @@ struct Mixer {
     // The block's noise values for the ride (r, u, w) and the ambience (x1, x2, x3), drawn
     // after the engines' in every sample, and the engines' sum.
     float otherNoise[kMixBlock][EngineVoices::kOtherRow], engineOut[kMixBlock], rideOut[kMixBlock];
-    // The recorded mix as WAV bytes (header patched on every write), only with a capture path.
-    std::string captureBytes;
+    // The recorded mix, only with a capture path: started by the first block.
+    CaptureFile captureFile;
     uint32_t capturedCount = 0;
-    int blocksSinceWrite = 0;
 
     Mixer();  // designs the ambience filters; the bank is built separately (it takes a while)
-    // Mixes the next block into out; with a capture path also fills capture[] and appends it
-    // to captureBytes.
+    // Mixes the next block into out; with a capture path also fills capture[] and hands it to
+    // the capture file.
     void renderBlock(AudioEngine& a, float* out);
-    // Writes the capture file and the sound log crash-safely, when there is a capture path.
-    void writeCapture(AudioEngine& a);
 };

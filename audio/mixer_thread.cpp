@@ -1,15 +1,10 @@
 // Start, stop and the body of the one audio thread.
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include "audio/audio_engine.h"
 #include "audio/mixer.h"
-#include "platform/files.h"
-
-namespace {
-// The capture file is rewritten whole (crash-safe) about once a second of mix, and at the end.
-constexpr int kCaptureWriteBlocks = 86;
-}
 
 bool AudioEngine::start(const AudioOutput& out, std::string& err) {
     if (running.load() || mixer.joinable()) {
@@ -40,19 +35,9 @@ void AudioEngine::stop() {
     if (mixer.joinable() && mixer.get_id() != std::this_thread::get_id()) mixer.join();
     if (output.close) output.close();
     output = {};
-    // Without a mixer (no device) nobody else writes the log; with one this repeats its last write.
-    writeSoundLog();
-}
-
-void AudioEngine::writeSoundLog() {
-    if (capturePath.empty()) return;
-    std::string log;
-    {
-        std::lock_guard<std::mutex> lock(queueMutex);
-        log = soundLog;
-    }
-    std::string err;
-    plat::writeFileAtomic(capturePath + ".sfx_log.txt", log, err);
+    std::lock_guard<std::mutex> lock(logMutex);
+    if (soundLogFile) std::fclose(soundLogFile);
+    soundLogFile = nullptr;
 }
 
 void AudioEngine::mixerThread() {
@@ -67,12 +52,8 @@ void AudioEngine::mixerThread() {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (!running.load()) break;
         m->renderBlock(*this, ring[index]);
-        if (++m->blocksSinceWrite >= kCaptureWriteBlocks) {
-            m->blocksSinceWrite = 0;
-            m->writeCapture(*this);
-        }
         output.submit(ring[index], kMixBlock);
         index = (index + 1) % 4;
     }
-    m->writeCapture(*this);
+    m->captureFile.stop();
 }

@@ -131,7 +131,7 @@ TEST(Mixer, CaptureIsAValidWavFileWithItsSoundLog) {
     q.a.playSound(kSoundLap, 0.5f, 1, 0);  // before the first block: logged at 0.00
     for (int i = 0; i < 3; ++i) q.block();
     q.a.playSound(kSoundCrash, 0.75f, 1, 0);
-    q.m->writeCapture(q.a);
+    q.m->captureFile.stop();  // what still waits for the disk is written
     std::string bytes, log;
     ASSERT_TRUE(plat::readFile(q.a.capturePath, bytes));
     ASSERT_EQ(bytes.size(), kWavHeaderBytes + 2 * 3 * kMixBlock);
