@@ -193,4 +193,13 @@ void Race::playReplay(float dt) {
     camera.target = target;
     camera.up = {0, 1, 0};
     camera.fov = fov * kRadToDeg;
+    // The race step skips updateCamera while the replay plays, so the view the scene
+    // submission hands to the renderer is written here. Every shot looks at the rider from
+    // outside: the helmet camera's hidden helmet is shown.
+    camera.position = eye;
+    camera.view = lookAt(eye, target, camera.up);
+    camera.fovRadians = fov;
+    camera.nearZ = 0.08f;
+    camera.offCentre = false;
+    if (player) player->rig.hideHelmet = false;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "gfx/gfx.h"
 #include "tests/race/fresh_state.h"
 #include "tests/race/race_harness.h"
@@ -130,4 +132,44 @@ TEST(SceneSubmission, ExhaustAndScrapeLampsTyreTrackItem) {
     race.submitScene();
     EXPECT_EQ(rutItems(), 0);
     tyreMeshSlot = -1;
+}
+
+// The race step skips the ride camera while the replay plays: each shot's view has to reach
+// the renderer through the replay itself.
+TEST(SceneSubmission, EveryReplayShotReachesTheRenderersCamera) {
+    Scene s(0);
+    s.h.toGo();
+    race.cameraMode = kCameraHelmet;
+    for (int i = 0; i < 400; ++i) s.h.step();
+    race.updateCamera(harness::kStep);
+    ASSERT_TRUE(race.player->rig.hideHelmet);
+    race.startReplay();
+    ASSERT_TRUE(race.replayPlaying);
+    const float kShotFov[4] = {0.593412f, 0.8726647f, 0.73303837f, 1.012291f};
+    float fed = 0;
+    Vec3 eyes[4];
+    for (int shot = 0; shot < 4; ++shot) {
+        while (fed < 1.0f + 3.2f * float(shot)) {
+            race.update(harness::kStep);
+            fed += harness::kStep;
+        }
+        SCOPED_TRACE(shot);
+        ASSERT_EQ(race.replayShot, shot);
+        race.submitScene();
+        const Gfx& g = s.gfx;
+        const RaceCamera& c = race.camera;
+        EXPECT_EQ(g.eye.x, c.eye.x);
+        EXPECT_EQ(g.eye.y, c.eye.y);
+        EXPECT_EQ(g.eye.z, c.eye.z);
+        Mat4 want = lookAt(c.eye, c.target, {0, 1, 0});
+        for (int k = 0; k < 16; ++k) EXPECT_EQ(g.view.m[k], want.m[k]) << k;
+        EXPECT_FLOAT_EQ(g.fov, kShotFov[shot]);
+        EXPECT_NEAR(g.proj.m[5], 1 / std::tan(kShotFov[shot] / 2), 1e-4f);
+        EXPECT_EQ(g.proj.m[8], 0);  // centred
+        EXPECT_EQ(g.proj.m[14], 0.08f);
+        EXPECT_FALSE(race.player->rig.hideHelmet);  // the shots look at the rider from outside
+        eyes[shot] = g.eye;
+        for (int k = 0; k < shot; ++k) EXPECT_GT((eyes[shot] - eyes[k]).length(), 1.0f) << "same eye as shot " << k;
+    }
+    race.stopReplay();
 }
