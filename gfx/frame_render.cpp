@@ -31,21 +31,6 @@ FrameHistory& history() {
 
 double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
-// The scene colour (multisampled or not) with the scene depth, remade when reallocated.
-uint32_t sceneFramebuffer(const Gfx& g) {
-    static uint32_t fbo = 0;
-    static uint32_t key[2] = {};
-    uint32_t colour = g.msaa > 1 ? g.msaaColor : g.hdrColor;
-    if (fbo && colour == key[0] && g.sceneDepth == key[1]) return fbo;
-    if (fbo) glDeleteFramebuffers(1, &fbo);
-    glCreateFramebuffers(1, &fbo);
-    glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, colour, 0);
-    glNamedFramebufferTexture(fbo, GL_DEPTH_ATTACHMENT, g.sceneDepth, 0);
-    key[0] = colour;
-    key[1] = g.sceneDepth;
-    return fbo;
-}
-
 // A structured buffer that grows with slack and never shrinks.
 void growStorage(uint32_t& buffer, size_t& capacity, size_t count, size_t slack, size_t stride) {
     if (count <= capacity && buffer) return;
@@ -242,7 +227,6 @@ void Gfx::render() {
     bool cloudRan = cloudPass(*this);
 
     // zpre: depth first, so that shading runs once per pixel at equal depth.
-    uint32_t sceneFbo = sceneFramebuffer(*this);
     clearColour(sceneFbo, 0, 0, 0, 0, 0);
     clearDepth(sceneFbo, 0.0f);
     glViewport(0, 0, renderW, renderH);

@@ -221,6 +221,9 @@ struct Gfx {
     Target gDepth;
     Target gNorm, gSpec, rtHalf, rtFull, ssrTarget, cloudTarget, fxaaTarget;
     Target sceneMip;
+    // The passes' framebuffers over several targets: scene colour (multisampled or not) with
+    // the scene depth; the pre-pass's normals, weights and depth.
+    uint32_t sceneFbo = 0, preFbo = 0;
     uint32_t shadowMap = 0;
     uint32_t shadowSlices[4] = {};
     int shadowSize = 0;

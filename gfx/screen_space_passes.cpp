@@ -3,29 +3,8 @@
 #include "gfx/frame_passes.h"
 #include "platform/sdl/gl.h"
 
-namespace {
-
-// The pre-pass targets as one framebuffer, remade when the targets were reallocated.
-uint32_t preFramebuffer(const Gfx& g) {
-    static uint32_t fbo = 0;
-    static uint32_t key[3] = {};
-    uint32_t now[3] = {g.gNorm.texture, g.gSpec.texture, g.gDepth.texture};
-    if (fbo && now[0] == key[0] && now[1] == key[1] && now[2] == key[2]) return fbo;
-    if (fbo) glDeleteFramebuffers(1, &fbo);
-    glCreateFramebuffers(1, &fbo);
-    glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, now[0], 0);
-    glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT1, now[1], 0);
-    glNamedFramebufferTexture(fbo, GL_DEPTH_ATTACHMENT, now[2], 0);
-    const GLenum bufs[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-    glNamedFramebufferDrawBuffers(fbo, 2, bufs);
-    for (int i = 0; i < 3; ++i) key[i] = now[i];
-    return fbo;
-}
-
-}  // namespace
-
 void screenSpaceLightingPasses(Gfx& g, const FrameScene& s) {
-    uint32_t fbo = preFramebuffer(g);
+    uint32_t fbo = g.preFbo;
     clearColour(fbo, 0, 0, 0, 0, 0);
     clearColour(fbo, 1, 0, 0, 0, 0);
     clearDepth(g.gDepth.view, 0.0f);

@@ -100,6 +100,8 @@ void Gfx::releaseTargets() {
     releaseTarget(reflMip);
     for (Target& t : bloomChain) releaseTarget(t);
     bloomChain.clear();
+    releaseFbo(sceneFbo);
+    releaseFbo(preFbo);
     for (uint32_t& f : shadowSlices) releaseFbo(f);
     releaseName(shadowMap);
 }
@@ -153,6 +155,16 @@ void Gfx::resize() {
     glCreateFramebuffers(1, &gDepth.view);
     glNamedFramebufferTexture(gDepth.view, GL_DEPTH_ATTACHMENT, gDepth.texture, 0);
     glNamedFramebufferDrawBuffer(gDepth.view, GL_NONE);
+
+    glCreateFramebuffers(1, &sceneFbo);
+    glNamedFramebufferTexture(sceneFbo, GL_COLOR_ATTACHMENT0, msaa > 1 ? msaaColor : hdrColor, 0);
+    glNamedFramebufferTexture(sceneFbo, GL_DEPTH_ATTACHMENT, sceneDepth, 0);
+    glCreateFramebuffers(1, &preFbo);
+    glNamedFramebufferTexture(preFbo, GL_COLOR_ATTACHMENT0, gNorm.texture, 0);
+    glNamedFramebufferTexture(preFbo, GL_COLOR_ATTACHMENT1, gSpec.texture, 0);
+    glNamedFramebufferTexture(preFbo, GL_DEPTH_ATTACHMENT, gDepth.texture, 0);
+    const GLenum preBuffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    glNamedFramebufferDrawBuffers(preFbo, 2, preBuffers);
 
     sceneMip = makeColorTarget(allocW, allocH, GL_RGBA16F, fullMipCount(allocW, allocH));
     reflMip = makeColorTarget(allocW, allocH, GL_RGBA16F, fullMipCount(allocW, allocH));

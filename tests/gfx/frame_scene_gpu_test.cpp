@@ -265,3 +265,34 @@ TEST(FrameSceneGpu, TheFixedCopiesOfTheEntryPointsDrawLikeTheGenericOnes) {
     }
     g.winter = g.daySky = g.soft = 0;
 }
+
+// A resize deletes the targets and the driver hands their names out again: the passes'
+// framebuffers must be the new targets' own, not ones kept from before under the same names.
+TEST(FrameSceneGpu, ThePassesDrawIntoTheTargetsOfTheLatestResize) {
+    Gfx& g = sceneGfx();
+    g.clouds = 0;
+    g.rt = 1;  // the screen-space pre-pass too
+    g.hwrt = 0;
+    std::vector<uint8_t> first = drawFrame(g);
+    for (int size : {80, 96}) {
+        g.onClientResize(size, size * 2 / 3);
+        std::vector<uint8_t> again = drawFrame(g);
+        ASSERT_EQ(again.size(), size_t(g.clientW) * size_t(g.clientH) * 4);
+        // The pre-pass wrote the box's depth into this size's target.
+        std::vector<float> depth(size_t(g.gDepth.width) * size_t(g.gDepth.height));
+        glGetTextureImage(g.gDepth.texture, 0, GL_DEPTH_COMPONENT, GL_FLOAT, GLsizei(depth.size() * sizeof(float)),
+                          depth.data());
+        EXPECT_GT(depth[size_t(g.gDepth.height * 3 / 4) * size_t(g.gDepth.width) + size_t(g.gDepth.width / 2)], 0.0f)
+            << size;
+        // And the shading pass lit the box in this size's scene target.
+        const uint8_t* sideLit = pixelAt(g, again, {1.0f, 1.0f, 0.0f});
+        const uint8_t* sideShade = pixelAt(g, again, {0.0f, 1.0f, 1.0f});
+        EXPECT_GT(brightness(sideLit), brightness(sideShade) + 60) << size;
+        if (size != 96) continue;
+        int worst = 0;
+        for (size_t i = 0; i < first.size(); ++i) worst = std::max(worst, std::abs(int(first[i]) - int(again[i])));
+        EXPECT_LE(worst, 2) << "the frame at the first size again";
+    }
+    g.rt = 0;
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}

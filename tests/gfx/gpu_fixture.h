@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "gfx/gfx.h"
@@ -10,6 +11,9 @@
 
 inline Gfx& sharedGfx() {
     static Gfx* gfx = [] {
+        // Mesa hands out fresh names where other drivers reuse a deleted object's name at
+        // once; ask it to reuse them, so a GL name cached past its object's life shows.
+        setenv("force_gl_names_reuse", "true", 0);
         std::string err;
         plat::Window* w = plat::createWindow("Kestrelvox", err);
         EXPECT_NE(w, nullptr) << err;
