@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libgtest-dev googletest libbenchmark-dev
-  libsdl2-dev libepoxy-dev libgl-dev libegl-dev libgl1-mesa-dri
+  libsdl2-dev libx11-dev libepoxy-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb
   libfreetype-dev libfontconfig1-dev fonts-dejavu-core fonts-dejavu-extra
   libssl-dev libboost-dev libstb-dev libjpeg62-turbo-dev
 )

@@ -105,6 +105,6 @@ bool Gfx::present(const std::string& path) {
         swapInterval = interval;
     }
     plat::swapWindow(hwnd);
-    occluded = plat::windowMinimised(hwnd) ? 1 : 0;
+    occluded = plat::windowOccluded(hwnd) ? 1 : 0;
     return saved;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/x11_window.h"
 
 namespace plat {
 
@@ -11,6 +12,9 @@ struct Window {
     SDL_Window* sdl = nullptr;
     SDL_GLContext gl = nullptr;
     bool fullscreen = false;
+    int width = 1, height = 1;  // the drawable's size as last learnt
+    bool hidden = false;        // hidden by the system after it was shown
+    bool covered = false;       // fully covered by other windows
 };
 
 namespace {
@@ -23,6 +27,14 @@ void toPixels(SDL_Window* sdl, int px, int py, float& x, float& y) {
     SDL_GL_GetDrawableSize(sdl, &dw, &dh);
     x = ww > 0 ? float(px) * float(dw) / float(ww) : float(px);
     y = wh > 0 ? float(py) * float(dh) / float(wh) : float(py);
+}
+
+// Learns the drawable's size again: the X server's where it has one, else SDL's.
+void refreshSize(Window* w) {
+    int width = 1, height = 1;
+    if (!x11WindowSize(w->sdl, width, height)) SDL_GL_GetDrawableSize(w->sdl, &width, &height);
+    w->width = width < 1 ? 1 : width;
+    w->height = height < 1 ? 1 : height;
 }
 }  // namespace
 
@@ -54,6 +66,8 @@ Window* createWindow(const char* title, std::string& err) {
     Window* win = new Window;
     win->sdl = sdl;
     eventWindow = win;
+    refreshSize(win);
+    x11WatchVisibility(sdl);
     return win;
 }
 
@@ -92,17 +106,19 @@ void makePopupWindow(Window* w, int width, int height) {
     SDL_SetWindowBordered(w->sdl, SDL_FALSE);
     SDL_SetWindowPosition(w->sdl, 0, 0);
     SDL_SetWindowSize(w->sdl, width, height);
+    refreshSize(w);
 }
 
 void clientSize(Window* w, int& width, int& height) {
     width = height = 1;
     if (!w) return;
-    SDL_GL_GetDrawableSize(w->sdl, &width, &height);
-    if (width < 1) width = 1;
-    if (height < 1) height = 1;
+    width = w->width;
+    height = w->height;
 }
 
 bool windowMinimised(Window* w) { return w && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MINIMIZED); }
+
+bool windowOccluded(Window* w) { return w && (w->hidden || w->covered || windowMinimised(w)); }
 
 bool isFullscreen(Window* w) { return w && w->fullscreen; }
 
@@ -110,6 +126,7 @@ bool setFullscreen(Window* w, bool on) {
     if (!w) return false;
     if (SDL_SetWindowFullscreen(w->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
     w->fullscreen = on;
+    refreshSize(w);
     return true;
 }
 
@@ -175,12 +192,33 @@ bool pollEvent(Event& e) {
             e.wheel = ev.wheel.preciseY;
             if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) e.wheel = -e.wheel;
             return true;
+        case SDL_SYSWMEVENT: {
+            if (!eventWindow) continue;
+            int width = 0, height = 0;
+            if (x11VisibilityReport(ev, eventWindow->sdl, eventWindow->covered)) continue;
+            // The X server's size change, also where SDL took the size it asked for already.
+            if (!x11ConfigureReport(ev, eventWindow->sdl, width, height)) continue;
+            if (width < 1 || height < 1 || (width == eventWindow->width && height == eventWindow->height)) continue;
+            eventWindow->width = width;
+            eventWindow->height = height;
+            e.kind = EventKind::Resized;
+            e.width = width;
+            e.height = height;
+            return true;
+        }
         case SDL_WINDOWEVENT:
             switch (ev.window.event) {
             case SDL_WINDOWEVENT_SIZE_CHANGED:
+                if (!eventWindow || ev.window.windowID != SDL_GetWindowID(eventWindow->sdl)) continue;
+                refreshSize(eventWindow);
                 e.kind = EventKind::Resized;
-                if (eventWindow) clientSize(eventWindow, e.width, e.height);
+                clientSize(eventWindow, e.width, e.height);
                 return true;
+            case SDL_WINDOWEVENT_HIDDEN:
+            case SDL_WINDOWEVENT_SHOWN:
+                if (eventWindow && ev.window.windowID == SDL_GetWindowID(eventWindow->sdl))
+                    eventWindow->hidden = ev.window.event == SDL_WINDOWEVENT_HIDDEN;
+                continue;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 e.kind = EventKind::FocusLost;
                 return true;

@@ -22,9 +22,14 @@ void showWindow(Window* w);  // shows it and brings it to the front
 // A borderless, never activated window at 0,0 of the given size (capture runs).
 void makePopupWindow(Window* w, int width, int height);
 
-// Client size in drawable pixels, at least 1 x 1.
+// Client size in drawable pixels, at least 1 x 1: the window system's own figure, learnt at
+// creation, on every size change and after every switch of size or mode.
 void clientSize(Window* w, int& width, int& height);
 bool windowMinimised(Window* w);
+// Nothing of the window can be seen: minimised, hidden by the system after it was shown, or
+// fully covered by other windows (where the window system says so). A window never shown
+// (the automatic runs) does not count as hidden.
+bool windowOccluded(Window* w);
 
 // Borderless fullscreen over the window's monitor, or back to the windowed placement.
 bool isFullscreen(Window* w);

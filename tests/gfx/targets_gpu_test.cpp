@@ -97,3 +97,23 @@ TEST(GfxTargets, ATinyClientGetsOnePixelTargetsAndNoBloom) {
     EXPECT_EQ(texWidth(g.rtHalf.texture), 1);
     EXPECT_TRUE(g.bloomChain.empty());
 }
+
+TEST(GfxTargets, FollowTheWindowWhenItIsResized) {
+    Gfx& g = sharedGfx();
+    GraphicsSettings s = g.graphicsSettings();
+    s.scale = 1.0f;
+    g.applySettings(s);
+    for (auto [w, h] : {std::pair{320, 200}, std::pair{200, 120}}) {
+        plat::makePopupWindow(g.hwnd, w, h);
+        // What the frame loop does with the window's events.
+        plat::Event e;
+        while (plat::pollEvent(e))
+            if (e.kind == plat::EventKind::Resized) g.onClientResize(e.width, e.height);
+        EXPECT_EQ(g.clientW, w);
+        EXPECT_EQ(g.clientH, h);
+        EXPECT_EQ(g.swapChain.width, w);
+        EXPECT_EQ(g.swapChain.height, h);
+        EXPECT_EQ(texWidth(g.hdrColor), w);
+        EXPECT_EQ(texHeight(g.fxaaTarget.texture), h);
+    }
+}

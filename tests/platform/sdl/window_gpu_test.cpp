@@ -51,3 +51,29 @@ TEST(Window, NoMessageBoxWithoutAScreen) {
     EXPECT_FALSE(plat::sdlMessageBox("Kestrelvox", "test", plat::BoxIcon::Warning));
     plat::destroyWindow(w);
 }
+
+TEST(Window, HiddenAfterItWasShownCountsAsOccludedNeverShownDoesNot) {
+    std::string err;
+    plat::Window* w = plat::createWindow("Kestrelvox", err);
+    ASSERT_NE(w, nullptr) << err;
+    auto drain = [] {
+        plat::Event e;
+        while (plat::pollEvent(e)) {
+        }
+    };
+    drain();
+    EXPECT_FALSE(plat::windowOccluded(w)) << "the automatic runs never show their window";
+    plat::showWindow(w);
+    drain();
+    EXPECT_FALSE(plat::windowOccluded(w));
+    SDL_Window* sdl = SDL_GetWindowFromID(1);
+    for (Uint32 id = 1; id < 64 && !(sdl && (SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN)); ++id) sdl = SDL_GetWindowFromID(id);
+    ASSERT_NE(sdl, nullptr);
+    SDL_HideWindow(sdl);
+    drain();
+    EXPECT_TRUE(plat::windowOccluded(w));
+    SDL_ShowWindow(sdl);
+    drain();
+    EXPECT_FALSE(plat::windowOccluded(w));
+    plat::destroyWindow(w);
+}

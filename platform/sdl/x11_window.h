@@ -1,0 +1,24 @@
+// What only the X server knows about the game's window: its real size and whether anything
+// covers it. Under other video drivers (offscreen, Wayland) SDL's own figures hold and these
+// answer false.
+#pragma once
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace plat {
+
+// The window's size in pixels as the X server has it. SDL's figure follows its own requests
+// (a fullscreen switch takes the screen's size at once) even where no window manager grants
+// them, which leaves the picture larger than the window and cut off.
+bool x11WindowSize(SDL_Window* sdl, int& width, int& height);
+// Asks the X server to report when the window becomes fully covered or visible again; the
+// reports come as SDL's window-manager events.
+void x11WatchVisibility(SDL_Window* sdl);
+// For a window-manager event about window sdl: true when it is a visibility report, with
+// covered set when the window is now fully covered.
+bool x11VisibilityReport(const SDL_Event& ev, SDL_Window* sdl, bool& covered);
+// For a window-manager event about window sdl: true when it tells the window's new size.
+bool x11ConfigureReport(const SDL_Event& ev, SDL_Window* sdl, int& width, int& height);
+
+}  // namespace plat
