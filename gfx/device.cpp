@@ -227,14 +227,22 @@ bool Gfx::init(plat::Window* window, std::string& error) {
     if (clientW < 1) clientW = 1;
     if (clientH < 1) clientH = 1;
 
-    // The swap chain's offscreen image. No frame-latency object exists here.
+    // The swap chain's offscreen image.
     while (glGetError() != GL_NO_ERROR) {
     }
     if (!createSwapChainImage(swapChain, clientW, clientH) || glGetError() != GL_NO_ERROR) {
         error = "swap chain failed";
         return false;
     }
-    latencyWait = nullptr;
+    // Presents without vertical sync tear: at once where the driver swaps so, else adaptive
+    // (in step with the display unless a frame is late).
+    if (plat::setSwapInterval(0)) {
+        tearInterval = swapInterval = 0;
+    } else if (plat::setSwapInterval(-1)) {
+        tearInterval = swapInterval = -1;
+    } else {
+        tearingAllowed = 0;
+    }
 
     // Shaders; every failing entry point is reported.
     if (!compileShaders(kShaderSource, error)) return false;
@@ -311,5 +319,7 @@ bool Gfx::init(plat::Window* window, std::string& error) {
     // Glyph atlas, then the size-dependent targets.
     buildFontAtlas();
     resize();
+    // The frame latency is paced by a fence per presented frame; the first marks the start-up.
+    latencyWait = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     return true;
 }

@@ -107,6 +107,9 @@ inline constexpr int kAtlasW = 2048, kAtlasH = 4096;
 
 // Client size times the render scale, truncated, at least 1.
 int allocatedSize(int client, float scale);
+// The swap interval of a present: 1 with vsync on or where the driver only swaps in step
+// with the display, else the driver's tearing interval (0 at once, -1 adaptive).
+int swapIntervalFor(bool vsync, bool tearingAllowed, int tearInterval);
 // Half-resolution targets: odd sizes halve upwards.
 inline int halfSize(int n) { return (n + 1) / 2; }
 // Bloom pyramid sizes, largest first: halving downwards from half the allocated size while
@@ -195,7 +198,7 @@ struct Gfx {
     std::string gpuText, cpuText, trisText;
     uint64_t trisMain = 0, trisShadow = 0, trisLeaf = 0, trisSway = 0, trisTree = 0, trisFan = 0, trisOther = 0;
     uint8_t occluded = 0;
-    void* latencyWait = nullptr;  // no frame-latency object on this platform
+    void* latencyWait = nullptr;  // the fence of the last presented frame, until waited on
     // CPU copies of the scene resources for the ray tracer.
     std::vector<std::vector<Vertex>> cpuVertices;
     std::vector<std::vector<uint32_t>> cpuIndices;
@@ -209,7 +212,8 @@ struct Gfx {
     std::vector<GpuMesh> meshes;
     std::vector<SceneTexture> textures;
     uint64_t baseMeshCount = 0, baseTextureCount = 0;
-    uint8_t tearingAllowed = 1;
+    uint8_t tearingAllowed = 1;  // the driver swaps without vertical sync: at once or adaptive
+    int tearInterval = 0;         // the swap interval with vsync off: 0 at once, -1 adaptive
     SwapChain swapChain;
     uint32_t backBufferView = 0;  // framebuffer drawing into swapChain.srgb, encoding on write
     plat::Window* hwnd = nullptr;
@@ -264,7 +268,7 @@ struct Gfx {
     float fontPx[4] = {230, 120, 56, 28};
     float whiteUv[2] = {0, 0};
     std::string fontFamily;  // the face the atlas was painted with
-    int swapInterval = -1;   // last interval handed to the window; -1 before the first present
+    int swapInterval = 2;    // last interval handed to the window; 2 before the first present
     // Ray tracer bridge.
     void* dxr = nullptr;
     uint8_t rtGaveUp = 0;
@@ -332,9 +336,14 @@ struct Gfx {
     float textWidth(float px, const std::string& text) const;
     float drawText(float x, float y, float px, const Vec4& col, const std::string& text, int align, float shear);
 
-    // Ends the frame: the 2-D layer, an optional screenshot, then the present. The screenshot's
-    // missing folders are made; false (and a startup.log line) when it could not be written.
+    // Ends the frame: the 2-D layer, an optional screenshot, then the present, after which a
+    // fence marks the frame. The screenshot's missing folders are made; false (and a
+    // startup.log line) when it could not be written.
     bool present(const std::string& path = std::string());
+    // Frame latency 1: waits at most timeoutMs for the GPU to finish the last presented
+    // frame, then lets its fence go. Nothing to wait for when no frame was presented since.
+    void waitFrameLatency(int timeoutMs);
+    void releaseFrameFence();
 
     // Scene resources. Indices stay valid when the driver refuses a buffer or texture: the
     // entry is kept with no GL object and is never drawn.

@@ -99,12 +99,32 @@ bool Gfx::present(const std::string& path) {
     glBlitNamedFramebuffer(swapChain.readFbo, 0, 0, 0, swapChain.width, swapChain.height, 0, wh, ww, 0,
                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
 
-    int interval = vsync ? 1 : 0;
+    int interval = swapIntervalFor(vsync != 0, tearingAllowed != 0, tearInterval);
     if (interval != swapInterval) {
         plat::setSwapInterval(interval);
         swapInterval = interval;
     }
     plat::swapWindow(hwnd);
     occluded = plat::windowOccluded(hwnd) ? 1 : 0;
+
+    // The next frame waits for this one: the GPU never runs more than a frame behind.
+    releaseFrameFence();
+    latencyWait = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     return saved;
+}
+
+void Gfx::waitFrameLatency(int timeoutMs) {
+    if (!latencyWait) return;
+    glClientWaitSync(static_cast<GLsync>(latencyWait), GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(timeoutMs) * 1000000u);
+    releaseFrameFence();
+}
+
+void Gfx::releaseFrameFence() {
+    if (latencyWait) glDeleteSync(static_cast<GLsync>(latencyWait));
+    latencyWait = nullptr;
+}
+
+int swapIntervalFor(bool vsync, bool tearingAllowed, int tearInterval) {
+    if (vsync || !tearingAllowed) return 1;
+    return tearInterval;
 }

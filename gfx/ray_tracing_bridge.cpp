@@ -24,5 +24,5 @@ void Gfx::releaseShared() {
 
 void Gfx::stopRayTracing() {
     releaseShared();
-    latencyWait = nullptr;  // never opened on this platform
+    releaseFrameFence();
 }

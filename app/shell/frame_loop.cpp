@@ -52,8 +52,15 @@ bool waitWhileHidden() {
     return !plat::windowMinimised(mainWindow);
 }
 
-// The frame-rate cap: sleep while more than 1.3 ms of the period remain, then yield. There
-// is no frame-latency object here (gfx.latencyWait stays null): the swap paces the loop.
+// Frame latency 1: the GPU has finished the last presented frame before this one starts.
+void waitFrameLatency() {
+    if (!gfx.latencyWait) return;
+    Clock::time_point start = Clock::now();
+    gfx.waitFrameLatency(1000);
+    frameStats.waitMaxMs = std::max(frameStats.waitMaxMs, msSince(start));
+}
+
+// The frame-rate cap: sleep while more than 1.3 ms of the period remain, then yield.
 void paceFrame() {
     int limit = race.settings.fpsLimit;
     if (fixedStepRun() || limit <= 0 || limit > 8) return;
@@ -227,6 +234,7 @@ bool runFrame() {
     pumpEvents();
     if (!running) return false;
     if (!waitWhileHidden()) return true;
+    waitFrameLatency();
     paceFrame();
     const float step = measureStep();
     handleControls(step);

@@ -245,7 +245,7 @@ void swapWindow(Window* w) {
     if (w) SDL_GL_SwapWindow(w->sdl);
 }
 
-void setSwapInterval(int interval) { SDL_GL_SetSwapInterval(interval); }
+bool setSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
 
 bool sdlMessageBox(const char* caption, const char* text, BoxIcon icon) {
     // Drivers without a screen could only show a box nobody can click away.

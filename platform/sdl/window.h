@@ -44,9 +44,10 @@ bool displayFileSaysWindowed(const std::string& path);  // a missing file means 
 // Next pending event; false when there is none. Keys the game has no code for are skipped.
 bool pollEvent(Event& e);
 
-// Buffer swap of the window's context; interval 1 waits for vertical sync, 0 does not.
+// Buffer swap of the window's context. Interval 1 waits for vertical sync, 0 swaps at once
+// (tearing), -1 waits unless the frame is late (adaptive); false when the driver refuses it.
 void swapWindow(Window* w);
-void setSwapInterval(int interval);
+bool setSwapInterval(int interval);
 
 // A simple message box; false when none could be shown (no display), so the caller can
 // write the message elsewhere.

@@ -8,7 +8,7 @@
 TEST(GfxDevice, StartsAndReportsTheLogLine) {
     Gfx& g = sharedGfx();
     ASSERT_NE(g.context, nullptr);
-    EXPECT_STREQ(g.startLogLine(), "gfx ok (no frame latency object)");
+    EXPECT_STREQ(g.startLogLine(), "gfx ok (paced swap chain)");
     EXPECT_GE(g.clientW, 1);
     EXPECT_GE(g.clientH, 1);
     for (uint32_t prog : {g.VSMain, g.VSFull, g.VSPart, g.VSUI, g.PSMain, g.PSShadow, g.PSSky, g.PSCloud, g.PSFxaa,
@@ -18,6 +18,45 @@ TEST(GfxDevice, StartsAndReportsTheLogLine) {
     EXPECT_NE(g.meshLayout, 0u);
     EXPECT_NE(g.uiLayout, 0u);
     EXPECT_NE(g.atlasView, 0u);
+}
+
+TEST(GfxDevice, EachPresentedFrameLeavesAFenceTheNextFrameWaitsFor) {
+    Gfx& g = sharedGfx();
+    g.waitFrameLatency(1000);
+    EXPECT_EQ(g.latencyWait, nullptr) << "nothing presented since: nothing to wait for";
+    g.waitFrameLatency(1000);
+    for (int frame = 0; frame < 3; ++frame) {
+        g.drawRect(0, 0, 10, 10, {1, 1, 1, 1});
+        g.present();
+        ASSERT_NE(g.latencyWait, nullptr);
+        GLsync fence = static_cast<GLsync>(g.latencyWait);
+        EXPECT_TRUE(glIsSync(fence));
+        g.waitFrameLatency(1000);
+        EXPECT_EQ(g.latencyWait, nullptr);
+        EXPECT_FALSE(glIsSync(fence)) << "let go once waited on";
+    }
+    // Presents without a wait between them (the loading screen's) keep only the newest fence.
+    g.present();
+    g.present();
+    EXPECT_TRUE(glIsSync(static_cast<GLsync>(g.latencyWait)));
+    g.releaseFrameFence();
+    EXPECT_EQ(g.latencyWait, nullptr);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(GfxDevice, VsyncOffTearsWhereTheDriverSwapsWithoutTheDisplay) {
+    struct Case {
+        bool vsync, tearing;
+        int tearInterval, want;
+    };
+    for (const Case& c : {Case{true, true, 0, 1}, Case{false, true, 0, 0}, Case{false, true, -1, -1},
+                          Case{true, true, -1, 1}, Case{false, false, 0, 1}})
+        EXPECT_EQ(swapIntervalFor(c.vsync, c.tearing, c.tearInterval), c.want)
+            << c.vsync << " " << c.tearing << " " << c.tearInterval;
+    Gfx& g = sharedGfx();
+    if (g.tearingAllowed) {
+        EXPECT_TRUE(g.tearInterval == 0 || g.tearInterval == -1);
+    }
 }
 
 TEST(GfxDevice, CollectsEveryFailingEntryPointByName) {

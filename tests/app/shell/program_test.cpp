@@ -80,7 +80,7 @@ TEST_F(ProgramTest, InstrumentCheckRunsToItsEndAndLogsStartUpInOrder) {
     ProgramRun r = start(KV_PROGRAM, "--dashcheck");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText << r.log;
     const std::vector<std::string> milestones = {
-        "window", "gfx ok (no frame latency object)", "settings ok", "audio ok", "sky ok", "clouds ok",
+        "window", "gfx ok (paced swap chain)", "settings ok", "audio ok", "sky ok", "clouds ok",
         "track ok", "game ok", "frame update", "updated", "submitted", "rendered", "presented"};
     std::vector<std::string> log = lines(r.log);
     size_t at = 0;
