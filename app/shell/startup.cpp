@@ -23,6 +23,7 @@
 #include "app/shell/subsystem_calls.h"
 #include "app/shell/shell.h"
 #include "app/shell/summit_nodes.h"
+#include "app/shell/window_icon.h"
 #include "app/startup_log.h"
 #include "audio/audio_engine.h"
 #include "gfx/glb_loader.h"
@@ -136,6 +137,7 @@ void openWindow() {
     plat::setAutomaticRun(k.automatic);
     mainWindow = plat::createWindow("Kestrelvox", err);
     if (!mainWindow) fatalError("The window could not be created: " + err);
+    giveWindowTheLogoIcon(mainWindow);
     if (trailerShot >= 0) plat::makePopupWindow(mainWindow, kCaptureWidth, kCaptureHeight);
 
     if (k.visible) {

@@ -101,6 +101,15 @@ void showWindow(Window* w) {
     SDL_RaiseWindow(w->sdl);
 }
 
+void setWindowIcon(Window* w, const uint8_t* rgba, int side) {
+    if (!w || !rgba || side <= 0) return;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), side, side, 32, side * 4,
+                                                           SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return;
+    SDL_SetWindowIcon(w->sdl, icon);  // SDL keeps its own copy
+    SDL_FreeSurface(icon);
+}
+
 void makePopupWindow(Window* w, int width, int height) {
     if (!w) return;
     SDL_SetWindowBordered(w->sdl, SDL_FALSE);

@@ -19,6 +19,8 @@ Window* createWindow(const char* title, std::string& err);
 void* createGlContext(Window* w, std::string& err);
 void destroyWindow(Window* w);
 void showWindow(Window* w);  // shows it and brings it to the front
+// The window's icon: side * side RGBA pixels, straight alpha, rows top to bottom.
+void setWindowIcon(Window* w, const uint8_t* rgba, int side);
 // A borderless, never activated window at 0,0 of the given size (capture runs).
 void makePopupWindow(Window* w, int width, int height);
 
