@@ -123,6 +123,7 @@ layout(binding = 2) uniform sampler2D BaseTex;
 layout(binding = 3) uniform sampler2D Hdri;
 layout(binding = 4) uniform sampler2DArrayShadow ShadowMap;
 layout(binding = 5) uniform sampler3D CloudNoise;
+layout(binding = 6) uniform sampler2DArray ShadowDepth;  // the shadow map again, read as depths
 layout(binding = 7) uniform sampler2D RTAO;
 layout(binding = 8) uniform sampler2D GDepth;
 layout(binding = 9) uniform sampler2D GNorm;
@@ -377,19 +378,25 @@ float shadowAt(vec3 wp, vec3 n, float vz) {
     float layer = float(c);
     float s = 0.0;
     if (softShadows()) {
-        // Soft: the comparison sampler hides the stored depths, so the blocker search counts
-        // occluded taps and widens the penumbra with the occluded share.
+        // Soft, percentage-closer: the blockers' mean depth sets the penumbra, so a shadow is
+        // sharp where its caster touches the ground and widens away from it.
+        float range = shadowTexel[c] * size + 749.0;  // the cascade's depth range in metres
         float rot = hash12(uv * size) * 6.2831853;
-        float blocked = 0.0;
+        float blockerSum = 0.0, blockers = 0.0;
         for (int k = 0; k < 8; ++k) {
             float a = 2.39996 * float(k) + rot;
             vec2 o = vec2(cos(a), sin(a)) * sqrt((float(k) + 0.5) / 8.0) * 9.0 * t;
-            blocked += 1.0 - texture(ShadowMap, vec4(uv + o, layer, z));
+            float d = texture(ShadowDepth, vec3(uv + o, layer)).r;
+            if (d < z) {
+                blockerSum += d;
+                blockers += 1.0;
+            }
         }
-        if (blocked < 0.5) {
+        if (blockers < 0.5) {
             s = 1.0;
         } else {
-            float penumbra = clamp(2.0 * blocked, 1.0, 16.0);
+            float average = blockerSum / blockers;
+            float penumbra = clamp((z - average) * range * 0.011 / shadowTexel[c], 1.0, 16.0);
             for (int k = 0; k < 12; ++k) {
                 float a = 2.39996 * float(k) + rot;
                 vec2 o = vec2(cos(a), sin(a)) * sqrt((float(k) + 0.5) / 12.0) * penumbra * t;
