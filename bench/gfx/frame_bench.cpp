@@ -1,5 +1,6 @@
-// The 3-D frame on Mesa's software GL at 640 x 360, for graphics presets 0 and 2: the real sky
-// and cloud volume over a synthetic scene (ground, 200 instanced boxes, 8 skinned figures),
+// The 3-D frame on Mesa's software GL at 640 x 360, for graphics presets 0, 2 and 3 (the
+// first with soft shadows): the real sky and cloud volume over a synthetic scene (ground, 200
+// instanced boxes, 8 skinned figures),
 // Frostbite Circuit's daytime light. Each iteration is one finished frame (render, present,
 // glFinish). Counters: the GPU time of every pass from the renderer's own timestamp ring, and
 // the processor time of Gfx::render on the calling thread (the rasteriser's threads excluded).
@@ -133,6 +134,6 @@ void BM_Frame(benchmark::State& state) {
     state.counters["gpu_sum"] = sum;
     state.SetLabel(std::to_string(g->renderW) + "x" + std::to_string(g->renderH));
 }
-BENCHMARK(BM_Frame)->ArgName("preset")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(3.0);
+BENCHMARK(BM_Frame)->ArgName("preset")->Arg(0)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(3.0);
 
 }  // namespace
