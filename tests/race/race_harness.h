@@ -66,13 +66,15 @@ struct Harness {
         float now;
     };
     std::vector<Banner> banners;  // every banner as it appeared
+    // The renderer's share of a track build; empty here, so a race gets no scenery unless a
+    // caller fills in buildScenery (the scenery results are then the game's).
+    TrackSceneServices scene;
 
     // A fresh race: new random sequence, track rebuilt, riders made, countdown started.
     void start(RaceSetup setup, int careerEvent = -1, const Settings& settings = Settings{}) {
         gameRng().seed(kGameRngSeed);
         builtTrackId = -1;
-        // The race's own share of a track build; the renderer's steps stay empty here.
-        trackScene = {};
+        trackScene = scene;
         bikeModel = syntheticBike();
         race.settings = settings;
         race.now = 0;

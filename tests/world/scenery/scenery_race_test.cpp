@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "audio/audio_engine.h"
-#include "tests/race/race_harness.h"
+#include "tests/race/race_fingerprint.h"
 #include "tests/world/scenery/scenery_fixture.h"
 
 using namespace scenery_test;
@@ -56,4 +56,24 @@ TEST(SceneryInARace, IceRingsAndTheCrowdAct) {
     // most 0.09 at a stand.
     EXPECT_GT(lap.crowdAtStart, 0.02f);
     EXPECT_LE(lap.loudestCrowd, 0.09f);
+}
+
+// The race fingerprint on the track as the game dresses it: the scenery is built inside the
+// track build, where the game builds it, so its draws come before the race's, and the rings
+// fill the particle pool with frost and sparkles all race long.
+TEST(SceneryInARace, FingerprintOfThreeLapsOnTheDressedCircuit) {
+    std::unique_ptr<Gfx> gfx;
+    harness::Harness h;
+    h.scene.resetLevel = [&] { gfx = std::make_unique<Gfx>(); };
+    h.scene.buildScenery = [&] { buildScenery(*gfx, summit(), winter()); };
+    const harness::RaceFingerprint f = harness::threeLapsWithACrash(h);
+    EXPECT_EQ(jumpRings.size(), 7u);
+    EXPECT_EQ(f.frames, 5828);
+    EXPECT_EQ(f.order, "YOU DIESEL VEX MOKO NOVA JUNO KRAIT RAZOR ");
+    EXPECT_EQ(f.finish, 178.643417f);
+    EXPECT_EQ(f.score, 23494);
+    EXPECT_EQ(f.riders, 0xf2cc1d4b9cc769ddull);
+    EXPECT_EQ(f.particles, 0x0543595c7cbab210ull);
+    EXPECT_EQ(f.replay, 0x582a3a624bd7f785ull);
+    EXPECT_EQ(f.draws, 1862503);
 }
