@@ -2,6 +2,9 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
+
+#include "app/lanes.h"
 
 float Vec3::length() const { return std::sqrt(x * x + y * y + z * z); }
 
@@ -35,12 +38,31 @@ Quat Quat::fromAxisAngle(const Vec3& axis, float angle) {
     return {axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5f)};
 }
 
+namespace {
+Lanes4 lanesOf(const Quat& q) {
+    Lanes4 v;
+    std::memcpy(&v, &q, sizeof v);
+    return v;
+}
+}  // namespace
+
+// The four components side by side, each the same three operations on the same products in
+// the same order as written out one by one:
+//   x = q.x r.w + q.w r.x + q.y r.z - q.z r.y
+//   y = q.y r.w + q.w r.y + q.z r.x - q.x r.z
+//   z = q.w r.z + q.z r.w + q.x r.y - q.y r.x
+//   w = q.w r.w - q.x r.x - q.y r.y - q.z r.z
+// (adding a negated product is subtracting it, bit for bit).
 Quat Quat::mul(const Quat& r) const {
-    const Quat& q = *this;
-    return {q.x * r.w + q.w * r.x + q.y * r.z - q.z * r.y,
-            q.y * r.w + q.w * r.y + q.z * r.x - q.x * r.z,
-            q.w * r.z + q.z * r.w + q.x * r.y - q.y * r.x,
-            q.w * r.w - q.x * r.x - q.y * r.y - q.z * r.z};
+    static_assert(sizeof(Quat) == sizeof(Lanes4));
+    const Lanes4 q = lanesOf(*this), b = lanesOf(r);
+    const Lanes4 signs{1, 1, 1, -1};
+    const Lanes4 t1 = __builtin_shufflevector(q, q, 0, 1, 3, 3) * __builtin_shufflevector(b, b, 3, 3, 2, 3);
+    const Lanes4 t2 = __builtin_shufflevector(q, q, 3, 3, 2, 0) * __builtin_shufflevector(b, b, 0, 1, 3, 0);
+    const Lanes4 t3 = __builtin_shufflevector(q, q, 1, 2, 0, 1) * __builtin_shufflevector(b, b, 2, 0, 1, 1);
+    const Lanes4 t4 = __builtin_shufflevector(q, q, 2, 0, 1, 2) * __builtin_shufflevector(b, b, 1, 2, 0, 2);
+    const Lanes4 v = t1 + t2 * signs + t3 * signs - t4;
+    return {v[0], v[1], v[2], v[3]};
 }
 
 Vec3 Quat::rotate(const Vec3& v) const {
@@ -50,14 +72,19 @@ Vec3 Quat::rotate(const Vec3& v) const {
     return {r.x, r.y, r.z};
 }
 
+// Column by column, the four rows side by side: each element is the sum from 0 of the four
+// products in k order, as a row-by-row loop would add them.
 Mat4 Mat4::mul(const Mat4& b) const {
+    const Lanes4 a0 = load4(m), a1 = load4(m + 4), a2 = load4(m + 8), a3 = load4(m + 12);
     Mat4 r;
     for (int c = 0; c < 4; ++c) {
-        for (int row = 0; row < 4; ++row) {
-            float s = 0;
-            for (int k = 0; k < 4; ++k) s += m[k * 4 + row] * b.m[c * 4 + k];
-            r.m[c * 4 + row] = s;
-        }
+        const float* k = b.m + c * 4;
+        Lanes4 s{};
+        s = s + a0 * k[0];
+        s = s + a1 * k[1];
+        s = s + a2 * k[2];
+        s = s + a3 * k[3];
+        store4(r.m + c * 4, s);
     }
     return r;
 }

@@ -3,7 +3,7 @@
 // click: design changes only the coefficients.
 #pragma once
 
-#include "audio/lanes.h"
+#include "app/lanes.h"
 
 inline constexpr float kSampleRate = 44100.0f;
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "audio/lanes.h"
+#include "app/lanes.h"
 
 // sin(2 pi p), for |p| below 2^22 turns. Without branches: the phases of the voices cross
 // every quarter turn within a few samples, where branches would be mispredicted.

@@ -74,7 +74,7 @@ struct Race {
     bool raceOver = false;
 
     // Effects lists.
-    std::vector<Particle> particles;  // at most 3200
+    ParticlePool particles;  // at most 3200 from the capped emitters
     std::vector<Debris> debris;
     std::vector<FeedEntry> feed;  // newest first, at most 4
 

@@ -1,15 +1,43 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/lanes.h"
 #include "app/random.h"
 #include "race/race.h"
 #include "race/track_query.h"
 
 namespace {
 // The oldest 200 make room when the pool is full.
-void makeRoom(std::vector<Particle>& pool) {
-    if (pool.size() >= static_cast<size_t>(kParticleCap)) pool.erase(pool.begin(), pool.begin() + 200);
+void makeRoom(ParticlePool& pool) {
+    if (pool.size() >= static_cast<size_t>(kParticleCap)) pool.dropOldest(200);
 }
+
+// exp(-drag dt) for the few drag values the emitters use, worked out once per step each:
+// the same factor every particle of that drag would get from its own exp.
+struct DragFactors {
+    static constexpr int kSlots = 12;
+    float dt = 0;
+    float drags[kSlots];
+    float factors[kSlots];
+    int count = 0;
+    int last = -1;
+
+    float of(float drag) {
+        if (last >= 0 && drags[last] == drag) return factors[last];
+        for (int k = 0; k < count; ++k)
+            if (drags[k] == drag) {
+                last = k;
+                return factors[k];
+            }
+        const float f = std::exp(-drag * dt);
+        if (count < kSlots && drag == drag) {
+            drags[count] = drag;
+            factors[count] = f;
+            last = count++;
+        }
+        return f;
+    }
+};
 }  // namespace
 
 namespace {
@@ -141,52 +169,75 @@ void Race::emitSpeedDust(float dt) {
 
 void Race::stepParticles(float dt) {
     std::vector<Particle> children;
-    for (Particle& p : particles) {
-        if (!(p.life > 0)) continue;
-        p.life -= dt;
-        p.velocity.y -= p.gravity * dt;
-        p.velocity = p.velocity * std::exp(-p.drag * dt);
-        p.position = p.position + p.velocity * dt;
-        if (p.kind == kParticleSpark) {
-            if (p.position.y < p.floor) {
-                p.position.y = p.floor;
-                p.velocity.y = p.velocity.y < -0.6f ? -p.velocity.y * randRange(0.15f, 0.45f) : 0.0f;
-                float scale = randRange(0.55f, 0.85f);
-                float turn = randRange(-0.25f, 0.25f);
-                float x = p.velocity.x * scale, z = p.velocity.z * scale;
-                p.velocity.x = x * std::cos(turn) - z * std::sin(turn);
-                p.velocity.z = z * std::cos(turn) + x * std::sin(turn);
-                p.life -= 0.06f * p.maxLife;
-            }
-            if (p.split == 1 && p.life < randRange(0.35f, 0.6f) * p.maxLife) {
-                p.split = 2;
-                p.life = 0;
-                int n = 3 + static_cast<int>(4 * randf());
-                for (int i = 0; i < n; ++i) {
-                    if (particles.size() + children.size() >= static_cast<size_t>(kParticleCap)) break;
-                    float az = randRange(0, kTwoPi);
-                    float el = randRange(-0.6f, 1);
-                    float s = randRange(2, 5);
-                    Particle c = p;
-                    c.velocity = p.velocity * 0.5f +
-                                 Vec3{std::cos(az) * std::cos(el), std::sin(el), std::sin(az) * std::cos(el)} * s;
-                    c.life = c.maxLife = randRange(0.07f, 0.16f);
-                    c.size = p.size * 0.7f;
-                    c.alpha = p.alpha * 0.9f;
-                    c.split = 0;
-                    children.push_back(c);
+    DragFactors drag;
+    drag.dt = dt;
+    // One pass moves the particles and closes up over the dead ones, keeping the order; the
+    // children join behind the survivors. A particle is moved to its new slot before it is
+    // stepped there, so nothing is read back right after being written in parts (which
+    // stalls the processor far longer than the step itself).
+    const size_t n = particles.size();
+    Particle* pool = particles.begin();
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Particle& from = pool[i];
+        if (from.life > 0) {
+            // life -= dt; velocity.y -= gravity dt; velocity *= the drag factor; position +=
+            // velocity dt: velocity and life side by side, then the position (whose fourth
+            // lane is thrown away by the velocity stored over it).
+            static_assert(offsetof(Particle, velocity) == offsetof(Particle, position) + 12);
+            static_assert(offsetof(Particle, life) == offsetof(Particle, velocity) + 12);
+            const float f = drag.of(from.drag);
+            Lanes4 v = load4(&from.velocity.x) - Lanes4{0, from.gravity * dt, 0, dt};
+            v = v * Lanes4{f, f, f, 1};
+            const Lanes4 position = load4(&from.position.x) + v * dt;
+            if (kept != i) pool[kept] = from;
+            Particle& p = pool[kept];
+            store4(&p.position.x, position);
+            store4(&p.velocity.x, v);
+            if (p.kind == kParticleSpark) {
+                if (p.position.y < p.floor) {
+                    p.position.y = p.floor;
+                    p.velocity.y = p.velocity.y < -0.6f ? -p.velocity.y * randRange(0.15f, 0.45f) : 0.0f;
+                    float scale = randRange(0.55f, 0.85f);
+                    float turn = randRange(-0.25f, 0.25f);
+                    float x = p.velocity.x * scale, z = p.velocity.z * scale;
+                    p.velocity.x = x * std::cos(turn) - z * std::sin(turn);
+                    p.velocity.z = z * std::cos(turn) + x * std::sin(turn);
+                    p.life -= 0.06f * p.maxLife;
                 }
+                if (p.split == 1 && p.life < randRange(0.35f, 0.6f) * p.maxLife) {
+                    p.split = 2;
+                    p.life = 0;
+                    int count = 3 + static_cast<int>(4 * randf());
+                    for (int c = 0; c < count; ++c) {
+                        if (n + children.size() >= static_cast<size_t>(kParticleCap)) break;
+                        float az = randRange(0, kTwoPi);
+                        float el = randRange(-0.6f, 1);
+                        float s = randRange(2, 5);
+                        Particle child = p;
+                        child.velocity = p.velocity * 0.5f +
+                                         Vec3{std::cos(az) * std::cos(el), std::sin(el), std::sin(az) * std::cos(el)} * s;
+                        child.life = child.maxLife = randRange(0.07f, 0.16f);
+                        child.size = p.size * 0.7f;
+                        child.alpha = p.alpha * 0.9f;
+                        child.split = 0;
+                        children.push_back(child);
+                    }
+                }
+            } else if (p.position.y < 0.05f) {
+                p.position.y = 0.05f;
+                p.velocity.y *= -0.35f;
+                p.velocity.x *= 0.6f;
+                p.velocity.z *= 0.6f;
             }
-        } else if (p.position.y < 0.05f) {
-            p.position.y = 0.05f;
-            p.velocity.y *= -0.35f;
-            p.velocity.x *= 0.6f;
-            p.velocity.z *= 0.6f;
+            if (!(p.life <= 0)) ++kept;
+        } else if (!(from.life <= 0)) {
+            if (kept != i) pool[kept] = from;  // not a number: kept as it is
+            ++kept;
         }
     }
-    particles.insert(particles.end(), children.begin(), children.end());
-    particles.erase(std::remove_if(particles.begin(), particles.end(), [](const Particle& p) { return p.life <= 0; }),
-                    particles.end());
+    particles.keepFirst(kept);
+    for (const Particle& c : children) particles.push_back(c);
 
     for (Debris& d : debris) {
         if (!(d.life > 0)) continue;
@@ -208,31 +259,45 @@ void Race::stepParticles(float dt) {
 }
 
 void Race::pushParticleInstances(std::vector<Part>& parts, size_t maxCount) const {
-    size_t n = std::min(maxCount, particles.size());
+    static_assert(offsetof(Particle, colour) % 4 == 0 && sizeof(Particle) >= offsetof(Particle, colour) + 16);
+    const size_t n = std::min(maxCount, particles.size());
+    parts.reserve(parts.size() + n);
+    const Particle* pool = particles.begin();
     for (size_t i = 0; i < n; ++i) {
-        const Particle& p = particles[i];
+        const Particle& p = pool[i];
         float f = std::max(p.maxLife > 0 ? p.life / p.maxLife : 0.0f, 0.0f);
         float g = 1 - f;
-        float s = p.size + g * p.growth;
-        float a = std::min(1.6f * f, 1.0f) * p.alpha;
         float age = std::min(g, 0.99f);
-        Part out;
+        // The position and the colour (or a spark's streak) come as four lanes whose last
+        // lane is replaced.
+        Lanes4 posSize = load4(&p.position.x);
+        Lanes4 col;
+        Lanes4 extra;
         if (p.kind == kParticleSpark) {
-            out.posSize = {p.position.x, p.position.y, p.position.z, p.size};
-            out.col = {p.velocity.x / 45, p.velocity.y / 45, p.velocity.z / 45, p.alpha};
-            out.extra = {1, p.rotation, 1, 6 + age};
+            posSize[3] = p.size;
+            col = load4(&p.velocity.x) / 45;
+            col[3] = p.alpha;
+            extra = Lanes4{1, p.rotation, 1, 6 + age};
         } else {
+            float s = p.size + g * p.growth;
+            float a;
             if (p.kind == kParticleSmoke || p.kind == kParticleFrostMist)
                 a = std::min(5 * g, 1.0f) * std::min(1.4f * f, 1.0f) * p.alpha;
             else if (p.kind == kParticleFire || p.kind == kParticleNitroFlame || p.kind == kParticleIceGlint)
                 a = std::min(3 * f, 1.0f) * std::min(8 * g + 0.7f, 1.0f) * p.alpha;
-            else if (p.kind == kParticleSprite)
-                s *= 0.2f;
-            out.posSize = {p.position.x, p.position.y, p.position.z, s};
-            out.col = {p.colour.x, p.colour.y, p.colour.z, a};
-            out.extra = {p.additive ? 1.0f : 0.0f, p.rotation, 1,
-                         p.kind == kParticleSprite ? 0.0f : static_cast<float>(p.kind) + age};
+            else
+                a = std::min(1.6f * f, 1.0f) * p.alpha;
+            if (p.kind == kParticleSprite) s *= 0.2f;
+            posSize[3] = s;
+            col = load4(&p.colour.x);
+            col[3] = a;
+            extra = Lanes4{p.additive ? 1.0f : 0.0f, p.rotation, 1,
+                           p.kind == kParticleSprite ? 0.0f : static_cast<float>(p.kind) + age};
         }
+        Part out;
+        store4(&out.posSize.x, posSize);
+        store4(&out.col.x, col);
+        store4(&out.extra.x, extra);
         parts.push_back(out);
     }
 }

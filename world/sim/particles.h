@@ -1,7 +1,9 @@
 // The race's particle pool and its tumbling crash debris. Both lists live in the race record;
 // the emitters and the step that moves them are race members (particles.cpp).
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "app/math.h"
 
@@ -41,4 +43,54 @@ struct Debris {
     Quat orientation;
     float life = 0;  // 0 or below: no longer moved or drawn
     Vec3 colour;
+};
+
+// The pool in birth order, oldest first, with the reads of a vector. Dropping the oldest moves
+// a start mark instead of the rest of the pool; the dropped slots are reused when the storage
+// would otherwise grow, so a full pool that keeps making room costs no copy per drop.
+struct ParticlePool {
+    std::vector<Particle> slots;  // the live particles are slots[first, end)
+    size_t first = 0;
+
+    size_t size() const { return slots.size() - first; }
+    bool empty() const { return slots.size() == first; }
+    Particle* begin() { return slots.data() + first; }
+    Particle* end() { return slots.data() + slots.size(); }
+    const Particle* begin() const { return slots.data() + first; }
+    const Particle* end() const { return slots.data() + slots.size(); }
+    Particle& operator[](size_t i) { return slots[first + i]; }
+    const Particle& operator[](size_t i) const { return slots[first + i]; }
+    Particle& front() { return slots[first]; }
+    Particle& back() { return slots.back(); }
+    const Particle& front() const { return slots[first]; }
+    const Particle& back() const { return slots.back(); }
+
+    void clear() {
+        slots.clear();
+        first = 0;
+    }
+    void push_back(const Particle& p) {
+        // Slide down over the dropped slots rather than grow past them: each particle slid
+        // was paid for by a drop, so pushes stay constant time.
+        if (slots.size() == slots.capacity() && first >= size()) compact();
+        slots.push_back(p);
+    }
+    void dropOldest(size_t n) {
+        first += n < size() ? n : size();
+        if (empty()) clear();
+    }
+    void keepFirst(size_t n) { slots.resize(first + n); }  // drops the newest beyond n
+    void resize(size_t n) {
+        compact();
+        slots.resize(n);
+    }
+    void assign(size_t n, const Particle& p) {
+        slots.assign(n, p);
+        first = 0;
+    }
+    void compact() {
+        if (first == 0) return;
+        slots.erase(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(first));
+        first = 0;
+    }
 };

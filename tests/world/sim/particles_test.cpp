@@ -34,6 +34,27 @@ TEST(Particles, PoolCapDropsTheOldestRefusesSparksOrIgnoresIt) {
     EXPECT_EQ(r.particles.back().gravity, -2);
 }
 
+// A full pool that keeps making room (as the rings' sparkles keep it) holds its 3000 to 3200
+// newest in birth order, and the step closes up over dead ones among them in order too,
+// without its storage growing past a bound.
+TEST(Particles, AFullPoolKeepsItsNewestInOrderThroughManyDrops) {
+    Race r;
+    for (int i = 0; i < 20000; ++i) {
+        r.emitParticle({}, {}, 10, static_cast<float>(i), {1, 1, 1}, 0, 0, 0, false, 1);
+        if (i % 1000 == 999) {
+            r.particles[5].life = 0;  // dies in the step
+            const float gone = r.particles[5].size;
+            r.stepParticles(0.001f);
+            for (const Particle& p : r.particles) EXPECT_NE(p.size, gone);
+        }
+    }
+    ASSERT_GE(r.particles.size(), 3000u);
+    ASSERT_LE(r.particles.size(), 3200u);
+    EXPECT_EQ(r.particles.back().size, 19999);
+    for (size_t i = 1; i < r.particles.size(); ++i) ASSERT_LT(r.particles[i - 1].size, r.particles[i].size) << i;
+    EXPECT_LE(r.particles.slots.capacity(), 4u * kParticleCap);
+}
+
 TEST(Particles, CrashBurstSparksGrowWithSpeedAndDebrisStopsAtSixtyFour) {
     struct Case {
         float speed;

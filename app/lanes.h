@@ -1,7 +1,7 @@
 // Four floats side by side (GCC and Clang vector extensions, SSE2 on the baseline x86-64
 // target). With contraction off every lane computes exactly what the same scalar code
-// would, so the mixer runs independent filters and voices side by side without changing a
-// sample.
+// would, so independent filters, voices, matrix columns or particle fields run side by side
+// without changing a bit of the result.
 #pragma once
 #include <cstdint>
 #include <emmintrin.h>
