@@ -13,7 +13,10 @@ namespace {
 FILE* gLog = nullptr;
 // Published after the open so the crash handler, on whatever thread faulted, reads it safely.
 std::atomic<int> gLogFd{-1};
+thread_local std::vector<std::string>* heldLines = nullptr;
 }  // namespace
+
+void holdStartupLog(std::vector<std::string>* held) { heldLines = held; }
 
 std::string exeFolder() {
     std::string path = plat::executablePath();
@@ -25,6 +28,10 @@ std::string exeFolder() {
 std::string startupLogPath() { return exeFolder() + "startup.log"; }
 
 void startupLog(const char* text) {
+    if (heldLines) {
+        heldLines->emplace_back(text);
+        return;
+    }
     if (!gLog) {
         gLog = std::fopen(startupLogPath().c_str(), "w");
         if (!gLog) return;

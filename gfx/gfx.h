@@ -199,7 +199,8 @@ struct Gfx {
     uint64_t trisMain = 0, trisShadow = 0, trisLeaf = 0, trisSway = 0, trisTree = 0, trisFan = 0, trisOther = 0;
     uint8_t occluded = 0;
     void* latencyWait = nullptr;  // the fence of the last presented frame, until waited on
-    // CPU copies of the scene resources for the ray tracer.
+    // CPU copies of the scene resources for the ray tracer, kept only where one can start (or
+    // without a device, where they are all there is of a level; see rayTracerCanStart).
     std::vector<std::vector<Vertex>> cpuVertices;
     std::vector<std::vector<uint32_t>> cpuIndices;
     std::vector<CpuTexture> cpuTextures;
@@ -354,6 +355,12 @@ struct Gfx {
     int addInstances(int mesh, const Material& material, const std::vector<Inst>& rows, uint8_t castsShadow);
     void uploadInstances();
     void resetLevel();
+    // Takes over a level that a renderer without a device built behind stand-ins for this
+    // renderer's base meshes and textures (its baseMeshCount and baseTextureCount), so every
+    // index stays put: its meshes and textures are uploaded in order, its items, batches,
+    // lamps and cut-aways move here. Call after resetLevel; false, with nothing changed, when
+    // this renderer's base counts are not the stand-ins'.
+    bool adoptLevel(Gfx& built);
 
     // Shadow cascades and draw lists.
     void fitCascades();
@@ -396,6 +403,11 @@ struct Gfx {
     // caller binds textures, states and Post beforehand.
     void fullscreen(uint32_t ps, uint32_t target, int w, int h);
 };
+
+// Whether a hardware ray tracer can start on this platform: never here. Without one, a
+// renderer with a device keeps no CPU copies of its meshes and textures (their lists keep
+// their lengths, empty), as nothing else reads them once they are uploaded.
+bool rayTracerCanStart();
 
 // The shader source embedded at build time.
 extern const char* const kShaderSource;

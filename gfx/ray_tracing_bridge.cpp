@@ -10,6 +10,8 @@ const char* const kNoTracer = "GPU or driver lacks DXR 1.1";
 
 }  // namespace
 
+bool rayTracerCanStart() { return false; }
+
 bool Gfx::ensureRayTracing() {
     if (rtGaveUp) return false;
     rtStatus = std::string("Hardware ray tracing unavailable: ") + kNoTracer;

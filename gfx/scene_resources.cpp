@@ -84,11 +84,12 @@ int Gfx::addMesh(const std::vector<Vertex>& vertices, const std::vector<uint32_t
             else releaseMesh(mesh);
         }
     }
-    if (usable || indices.empty()) {
+    if ((usable || indices.empty()) && (!context || rayTracerCanStart())) {
         cpuVertices.push_back(vertices);
         cpuIndices.push_back(indices);
     } else {
-        // Damaged indices: the slot is kept so later indices stay put, but holds nothing.
+        // Damaged indices, or no tracer to read a copy: the slot is kept so later indices stay
+        // put, but holds nothing.
         cpuVertices.emplace_back();
         cpuIndices.emplace_back();
     }
@@ -153,10 +154,12 @@ int Gfx::addTexture(std::vector<uint8_t> pixels, int width, int height) {
             if (t && glGetError() == GL_NO_ERROR) tex.texture = t;
             else if (t) glDeleteTextures(1, &t);
         }
-        pixels.resize(size_t(width) * size_t(height) * 4);
-        copy.pixels = std::move(pixels);
-        copy.width = width;
-        copy.height = height;
+        if (!context || rayTracerCanStart()) {
+            pixels.resize(size_t(width) * size_t(height) * 4);
+            copy.pixels = std::move(pixels);
+            copy.width = width;
+            copy.height = height;
+        }
     }
     textures.push_back(tex);
     cpuTextures.push_back(std::move(copy));
@@ -198,6 +201,29 @@ void Gfx::uploadInstances() {
     if (instRows.empty() || !context) return;
     instBuffer = immutableBuffer(instRows.data(), instRows.size() * sizeof(Inst));
     if (instBuffer) instCapacity = instRows.size();
+}
+
+bool Gfx::adoptLevel(Gfx& built) {
+    if (meshes.size() != built.baseMeshCount || textures.size() != built.baseTextureCount ||
+        built.meshes.size() < built.baseMeshCount || built.textures.size() < built.baseTextureCount ||
+        built.cpuVertices.size() != built.meshes.size() || built.cpuIndices.size() != built.meshes.size() ||
+        built.cpuTextures.size() != built.textures.size())
+        return false;
+    for (size_t i = meshes.size(); i < built.meshes.size(); ++i) addMesh(built.cpuVertices[i], built.cpuIndices[i]);
+    for (size_t i = textures.size(); i < built.textures.size(); ++i) {
+        CpuTexture& t = built.cpuTextures[i];
+        addTexture(std::move(t.pixels), t.width, t.height);
+    }
+    staticItems = std::move(built.staticItems);
+    batches = std::move(built.batches);
+    instRows = std::move(built.instRows);
+    staticLamps = std::move(built.staticLamps);
+    std::copy(std::begin(built.gapA), std::end(built.gapA), gapA);
+    std::copy(std::begin(built.gapB), std::end(built.gapB), gapB);
+    gapCount = built.gapCount;
+    winter = built.winter;
+    uploadInstances();
+    return true;
 }
 
 void Gfx::resetLevel() {

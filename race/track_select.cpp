@@ -52,21 +52,29 @@ SkyLighting skyLightingFor(const RaceSetup& setup, int sceneryKind) {
     return l;
 }
 
-void buildTrack(int id) {
+int trackToBuild(int id) {
     std::string message;
-    if (id == 2 && !validateTrack(message)) id = 0;
+    return id == 2 && !validateTrack(message) ? 0 : id;
+}
+
+void buildTrack(int id) {
+    id = trackToBuild(id);
     if (id == builtTrackId) return;
     if (trackScene.loadingStep) trackScene.loadingStep("Building Frostbite Circuit...", "Building the track...", 0.75f);
     if (trackScene.resetLevel) trackScene.resetLevel();
-    buildTrackLayout(id);
-    if (trackScene.buildScenery) trackScene.buildScenery();
+    if (!(trackScene.takeBuiltTrack && trackScene.takeBuiltTrack(id))) {
+        buildTrackLayout(id);
+        if (trackScene.buildScenery) trackScene.buildScenery();
+    }
     if (trackScene.buildMinimap) trackScene.buildMinimap();
     placeTrackObjects();
     builtTrackId = id;
 }
 
-void applySky(const RaceSetup& setup) {
-    const SkyRow& row = skyRowFor(setup, track.sceneryKind);
+void applySky(const RaceSetup& setup) { applySky(setup, track.sceneryKind); }
+
+void applySky(const RaceSetup& setup, int sceneryKind) {
+    const SkyRow& row = skyRowFor(setup, sceneryKind);
     if (currentSkyFile != row.file) {
         if (trackScene.loadingStep) trackScene.loadingStep("Loading the sky...", "Changing the sky...", 0.0f);
         std::string err;
@@ -76,5 +84,5 @@ void applySky(const RaceSetup& setup) {
             trackScene.log(err);
         }
     }
-    if (trackScene.applyLighting) trackScene.applyLighting(skyLightingFor(setup, track.sceneryKind));
+    if (trackScene.applyLighting) trackScene.applyLighting(skyLightingFor(setup, sceneryKind));
 }

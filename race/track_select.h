@@ -43,6 +43,9 @@ struct TrackSceneServices {
     std::function<void(const SkyLighting& lighting)> applyLighting;
     // Log line for a sky that could not be loaded.
     std::function<void(const std::string& text)> log;
+    // True when the layout and the scenery of track `id` were built ahead (off the main
+    // thread, as start-up does) and are now in place: the build then skips both.
+    std::function<bool(int id)> takeBuiltTrack;
 };
 extern TrackSceneServices trackScene;
 
@@ -50,5 +53,10 @@ extern int builtTrackId;            // -1 until the first build
 extern std::string currentSkyFile;  // the sky image last loaded with success
 extern std::string skyFolder;       // program folder + "assets/": where sky paths start
 
+// The track buildTrack(id) builds: the custom track only when it is valid, else the default.
+int trackToBuild(int id);
 void buildTrack(int id);
 void applySky(const RaceSetup& setup);
+// applySky for a track of this scenery kind (start-up's first sky, chosen before the track
+// is built, while a worker may be building it).
+void applySky(const RaceSetup& setup, int sceneryKind);

@@ -16,6 +16,7 @@
 #include "app/settings_file.h"
 #include "app/shell/check_runs.h"
 #include "app/shell/early_loading.h"
+#include "app/shell/early_track.h"
 #include "app/shell/globals.h"
 #include "app/shell/loading_card.h"
 #include "app/shell/loading_screen.h"
@@ -91,7 +92,9 @@ void loadingTo(float target, const char* step) {
 
 void loadModelOrDie(const char* file, GModel& model, const char* failure) {
     std::string err;
-    if (!loadGlb(Paths::programFolder + "assets/" + file, model, err)) fatalError(failure + err);
+    bool read = false;
+    if (!takeEarlyModel(file, model, read, err)) read = loadGlb(Paths::programFolder + "assets/" + file, model, err);
+    if (!read) fatalError(failure + err);
 }
 
 void startOwnRace(RaceSetup& startupSetup) {
@@ -274,14 +277,15 @@ RaceSetup startUpSetup() {
     return setup;
 }
 
-// Steps 25 and 26, behind the loading card: the set-up's sky and the cloud volume.
-void loadSkyAndClouds(const RaceSetup& setup) {
+// Steps 25 and 26, behind the loading card: the set-up's sky (chosen for the scenery of the
+// track as it was before the track build) and the cloud volume.
+void loadSkyAndClouds(const RaceSetup& setup, int sceneryKind) {
     loadingTo(0.08f, "Warming up the engines...");
     loadingTo(0.15f, "Loading the sky...");
     gfx.hdriYaw = kStartSkyYaw;
     connectTrackScene();
     skyFolder = Paths::programFolder + "assets/";
-    applySky(setup);
+    applySky(setup, sceneryKind);
     if (currentSkyFile.empty()) fatalError("Sky image missing from assets");
     loadingTo(0.35f, "Growing clouds...");
     startupLog("sky ok");
@@ -379,15 +383,19 @@ void startOnlineAndPresence() {
 bool appInit() {
     openWindowAndReadSettings();
     RaceSetup setup = startUpSetup();
-    // The sky image of the set-up and the cloud volume need no renderer: they are read, processed
-    // and grown on workers while the renderer compiles its shaders, and uploaded at their steps.
-    // The sound exports end the run before those steps.
-    if (!hasOption("--enginetest") && !hasOption("--sfxtest"))
-        startEarlyLoading(exeFolder() + "assets/" + skyRowFor(setup, track.sceneryKind).file, kStartSkyYaw);
+    // The sky image of the set-up, the cloud volume, the models and the track need no renderer:
+    // they are read, processed, grown and built on workers while the renderer compiles its
+    // shaders, and uploaded at their steps. The sound exports end the run before those steps.
+    // The worker building the track changes it: the sky step reads the scenery kind before.
+    const int sceneryKindBeforeBuild = track.sceneryKind;
+    if (!hasOption("--enginetest") && !hasOption("--sfxtest")) {
+        startEarlyLoading(exeFolder() + "assets/" + skyRowFor(setup, sceneryKindBeforeBuild).file, kStartSkyYaw);
+        startEarlyTrack(setup.track);
+    }
     startRenderer();
     if (updateOrExportEndsRun()) return endEarly();
     startSound();
-    loadSkyAndClouds(setup);
+    loadSkyAndClouds(setup, sceneryKindBeforeBuild);
     loadModelsRaceAndTrack(setup);
     holdReady();
     applyRunOptions(setup);
@@ -399,6 +407,7 @@ bool appInit() {
 
 void appShutdown() {
     dropEarlyLoading();
+    dropEarlyTrack();
     if (loop.earlyExit) return;
     const RunKind& k = loop.kind;
     plat::setPadRumble(0, 0);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/shell/early_loading.h"
+#include "app/shell/early_track.h"
 #include "app/shell/globals.h"
 #include "app/shell/loading_card.h"
 #include "app/shell/loading_screen.h"
@@ -105,4 +106,5 @@ void connectTrackScene() {
         gfx.daySky = l.daySky;
     };
     trackScene.log = [](const std::string& text) { startupLog(text.c_str()); };
+    trackScene.takeBuiltTrack = takeEarlyTrack;
 }

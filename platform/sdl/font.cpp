@@ -4,6 +4,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <mutex>
+
 #include <strings.h>
 
 namespace plat {
@@ -42,16 +44,23 @@ bool matchFace(const char* family, FontStyle style, std::string& file, std::stri
 
 bool openFont(Font& font, const char* family, const char* fallback, std::string& err, FontStyle style) {
     closeFont(font);
-    if (!FcInit()) {
-        err = "fontconfig could not start";
-        return false;
-    }
-    // fontconfig always answers with some face; only a match on the family name counts.
     std::string file, matched;
     int index = 0;
-    bool found = matchFace(family, style, file, matched, index) && strcasecmp(matched.c_str(), family) == 0;
-    if (!found) found = matchFace(fallback, style, file, matched, index);
-    FcFini();  // the match is all we need of fontconfig; its cache goes with it
+    bool found = false;
+    {
+        // fontconfig's configuration is one for the process and FcFini ends it: two threads
+        // opening fonts (the glyph atlas and the scenery's signs at start-up) take turns.
+        static std::mutex fontconfigTurn;
+        std::lock_guard<std::mutex> turn(fontconfigTurn);
+        if (!FcInit()) {
+            err = "fontconfig could not start";
+            return false;
+        }
+        // fontconfig always answers with some face; only a match on the family name counts.
+        found = matchFace(family, style, file, matched, index) && strcasecmp(matched.c_str(), family) == 0;
+        if (!found) found = matchFace(fallback, style, file, matched, index);
+        FcFini();  // the match is all we need of fontconfig; its cache goes with it
+    }
     if (!found) {
         err = std::string("no font for ") + family + " or " + fallback;
         return false;

@@ -56,6 +56,51 @@ TEST(SceneResources, MeshesKeepTheirCpuCopiesAndBoundingSphere) {
     EXPECT_EQ(g.cpuIndices[0], (std::vector<uint32_t>{0, 1, 2}));
 }
 
+// A level built behind stand-ins for the base meshes moves over with every index in place; a
+// renderer whose base differs from the stand-ins takes nothing.
+TEST(SceneResources, ALevelBuiltElsewhereIsAdoptedBehindTheSameBase) {
+    std::vector<Vertex> tri = {at(0, 0, 0), at(2, 0, 0), at(0, 2, 0)};
+    Gfx built;
+    built.meshes.resize(2), built.cpuVertices.resize(2), built.cpuIndices.resize(2);
+    built.baseMeshCount = 2;
+    int m = built.addMesh(tri, {0, 1, 2});
+    int t = built.addTexture(std::vector<uint8_t>(16, 200), 2, 2);
+    DrawItem item;
+    item.mesh = m;
+    item.material.texture = t;
+    built.staticItems.push_back(item);
+    built.addInstances(m, Material{}, {scaled(1, {5, 0, 0})}, 1);
+    built.staticLamps.resize(3);
+    built.gapCount = 1;
+    built.gapA[0] = {1, 2, 3, 4};
+    built.winter = 1;
+
+    Gfx other;
+    other.addMesh(tri, {0, 1, 2});
+    EXPECT_FALSE(other.adoptLevel(built));  // one base mesh, not two
+    EXPECT_EQ(other.meshes.size(), 1u);
+    EXPECT_EQ(built.staticItems.size(), 1u);
+
+    Gfx g;
+    g.addMesh(tri, {0, 1, 2});
+    g.addDynamicMesh();
+    ASSERT_TRUE(g.adoptLevel(built));
+    ASSERT_EQ(g.meshes.size(), 3u);
+    EXPECT_EQ(g.cpuIndices[size_t(m)], (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_FLOAT_EQ(g.meshes[size_t(m)].radius, built.meshes[size_t(m)].radius);
+    ASSERT_EQ(g.textures.size(), 1u);
+    EXPECT_EQ(g.cpuTextures[size_t(t)].pixels, std::vector<uint8_t>(16, 200));
+    ASSERT_EQ(g.staticItems.size(), 1u);
+    EXPECT_EQ(g.staticItems[0].mesh, m);
+    ASSERT_EQ(g.batches.size(), 1u);
+    EXPECT_EQ(g.batches[0].mesh, m);
+    EXPECT_EQ(g.instRows.size(), 1u);
+    EXPECT_EQ(g.staticLamps.size(), 3u);
+    EXPECT_EQ(g.gapCount, 1);
+    EXPECT_EQ(g.gapA[0].z, 3);
+    EXPECT_EQ(g.winter, 1);
+}
+
 TEST(SceneResources, InstanceBatchBounds) {
     struct Case {
         const char* name;

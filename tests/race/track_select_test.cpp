@@ -89,6 +89,33 @@ TEST(TrackSelect, BuildsOnlyWhenTheIdChanges) {
     trackScene = {};
 }
 
+// A track built ahead is taken in place of the layout and the scenery, with the loading step,
+// the reset and the rest of the build as ever; one that is not taken is built as before.
+TEST(TrackSelect, ATrackBuiltAheadReplacesTheLayoutAndTheScenery) {
+    Recorder r;
+    r.install();
+    builtTrackId = -1;
+    std::vector<int> offered;
+    bool taken = true;
+    trackScene.takeBuiltTrack = [&](int id) {
+        offered.push_back(id);
+        return taken;
+    };
+    track.sceneryKind = -7;  // what a layout build would overwrite
+    customPoints.clear();
+    buildTrack(2);  // an invalid custom layout: the default circuit is the one offered
+    EXPECT_EQ(offered, std::vector<int>{0});
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"Building Frostbite Circuit...", "reset"}));
+    EXPECT_EQ(track.sceneryKind, -7);
+    EXPECT_EQ(builtTrackId, 0);
+    taken = false;
+    r.calls.clear();
+    buildTrack(1);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"Building Frostbite Circuit...", "reset", "scenery"}));
+    EXPECT_EQ(track.sceneryKind, 2);
+    trackScene = {};
+}
+
 TEST(TrackSelect, ReloadsTheSkyOnlyWhenItsFileChangesAndRetriesAfterAFailure) {
     Recorder r;
     r.install();
