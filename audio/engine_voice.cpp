@@ -1,7 +1,9 @@
 #include "audio/engine_voice.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <iterator>
 #include <type_traits>
 
 #include "app/math.h"
@@ -340,6 +342,17 @@ void EngineVoices::drawBlock(int count, float* others, int perSample) {
 void EngineVoices::design(int v, EngineDesign& d) {
     const EngineVoiceParams& p = block[v].p;
     const EngineLayout& L = kLayouts[block[v].layout];
+    static_assert(std::size(EngineDesignMemo{}.lowPass) == EngineLanes::kLowPassCount &&
+                  std::size(EngineDesignMemo{}.bandPass) == EngineLanes::kBandPassCount);
+    EngineDesignMemo& memo = voices[v].lastDesign;
+    const uint32_t inputs[5] = {std::bit_cast<uint32_t>(d.throttle), std::bit_cast<uint32_t>(d.revs),
+                                std::bit_cast<uint32_t>(d.muffle), std::bit_cast<uint32_t>(p.redline),
+                                uint32_t(block[v].layout)};
+    if (memo.made && std::equal(inputs, inputs + 5, memo.inputs)) {
+        std::copy(std::begin(memo.lowPass), std::end(memo.lowPass), d.lowPass);
+        std::copy(std::begin(memo.bandPass), std::end(memo.bandPass), d.bandPass);
+        return;
+    }
     const float th = d.throttle;
     const float g = clamp(d.revs / p.redline, 0, 1.1f);
     const float m = std::pow(g, 0.6f);
@@ -356,6 +369,10 @@ void EngineVoices::design(int v, EngineDesign& d) {
     d.bandPass[EngineLanes::kHiss] = hiss;
     d.lowPass[EngineLanes::kPopNoise] = popNoise;
     d.bandPass[EngineLanes::kTick] = tickFilter;
+    memo.made = true;
+    std::copy(inputs, inputs + 5, memo.inputs);
+    std::copy(std::begin(d.lowPass), std::end(d.lowPass), memo.lowPass);
+    std::copy(std::begin(d.bandPass), std::end(d.bandPass), memo.bandPass);
 }
 
 // One voice's draws and levels for sample n in full, its phase already stepped from prev.

@@ -19,8 +19,17 @@ struct EnginePulse {
     float age = 1e9f, length = 1, amplitude = 0;
 };
 
+// The filters of the last redesign with its inputs, bit for bit: a redesign from the same
+// inputs takes them as they are.
+struct EngineDesignMemo {
+    bool made = false;
+    uint32_t inputs[5] = {};  // throttle, revs, muffle, redline, layout
+    Biquad lowPass[4], bandPass[6];
+};
+
 // What one engine keeps between blocks besides its lanes.
 struct EngineVoice {
+    EngineDesignMemo lastDesign;
     EnginePulse pulses[8];
     int32_t pulseCounter = 0;
     float jitter = 1;
