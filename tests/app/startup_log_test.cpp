@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,6 +80,25 @@ TEST_F(StartupLogTest, EachRunWritesItsOwnFileWithWholeCrLfLines) {
 
     inChild([] { startupLog("second run"); });
     EXPECT_EQ(logText(), "second run\r\n");
+}
+
+// Lines a worker logs while held wait for their place; the other threads write meanwhile.
+TEST_F(StartupLogTest, HeldLinesWaitForTheirPlace) {
+    int status = inChild([] {
+        std::vector<std::string> held;
+        std::thread worker([&] {
+            holdStartupLog(&held);
+            startupLog("worker line");
+            holdStartupLog(nullptr);
+        });
+        worker.join();
+        startupLog("main line");
+        for (const std::string& line : held) startupLog(line.c_str());
+        if (held != std::vector<std::string>{"worker line"}) _exit(7);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(logText(), "main line\r\nworker line\r\n");
 }
 
 TEST_F(StartupLogTest, LogThatCannotBeCreatedDropsLinesAndRetries) {
