@@ -70,8 +70,8 @@ void waitForWorker() {
 
 }  // namespace
 
-void startEarlyTrack(int track) {
-    early.track = trackToBuild(track);
+void startEarlyTrack(int trackId) {
+    early.track = trackToBuild(trackId);
     try {
         early.done = std::async(std::launch::async, makeAhead, std::ref(early));
         early.begun = true;

@@ -10,8 +10,8 @@
 
 #include "gfx/glb_model.h"
 
-// Begins the worker for the track buildTrack(track) builds.
-void startEarlyTrack(int track);
+// Begins the worker for the track buildTrack(trackId) builds.
+void startEarlyTrack(int trackId);
 // The model read for this file name, waited for and moved into `model`: true when it was
 // read ahead (then `read` and `error` tell how it went); false when nothing was begun.
 bool takeEarlyModel(const char* file, GModel& model, bool& read, std::string& error);
