@@ -58,8 +58,8 @@ float envFloat(const char* name, float def) {
     if (!text) return def;
     char* end = nullptr;
     double v = std::strtod(text, &end);
-    if (end == text) return 0.0f;
-    float f = static_cast<float>(v);
+    if (end == text) return def;
+    float f = toSingle(v);
     if (!std::isfinite(f)) return def;
     return f;
 }

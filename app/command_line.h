@@ -12,9 +12,8 @@ bool hasOption(const char* option);
 // def when the option is absent, 0 when no digit follows. Saturates at the int range.
 int argInt(const char* option, int def);
 // An environment variable read as a decimal float; def when unset. Text that is not a
-// number reads as 0; infinities and NaN read as def, since every caller turns the value
-// into a count, a size or a switch.
+// number, infinities, NaN and values beyond float's range read as def too: every caller turns
+// the value into a count, a size or a switch, and a typing slip must not turn it off.
 float envFloat(const char* name, float def);
-// envFloat truncated toward zero and saturated at the int range; def when unset or when the
-// text reads as an infinity or NaN.
+// envFloat truncated toward zero and saturated at the int range; def where envFloat gives it.
 int envInt(const char* name, int def);

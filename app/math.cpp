@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "app/lanes.h"
 
@@ -24,6 +25,17 @@ float wrapAngle(float angle) {
     while (angle > kPi) angle -= kTwoPi;
     while (!(angle >= -kPi)) angle += kTwoPi;
     return angle;
+}
+
+float toSingle(double d) {
+    if (std::isnan(d)) return std::numeric_limits<float>::quiet_NaN();
+    constexpr double kMax = std::numeric_limits<float>::max();
+    constexpr double kHalfwayToInf = 0x1.ffffffp127;  // from here on, the nearest float is infinity
+    if (d >= kHalfwayToInf) return std::numeric_limits<float>::infinity();
+    if (d <= -kHalfwayToInf) return -std::numeric_limits<float>::infinity();
+    if (d > kMax) return static_cast<float>(kMax);
+    if (d < -kMax) return static_cast<float>(-kMax);
+    return static_cast<float>(d);
 }
 
 int truncToInt(float f) {

@@ -51,6 +51,9 @@ inline float clamp(float v, float lo, float hi) {
 inline float lerp(float a, float b, float t) { return a + (b - a) * t; }
 // Moves an angle by whole turns into [-pi, pi]. Non-finite angles give 0.
 float wrapAngle(float angle);
+// d rounded to single precision as the hardware does: a value that rounds past float's range
+// gives an infinity (a plain conversion of such a double is undefined).
+float toSingle(double d);
 // f truncated toward zero; NaN gives 0 and values beyond the int range its nearest end.
 int truncToInt(float f);
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <locale.h>
 
@@ -104,18 +105,6 @@ double parseDecimal(std::string_view token) {
     return std::strtod(s.c_str(), nullptr);  // the program never leaves the C locale
 }
 
-// Rounds to single precision as the hardware does, without stepping outside float's range.
-float toSingle(double d) {
-    if (std::isnan(d)) return std::numeric_limits<float>::quiet_NaN();
-    constexpr double kMax = std::numeric_limits<float>::max();
-    constexpr double kHalfwayToInf = 0x1.ffffffp127;  // from here on, the nearest float is infinity
-    if (d >= kHalfwayToInf) return std::numeric_limits<float>::infinity();
-    if (d <= -kHalfwayToInf) return -std::numeric_limits<float>::infinity();
-    if (d > kMax) return static_cast<float>(kMax);
-    if (d < -kMax) return static_cast<float>(-kMax);
-    return static_cast<float>(d);
-}
-
 // A token that is a plain integer (an optional sign, then digits only), read exactly; values
 // far beyond 32 bits stop growing, so they still saturate. False for any other token.
 bool parsePlainInteger(std::string_view s, int64_t& out) {
@@ -198,6 +187,24 @@ constexpr FloatRule kClampedFloats[] = {
     {"eng", &Settings::eng, 0, 1},   {"scale", &Settings::scale, 0.5f, 1.5f},
 };
 
+// The sample counts and shadow-map sizes a file may name; any other value reads as the default.
+constexpr int32_t kMsaaCounts[] = {1, 2, 4};
+constexpr int32_t kShadowSizes[] = {1024, 2048, 4096};
+
+template <size_t N>
+bool offered(const int32_t (&values)[N], int32_t v) {
+    return std::find(std::begin(values), std::end(values), v) != std::end(values);
+}
+
+// The largest offered value not above v; the smallest for a v below them all.
+template <size_t N>
+int32_t offeredAtMost(const int32_t (&values)[N], int32_t v) {
+    int32_t best = values[0];
+    for (int32_t o : values)
+        if (o <= v) best = o;
+    return best;
+}
+
 struct BoolRule {
     std::string_view key;
     bool Settings::*field;
@@ -259,8 +266,8 @@ void applyPair(Settings& s, std::string_view key, std::string_view value, int& v
     if (key == "gfxv") version = i;
     else if (key == "cam") s.cam = i & 3;  // wraps: 5 reads as 1, -1 as 3
     else if (key == "preset") s.preset = i;
-    else if (key == "msaa") s.msaa = (i == 1 || i == 2 || i == 4) ? i : 4;
-    else if (key == "shadowRes") s.shadowRes = (i == 1024 || i == 2048 || i == 4096) ? i : 2048;
+    else if (key == "msaa") s.msaa = offered(kMsaaCounts, i) ? i : 4;
+    else if (key == "shadowRes") s.shadowRes = offered(kShadowSizes, i) ? i : 2048;
     else if (key == "qmode") s.quick.mode = std::clamp(i, 0, 4);
     else if (key == "qtrack") s.quick.track = i == 2 ? 2 : 0;
     else if (key == "qtod") s.quick.timeOfDay = std::clamp(i, 0, 2);
@@ -324,6 +331,20 @@ void copyDeviceFields(const Settings& from, Settings& to) {
 }
 
 }  // namespace
+
+int32_t allowedSetting(std::string_view key, int32_t v) {
+    if (key == "msaa") return offeredAtMost(kMsaaCounts, v);
+    if (key == "shadowRes") return offeredAtMost(kShadowSizes, v);
+    for (const IntRule& r : kClampedInts)
+        if (key == r.key) return std::clamp(v, r.lo, r.hi);
+    return v;
+}
+
+float allowedSetting(std::string_view key, float v) {
+    for (const FloatRule& r : kClampedFloats)
+        if (key == r.key) return clamp(v, r.lo, r.hi);
+    return v;
+}
 
 std::string Settings::fileText() const {
     // Lines end with CR LF on every platform, so a file is the same bytes wherever it was saved.

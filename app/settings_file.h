@@ -3,12 +3,21 @@
 // own read, write, load and progress text are declared with it in settings.h.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "app/settings.h"
 
 // A settings file is about 1.3 KB; anything far larger is not one of ours and is not read.
 constexpr size_t kMaxSettingsFileBytes = 1 << 20;
+
+// A value for key from outside a settings file (the environment overrides), kept to what the
+// file allows: clamped to the key's range, and for "msaa" and "shadowRes" the largest count or
+// size offered that is not above it (the smallest for a value below them all). A key without
+// a rule keeps the value.
+int32_t allowedSetting(std::string_view key, int32_t v);
+float allowedSetting(std::string_view key, float v);
 
 // Reads the device file into a record with the defaults and the preset-2 graphics, then copies
 // its device fields (bindings, display, graphics, audio, HUD and comfort options) into live.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/command_line.h"
+#include "app/settings_file.h"
 #include "race/menu_screen.h"
 #include "race/race_tables.h"
 
@@ -25,15 +26,17 @@ void applyCheckRunSettings(Settings& s, bool loopCheck) {
     s.vol = 0;
 }
 
+// Each value is kept to what a settings file may hold: a shadow map of 16384 fails to allocate
+// and silently loses the shadows, a detail of 99999 puts the scenery out of sight.
 void applyEnvOverrides(Settings& s) {
-    s.msaa = envInt("KV_MSAA", s.msaa);
-    s.scale = envFloat("KV_RS", s.scale);
+    s.msaa = allowedSetting("msaa", envInt("KV_MSAA", s.msaa));
+    s.scale = allowedSetting("scale", envFloat("KV_RS", s.scale));
     s.rt = envFloat("KV_RT", s.rt ? 1.0f : 0.0f) > 0.5f;
     s.hwrt = envFloat("KV_HWRT", s.hwrt ? 1.0f : 0.0f) > 0.5f;
-    s.cloudSteps = envInt("KV_CLOUD", s.cloudSteps);
+    s.cloudSteps = allowedSetting("cloudSteps", envInt("KV_CLOUD", s.cloudSteps));
     s.soft = envFloat("KV_SOFT", s.soft ? 1.0f : 0.0f) > 0.5f;
-    s.shadowRes = envInt("KV_SHRES", s.shadowRes);
-    s.detail = envInt("KV_DET", s.detail);
+    s.shadowRes = allowedSetting("shadowRes", envInt("KV_SHRES", s.shadowRes));
+    s.detail = allowedSetting("detail", envInt("KV_DET", s.detail));
 }
 
 void applyTrailerSettings(Settings& s) {

@@ -42,7 +42,8 @@ TEST(CommandLine, EnvFloat) {
     struct Case {
         const char* text;
         float expected;
-    } cases[] = {{"  1.5", 1.5f}, {"abc", 0.0f}, {"4x", 4.0f}, {"nan", 7.0f}, {"1e999", 7.0f}, {"-inf", 7.0f}};
+    } cases[] = {{"  1.5", 1.5f}, {"abc", 7.0f}, {"", 7.0f},      {"4x", 4.0f},   {"nan", 7.0f},
+                 {"1e999", 7.0f}, {"-inf", 7.0f}, {"1e39", 7.0f}, {"-1e300", 7.0f}, {"3.4e38", 3.4e38f}};
     for (const Case& c : cases) {
         ::setenv("KV_TEST_ENVFLOAT", c.text, 1);
         EXPECT_EQ(envFloat("KV_TEST_ENVFLOAT", 7.0f), c.expected) << c.text;

@@ -72,25 +72,48 @@ TEST(StartOptions, EnvironmentOverridesOnlyInSelfStartingRuns) {
     unsetenv("KV_DET");
 }
 
-// Values past the int range end at its nearest end, as the command line's numbers do.
-TEST(StartOptions, EnvironmentOverridesSaturateAtTheIntRange) {
+// What the environment gives is kept to what a settings file may hold: a size or count that
+// is not offered goes down to the next one offered, a range is clamped, and text that is not a
+// number, or a number beyond float's range, leaves the value as it was.
+TEST(StartOptions, EnvironmentOverridesKeepToTheSettingsRanges) {
     setCommandLineText("");
-    setenv("KV_CLOUD", "-1e30", 1);
-    setenv("KV_SHRES", "1e30", 1);
-    setenv("KV_MSAA", "3e9", 1);
-    setenv("KV_DET", "-2147483904", 1);
-    Settings s;
-    applyStartOptions(s, true);
-    EXPECT_EQ(s.cloudSteps, INT_MIN);
-    EXPECT_EQ(s.shadowRes, INT_MAX);
-    EXPECT_EQ(s.msaa, INT_MAX);
-    EXPECT_EQ(s.detail, INT_MIN);
-    setenv("KV_MSAA", "nan", 1);  // not a number at all: the current value stays
-    setenv("KV_CLOUD", "-7.9", 1);
-    applyStartOptions(s, true);
-    EXPECT_EQ(s.msaa, INT_MAX);
-    EXPECT_EQ(s.cloudSteps, -7);
-    for (const char* name : {"KV_CLOUD", "KV_SHRES", "KV_MSAA", "KV_DET"}) unsetenv(name);
+    struct Case {
+        const char* name;
+        const char* text;
+        int32_t Settings::*field;
+        int32_t expected;
+    } cases[] = {
+        {"KV_SHRES", "-5", &Settings::shadowRes, 1024},     {"KV_SHRES", "16384", &Settings::shadowRes, 4096},
+        {"KV_SHRES", "8192", &Settings::shadowRes, 4096},   {"KV_SHRES", "3000", &Settings::shadowRes, 2048},
+        {"KV_SHRES", "512", &Settings::shadowRes, 1024},    {"KV_SHRES", "1e30", &Settings::shadowRes, 4096},
+        {"KV_SHRES", "abc", &Settings::shadowRes, 2048},    {"KV_SHRES", "1e39", &Settings::shadowRes, 2048},
+        {"KV_DET", "99999", &Settings::detail, 2},          {"KV_DET", "-2147483904", &Settings::detail, 0},
+        {"KV_DET", "1.9", &Settings::detail, 1},            {"KV_DET", "abc", &Settings::detail, 2},
+        {"KV_MSAA", "0", &Settings::msaa, 1},               {"KV_MSAA", "3", &Settings::msaa, 2},
+        {"KV_MSAA", "8", &Settings::msaa, 4},               {"KV_MSAA", "3e9", &Settings::msaa, 4},
+        {"KV_MSAA", "nan", &Settings::msaa, 4},             {"KV_MSAA", "abc", &Settings::msaa, 4},
+        {"KV_CLOUD", "-7.9", &Settings::cloudSteps, 8},     {"KV_CLOUD", "1e30", &Settings::cloudSteps, 128},
+        {"KV_CLOUD", "64", &Settings::cloudSteps, 64},      {"KV_CLOUD", "", &Settings::cloudSteps, 48},
+    };
+    for (const Case& c : cases) {
+        setenv(c.name, c.text, 1);
+        Settings s;  // preset 2: 4x MSAA, scale 1, shadows 2048, 48 cloud steps, detail 2
+        s.detail = 2;
+        applyStartOptions(s, true);
+        EXPECT_EQ(s.*c.field, c.expected) << c.name << "=" << c.text;
+        unsetenv(c.name);
+    }
+    struct ScaleCase {
+        const char* text;
+        float expected;
+    } scales[] = {{"0.1", 0.5f}, {"7", 1.5f}, {"0.75", 0.75f}, {"-inf", 1.0f}, {"1e300", 1.0f}, {"x", 1.0f}};
+    for (const ScaleCase& c : scales) {
+        setenv("KV_RS", c.text, 1);
+        Settings s;
+        applyStartOptions(s, true);
+        EXPECT_EQ(s.scale, c.expected) << "KV_RS=" << c.text;
+        unsetenv("KV_RS");
+    }
 }
 
 TEST(RunSettings, CheckAndTrailerRuns) {

@@ -23,7 +23,7 @@ namespace {
 // sample and half scale, with the scenery's least detail, a small shadow map and few cloud
 // steps, since software GL in a sanitizer build beside other tests can take seconds a frame.
 // The time limit only ends a run that hangs.
-constexpr const char* kSmallFrames = "KV_MSAA=1 KV_RS=0.5 KV_DET=0 KV_SHRES=512 KV_CLOUD=8 ";
+constexpr const char* kSmallFrames = "KV_MSAA=1 KV_RS=0.5 KV_DET=0 KV_SHRES=1024 KV_CLOUD=8 ";
 constexpr const char* kRunSeconds = "900";
 
 struct ProgramRun {
