@@ -78,9 +78,15 @@ struct Lookup {
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
+    bool abandoned = false;  // the caller gave up; the thread counts itself out when it ends
     int rc = 0;
     std::vector<tcp::endpoint> endpoints;
 };
+
+// Lookup threads whose callers gave up and that still wait for the system's resolver, which
+// may hold each for as long as it likes. Past the limit no lookup starts, so a resolver that
+// never answers costs a bounded number of threads instead of one per attempt.
+std::atomic<int> abandonedLookups{0};
 
 bool openTunnel(ssl::stream<tcp::socket>& stream, beast::flat_buffer& buffer, const LinkSpec& spec, Waiter& w,
                 LinkError& e) {
@@ -131,8 +137,12 @@ ssl::context makeTlsContext(const std::string& caFile, error_code& ec) {
     return tls;
 }
 
+int lookupsLeftWaiting() { return abandonedLookups.load(); }
+
 bool lookUp(const std::string& host, const std::string& port, int ms, Waiter& w, std::vector<tcp::endpoint>& out,
             LinkError& e) {
+    if (abandonedLookups.load() >= kLookupsLeftWaitingMax)
+        return fail(e, LinkStage::Resolve, "no answer in time", {}, true);
     auto job = std::make_shared<Lookup>();
     NameLookup lookup = nameLookup.load();
     try {
@@ -160,6 +170,7 @@ bool lookUp(const std::string& host, const std::string& port, int ms, Waiter& w,
             job->rc = rc;
             job->endpoints = std::move(found);
             job->done = true;
+            if (job->abandoned) abandonedLookups -= 1;
             job->cv.notify_all();
         }).detach();
     } catch (const std::system_error& ex) {
@@ -169,9 +180,12 @@ bool lookUp(const std::string& host, const std::string& port, int ms, Waiter& w,
     std::unique_lock<std::mutex> lock(job->m);
     while (!job->done && !w.cancelled() && Clock::now() < end)
         job->cv.wait_until(lock, std::min(end, Clock::now() + std::chrono::milliseconds(50)));
-    if (!job->done)
+    if (!job->done) {
+        job->abandoned = true;
+        abandonedLookups += 1;
         return fail(e, LinkStage::Resolve, w.cancelled() ? "cancelled" : "name resolution timed out", {},
                     !w.cancelled());
+    }
     if (job->rc != 0) return fail(e, LinkStage::Resolve, "cannot resolve " + host + ": " + gai_strerror(job->rc));
     if (job->endpoints.empty()) return fail(e, LinkStage::Resolve, "cannot resolve " + host + ": no address");
     out = std::move(job->endpoints);

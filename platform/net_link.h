@@ -81,6 +81,10 @@ ssl::context makeTlsContext(const std::string& caFile, error_code& ec);
 
 // The host's addresses. The lookup runs on a thread of its own, so a lookup that hangs is left
 // behind (it finishes and frees itself later) instead of holding up a cancel or the deadline.
+// While kLookupsLeftWaitingMax lookups are left behind so, a new one fails at once with "no
+// answer in time" (a time-out): the threads alive at once stay bounded.
+inline constexpr int kLookupsLeftWaitingMax = 8;
+int lookupsLeftWaiting();
 bool lookUp(const std::string& host, const std::string& port, int ms, Waiter& w, std::vector<tcp::endpoint>& out,
             LinkError& e);
 

@@ -422,3 +422,52 @@ TEST_F(Net, ASilentNameLookupHonoursItsLimitAndTheCancelFlag) {
     }
     silentWake.notify_all();
 }
+
+// A resolver that never answers keeps each lookup thread until it gives up by itself; only a
+// few such threads are left waiting at once, and further lookups fail at once, as timed out,
+// until they have ended.
+TEST_F(Net, LookupsLeftWaitingOnASilentResolverAreBounded) {
+    static std::atomic<int> waiting{0};
+    auto t0 = std::chrono::steady_clock::now();
+    while (plat::net::lookupsLeftWaiting() > 0 && secondsSince(t0) < 10)  // an earlier test's, let go
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(plat::net::lookupsLeftWaiting(), 0);
+    silentReleased = false;
+    plat::net::nameLookup = [](const char* host, const char* service, const addrinfo* hints, addrinfo** result) {
+        waiting += 1;
+        int rc = silentLookup(host, service, hints, result);
+        waiting -= 1;
+        return rc;
+    };
+    asio::io_context ioc;
+    int timedOut = 0, refused = 0;
+    for (int i = 0; i < 40; ++i) {
+        plat::net::Waiter w{ioc};
+        std::vector<tcp::endpoint> found;
+        plat::net::LinkError e;
+        EXPECT_FALSE(plat::net::lookUp("update.invalid", "443", 20, w, found, e));
+        EXPECT_TRUE(e.timedOut);
+        timedOut += e.text == "name resolution timed out";
+        refused += e.text == "no answer in time";
+    }
+    EXPECT_EQ(timedOut, plat::net::kLookupsLeftWaitingMax);
+    EXPECT_EQ(refused, 40 - plat::net::kLookupsLeftWaitingMax);
+    EXPECT_LE(waiting.load(), plat::net::kLookupsLeftWaitingMax);
+    EXPECT_EQ(plat::net::lookupsLeftWaiting(), plat::net::kLookupsLeftWaitingMax);
+
+    // Once the resolver answers them, lookups start again.
+    {
+        std::lock_guard<std::mutex> lock(silentMutex);
+        silentReleased = true;
+    }
+    silentWake.notify_all();
+    t0 = std::chrono::steady_clock::now();
+    while ((waiting.load() > 0 || plat::net::lookupsLeftWaiting() > 0) && secondsSince(t0) < 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(plat::net::lookupsLeftWaiting(), 0);
+    plat::net::nameLookup = &::getaddrinfo;
+    plat::net::Waiter w{ioc};
+    std::vector<tcp::endpoint> found;
+    plat::net::LinkError e;
+    EXPECT_TRUE(plat::net::lookUp("localhost", "443", 5000, w, found, e)) << e.text;
+}
