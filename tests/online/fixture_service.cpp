@@ -62,6 +62,7 @@ struct FixtureConn : std::enable_shared_from_this<FixtureConn> {
     struct Out {
         Kind kind;
         std::string data;
+        int times = 1;  // written this many times in a row, one message at a time
     };
     FixtureService& svc;
     websocket::stream<ssl::stream<tcp::socket>> ws;
@@ -150,6 +151,8 @@ struct FixtureConn : std::enable_shared_from_this<FixtureConn> {
         queue.pop_front();
         auto done = [self, out](error_code ec, size_t) {
             if (ec) return self->gone();
+            ++self->svc.writesDone;
+            if (--out->times > 0) self->queue.push_front(std::move(*out));
             self->writeNext();
         };
         switch (out->kind) {
@@ -283,6 +286,11 @@ std::shared_ptr<FixtureConn> FixtureService::raceConnOf(const std::string& name)
 }
 
 void FixtureService::sendText(const std::shared_ptr<FixtureConn>& c, const std::string& text) { c->text(text); }
+void FixtureService::sendTextTimes(const std::shared_ptr<FixtureConn>& c, const std::string& text, int times) {
+    if (times <= 0 || c->closed || !c->open) return;
+    c->queue.push_back({FixtureConn::Kind::Text, text, times});
+    if (!c->writing) c->writeNext();
+}
 void FixtureService::sendBinary(const std::shared_ptr<FixtureConn>& c, const std::string& bytes) {
     c->push(FixtureConn::Kind::Binary, bytes);
 }

@@ -127,7 +127,11 @@ struct FixtureService {
     std::map<std::string, Script> scripts;
     std::vector<std::string> scriptReceived;
     int lastCloseCode = -1;  // the close status the last closing client sent
+    int writesDone = 0;      // messages and raw pieces written to clients so far
     static void sendText(const std::shared_ptr<FixtureConn>& c, const std::string& text);
+    // The same text message times times, each sent when the one before it is written, so the
+    // service holds one copy however many it sends.
+    static void sendTextTimes(const std::shared_ptr<FixtureConn>& c, const std::string& text, int times);
     static void sendBinary(const std::shared_ptr<FixtureConn>& c, const std::string& bytes);
     // One text message in pieces, each its own frame.
     static void sendPieces(const std::shared_ptr<FixtureConn>& c, const std::vector<std::string>& pieces);

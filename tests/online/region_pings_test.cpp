@@ -107,3 +107,27 @@ TEST_F(RegionPings, SigningOutAbandonsAProbe) {
     pumpFor(0.3, false);
     EXPECT_TRUE(service->receivedOf("pings").empty());
 }
+
+// Regions that take the connection and then say nothing, not even to the close frame: the
+// probe ends at its time limit and closes all nine in one frame, which must not wait for them.
+TEST_F(RegionPings, AProbeEndingOnSilentRegionsHoldsUpNoFrame) {
+    service->call([&] {
+        for (int k = 1; k < kRegionCount; ++k)
+            service->scripts[std::string("/ping?region=") + regionCodes[k]] =
+                [](FixtureService&, const std::shared_ptr<FixtureConn>& c) { FixtureService::stopReading(c); };
+    });
+    ASSERT_TRUE(signUp("Lark"));
+    ASSERT_TRUE(pumpUntil([] { return regionProbeRunning(); }, 5, false));
+    double longest = 0;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            auto t0 = std::chrono::steady_clock::now();
+            frame(false);
+            longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            return !regionProbeRunning();
+        },
+        12, false));
+    std::printf("longest frame while the probe ended: %.1f ms\n", longest * 1000);
+    EXPECT_LT(longest, 0.5);  // each silent close would hold it for a second
+    for (int k = 1; k < kRegionCount; ++k) EXPECT_EQ(probeSockets[k].state.load(), kWsIdle) << k;
+}

@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <thread>
+#include <unistd.h>
 
 #include "online/ws_client.h"
 #include "tests/online/fixture_service.h"
@@ -20,6 +22,27 @@ bool waitUntil(const std::function<bool()>& f, double seconds = 5) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+size_t residentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return size_t(resident) * size_t(::sysconf(_SC_PAGESIZE));
 }
 
 struct WsTest : ::testing::Test {
@@ -151,6 +174,37 @@ TEST_F(WsTest, AFullIncomingQueueDropsTheNewestMessages) {
     EXPECT_EQ(got.front(), "0");
     EXPECT_EQ(got.back(), std::to_string(kWsIncomingMax - 1));
     EXPECT_EQ(ws.state.load(), kWsOpen);
+}
+
+// A service that sends faster than anything reads: the unread messages stay within their
+// byte budget (the newest dropped, as a full count drops them), and so does the memory.
+TEST_F(WsTest, UnreadMessagesAreHeldToAByteBudget) {
+    script([](const std::shared_ptr<FixtureConn>& c) {
+        FixtureService::sendTextTimes(c, std::string(kWsMessageMax, 'm'), 1000);
+    });
+    size_t before = residentBytes();
+    ASSERT_TRUE(open("/raw"));
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // nothing polls
+    size_t queued = 0, messages = 0, grown = residentBytes() - std::min(before, residentBytes());
+    {
+        std::lock_guard<std::mutex> lock(ws.mutex);
+        messages = ws.incoming.size();
+        for (const std::string& m : ws.incoming) {
+            queued += m.size();
+            EXPECT_EQ(m.size(), kWsMessageMax);
+        }
+    }
+    int written = service.call([&] { return service.writesDone; });
+    std::printf("unread after 2 s: %zu of %d messages, %zu MiB; resident memory grown by %zu MiB\n", messages,
+                written, queued >> 20, grown >> 20);
+    EXPECT_GT(written, int(2 * kWsIncomingBytesMax / kWsMessageMax));  // the budget was put to the test
+    EXPECT_LE(queued, kWsIncomingBytesMax);
+    EXPECT_EQ(messages, kWsIncomingBytesMax / kWsMessageMax);
+    EXPECT_EQ(ws.state.load(), kWsOpen);
+    // The address sanitizer keeps freed blocks in quarantine, so only a plain build bounds this.
+    if (!kAddressSanitizer) {
+        EXPECT_LT(grown, size_t(160) << 20);
+    }
 }
 
 TEST_F(WsTest, AMessageOfTheLimitArrivesAndOneByteMoreLosesTheConnection) {
