@@ -38,7 +38,7 @@ void requestBoard(const std::string& tournamentId) {
 BoardRow parseBoardRow(const JVal& row) {
     BoardRow r;
     r.rank = intIn(row.get("rank"), 0, 0, kBig);
-    r.name = textOf(row.get("name"));
+    r.name = shownText(row.get("name"));
     r.points = intIn(row.get("points"), 0, -kBig, kBig);
     r.matches = intIn(row.get("matches"), 0, 0, kBig);
     r.wins = intIn(row.get("wins"), 0, 0, kBig);

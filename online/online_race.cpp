@@ -116,7 +116,7 @@ void prepare(const JVal& m) {
     for (size_t k = 0; k < grid.items.size(); ++k) {
         const JVal& g = grid.items[k];
         GridEntry e;
-        e.name = textOf(g.get("name"));
+        e.name = shownText(g.get("name"));
         e.kit = parseKit(g.get("kit"));
         if (isPlayerName(e.name)) {
             onlineRace.ownIndex = static_cast<int32_t>(k);
@@ -215,7 +215,7 @@ void frame(const JVal& m) {
 }
 
 void hit(const JVal& m) {
-    std::string by = textOf(m.get("by")), name = textOf(m.get("name"));
+    std::string by = shownText(m.get("by")), name = shownText(m.get("name"));
     float side = m.get("side").type == JNumber && m.get("side").number < 0 ? -1.0f : 1.0f;
     if (isPlayerName(name)) {
         if (race.player) race.forceCrash(race.player, side);
@@ -228,13 +228,13 @@ void hit(const JVal& m) {
 }
 
 void finish(const JVal& m) {
-    std::string name = textOf(m.get("name"));
+    std::string name = shownText(m.get("name"));
     if (GridEntry* e = findGridEntry(name)) e->finishMs = numberIn(m.get("ms"), 0, 0, 1e12);
     if (!isPlayerName(name)) race.pushFeed("", name, " finished");
 }
 
 void departed(const JVal& m) {
-    std::string name = textOf(m.get("name"));
+    std::string name = shownText(m.get("name"));
     if (GridEntry* e = findGridEntry(name)) e->left = true;
     race.pushFeed("", name, " left the race");
 }
@@ -245,7 +245,7 @@ void results(const JVal& m) {
     onlineRace.results.clear();
     for (const JVal& row : m.get("rows").items) {
         OnlineResult r;
-        r.name = textOf(row.get("name"));
+        r.name = shownText(row.get("name"));
         r.ms = numberIn(row.get("ms"), 0, -1, 1e12);
         r.hits = intIn(row.get("hits"), 0, 0, 1000000);
         r.points = intIn(row.get("points"), 0, -1000000000, 1000000000);

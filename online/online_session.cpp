@@ -33,6 +33,7 @@ void onHello(const JVal& m) {
 void onAuthError(const JVal& m) {
     std::string message = textOf(m.get("message"));
     bool final = message.size() >= 13 && message.find("sign in again") != std::string::npos;
+    cutToShownLength(message);
     if ((session.resuming || session.signedIn) && !final) {
         accountForm.message = message + "  Trying again...";
         session.retryCount += 1;
@@ -74,13 +75,13 @@ void onPong(const JVal& m) {
 void onLobby(const JVal& m) {
     session.friends.clear();
     for (const JVal& f : m.get("friends").items)
-        session.friends.push_back(Friend{textOf(f.get("name")), textOf(f.get("status"))});
+        session.friends.push_back(Friend{shownText(f.get("name")), shownText(f.get("status"))});
     session.invites.clear();
-    for (const JVal& i : m.get("invites").items) session.invites.push_back(textOf(i));
-    session.garageHost = textOf(m.get("host"));
+    for (const JVal& i : m.get("invites").items) session.invites.push_back(shownText(i));
+    session.garageHost = shownText(m.get("host"));
     session.garageMembers.clear();
     for (const JVal& g : m.get("members").items)
-        session.garageMembers.push_back(GarageMember{textOf(g.get("name")), flagOf(g.get("ready")), parseKit(g.get("kit"))});
+        session.garageMembers.push_back(GarageMember{shownText(g.get("name")), flagOf(g.get("ready")), parseKit(g.get("kit"))});
     session.garageLaps = intIn(m.get("laps"), 1, 1, 99);
     session.garageEvent = textOf(m.get("event"));
     session.garageBusy = flagOf(m.get("busy"));
@@ -107,7 +108,7 @@ void onServerMessage(std::string text) {
     else if (type == "authError") onAuthError(m);
     else if (type == "revoked") onRevoked();
     else if (type == "pong") onPong(m);
-    else if (type == "notice") setToast(textOf(m.get("message")));
+    else if (type == "notice") setToast(shownText(m.get("message")));
     else if (type == "lobby") onLobby(m);
     else if (type == "events") parseTournaments(m.get("events"));
     else if (type == "board") onBoardReply(m);

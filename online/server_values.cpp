@@ -120,6 +120,20 @@ bool readServerMessage(const std::string& text, JVal& out, std::string& type) {
 }
 
 std::string textOf(const JVal& v) { return v.type == JString ? v.text : std::string(); }
+
+void cutToShownLength(std::string& text) {
+    if (text.size() <= kShownTextMax) return;
+    size_t end = kShownTextMax;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // inside a character
+    text.resize(end);
+}
+
+std::string shownText(const JVal& v) {
+    if (v.type != JString) return std::string();
+    std::string text = v.text.substr(0, kShownTextMax + 1);
+    cutToShownLength(text);
+    return text;
+}
 bool flagOf(const JVal& v) { return v.type == JBool && v.boolean; }
 
 double numberIn(const JVal& v, double def, double lo, double hi) {

@@ -5,6 +5,7 @@
 // becomes an integer, a count, a lap, a time or money: a number that is not finite gives the
 // default and one out of range saturates at the range's end.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +21,12 @@ bool jsonWellFormed(std::string_view text);
 bool readServerMessage(const std::string& text, JVal& out, std::string& type);
 
 std::string textOf(const JVal& v);
+// A server text that reaches the screen is cut to this many bytes where it is read: the toast,
+// the lists and the feed draw every character of what they hold, every frame.
+inline constexpr size_t kShownTextMax = 500;
+// textOf, cut to kShownTextMax bytes where a UTF-8 character begins.
+std::string shownText(const JVal& v);
+void cutToShownLength(std::string& text);
 bool flagOf(const JVal& v);  // true only for the JSON value true
 // The number when it is finite, else def; then held inside [lo, hi].
 double numberIn(const JVal& v, double def, double lo, double hi);

@@ -59,7 +59,7 @@ void grantRewards(const JVal& rewards) {
             int32_t finish = intIn(finishValue, -1, -1, 5);
             if (finish >= 0 && finish <= 4) race.settings.finOwned |= 1u << finish;
         }
-        std::string toast = "Tournament reward: " + textOf(r.get("label")) + "  ";
+        std::string toast = "Tournament reward: " + shownText(r.get("label")) + "  ";
         if (moneyValue.type == JNumber && money != 0) toast += moneyText(money);
         setToast(toast);
         lobbySocket.send(msgClaim(textOf(r.get("event"))));

@@ -19,7 +19,7 @@ constexpr int32_t kBig = std::numeric_limits<int32_t>::max();
 TournamentReward readReward(const JVal& v) {
     TournamentReward r;
     r.kind = textOf(v.get("kind"));
-    r.label = textOf(v.get("label"));
+    r.label = shownText(v.get("label"));
     r.value = intIn(v.get("value"), 0, -kBig, kBig);
     r.money = intIn(v.get("money"), 0, -kBig, kBig);
     r.finish = intIn(v.get("finish"), -1, -kBig, kBig);
@@ -29,10 +29,10 @@ TournamentReward readReward(const JVal& v) {
 Tournament readTournament(const JVal& v) {
     Tournament t;
     t.id = textOf(v.get("id"));
-    t.name = textOf(v.get("name"));
-    t.format = textOf(v.get("format"));
-    t.region = textOf(v.get("region"));
-    t.details = textOf(v.get("details"));
+    t.name = shownText(v.get("name"));
+    t.format = shownText(v.get("format"));
+    t.region = shownText(v.get("region"));
+    t.details = shownText(v.get("details"));
     t.start = parseIsoTime(textOf(v.get("start")));
     t.end = parseIsoTime(textOf(v.get("end")));
     t.laps = intIn(v.get("laps"), 1, 1, 99);

@@ -39,6 +39,8 @@ extern float toastTime;
 void showToast(const std::string& text, float now);
 // The same, timed from the race clock.
 void setToast(const std::string& text);
+// Draws the toast while it is shown, over whatever the frame drew before it.
+void drawToast();
 
 // The game's logo fitted into a 360 x 93 box (times scale) at (x - 14 scale, y - 26 scale);
 // loads "logo.png" into logoImage on the first call.

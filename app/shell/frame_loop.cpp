@@ -127,16 +127,6 @@ void render3d() {
     firstFramesLog("rendered");
 }
 
-void drawToast() {
-    float age = race.now - toastTime;
-    if (toastText.empty() || !(age < 3.0f)) return;
-    float h = float(gfx.clientH), u = h / 1080.0f, a = clamp((3 - age) * 2, 0.0f, 1.0f);
-    float size = 28 * u, tw = gfx.textWidth(size, toastText);
-    float x = float(gfx.clientW / 2) - tw / 2 - 24 * u;
-    gfx.drawRect(x, h - 150 * u, tw + 48 * u, 52 * u, Vec4{10 / 255.0f, 17 / 255.0f, 26 / 255.0f, 0.85f * a});
-    gfx.drawText(float(gfx.clientW) * 0.5f, h - 142 * u, size, Vec4{1, 1, 1, a}, toastText, 1, 0);
-}
-
 // The 2-D layer over the frame: the screen for the game's state and the toast.
 void draw2d(bool photoNow) {
     drawScreens(photoNow);
