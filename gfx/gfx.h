@@ -182,6 +182,7 @@ struct Gfx {
     uint32_t sceneVersion = 0;
     // 2-D.
     std::vector<UiImage> uiImages;
+    std::vector<int> freeUiImages;  // released entries of uiImages, for addUiImage to reuse
     std::vector<UiBatch> uiBatches;
     uint32_t PSUIImg = 0;
     // Frame extras.
@@ -330,6 +331,9 @@ struct Gfx {
     void drawTriangle(float ax, float ay, float bx, float by, float cx, float cy, const Vec4& col);
     void drawRect(float x, float y, float w, float h, const Vec4& col);
     int addUiImage(const uint8_t* rgba, int width, int height);
+    // Deletes image's texture; a later addUiImage may give its index to another picture. An
+    // index that holds no texture is left alone.
+    void releaseUiImage(int image);
     void drawImage(int image, float x, float y, float w, float h, float alpha, bool fill);
 
     // Text.

@@ -45,13 +45,27 @@ int Gfx::addUiImage(const uint8_t* rgba, int width, int height) {
         glDeleteTextures(1, &tex);
         return -1;
     }
+    if (!freeUiImages.empty()) {
+        int image = freeUiImages.back();
+        freeUiImages.pop_back();
+        uiImages[size_t(image)] = {tex, width, height};
+        return image;
+    }
     uiImages.push_back({tex, width, height});
     return int(uiImages.size()) - 1;
+}
+
+void Gfx::releaseUiImage(int image) {
+    if (image < 0 || image >= int(uiImages.size()) || uiImages[size_t(image)].view == 0) return;
+    if (context) glDeleteTextures(1, &uiImages[size_t(image)].view);
+    uiImages[size_t(image)] = UiImage{};
+    freeUiImages.push_back(image);
 }
 
 void Gfx::drawImage(int image, float x, float y, float w, float h, float alpha, bool fill) {
     if (image < 0 || image >= int(uiImages.size()) || !(w > 0) || !(h > 0)) return;
     const UiImage& img = uiImages[size_t(image)];
+    if (!(img.width > 0) || !(img.height > 0)) return;  // released
     float ia = float(img.width) / float(img.height);
     float ba = w / h;
     float u0 = 0, u1 = 1, v0 = 0, v1 = 1;

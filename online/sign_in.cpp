@@ -8,6 +8,7 @@
 #include "app/paths.h"
 #include "app/settings_file.h"
 #include "app/startup_log.h"
+#include "online/art_cache.h"
 #include "online/client_messages.h"
 #include "online/online_session.h"
 #include "online/regions.h"
@@ -211,6 +212,7 @@ void signOut() {
     session.invites.clear();
     session.garageMembers.clear();
     tournamentList.clear();
+    artCache.keepOnly(tournamentList);
     session.boardRows.clear();
     session.boardId.clear();
 }

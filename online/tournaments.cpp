@@ -5,6 +5,7 @@
 #include <ctime>
 #include <limits>
 
+#include "online/art_cache.h"
 #include "online/kit.h"
 #include "online/online_session.h"
 #include "online/server_values.h"
@@ -63,6 +64,8 @@ void parseTournaments(const JVal& events) {
     }
     std::sort(tournamentList.begin(), tournamentList.end(),
               [](const Tournament& a, const Tournament& b) { return a.start < b.start; });
+    // New art versions replace the pictures of the old ones; a tournament gone takes its own.
+    artCache.keepOnly(tournamentList);
 }
 
 double parseIsoTime(const std::string& text) {

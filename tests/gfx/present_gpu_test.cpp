@@ -169,3 +169,35 @@ TEST(GfxPresent, AScreenshotMakesTheFoldersItsPathNames) {
     plat::removeFile(path);
     for (const char* f : {"/build/shot1", "/build", ""}) ::rmdir((root + f).c_str());
 }
+
+// A released picture gives its texture back and its index to the next picture; drawing the
+// released index draws nothing.
+TEST(GfxPresent, AReleasedPictureFreesItsTextureAndItsIndex) {
+    Gfx& g = sharedGfx();
+    g.onClientResize(16, 16);
+    const uint8_t red[4] = {255, 0, 0, 255}, green[4] = {0, 255, 0, 255};
+    int a = g.addUiImage(red, 1, 1), b = g.addUiImage(red, 1, 1);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    uint32_t texture = g.uiImages[size_t(a)].view;
+    size_t count = g.uiImages.size();
+    g.releaseUiImage(a);
+    EXPECT_FALSE(glIsTexture(texture));
+    EXPECT_EQ(g.uiImages[size_t(a)].view, 0u);
+    g.releaseUiImage(a);  // twice, and indices that hold nothing: left alone
+    g.releaseUiImage(-1);
+    g.releaseUiImage(int(count));
+    g.drawImage(a, 0, 0, 16, 16, 1, true);
+    EXPECT_TRUE(g.uiBatches.empty());
+    EXPECT_TRUE(g.uiVerts.empty());
+
+    EXPECT_EQ(g.addUiImage(green, 1, 1), a);
+    EXPECT_EQ(g.uiImages.size(), count);
+    clearBackBuffer(g);
+    g.drawImage(a, 0, 0, 16, 16, 1, true);
+    std::string path = shotPath("present_reused");
+    g.present(path);
+    expectRgb(readBmp(path), 8, 8, 0, 255, 0);
+    g.releaseUiImage(a);
+    g.releaseUiImage(b);
+}

@@ -7,6 +7,10 @@
 #include <thread>
 
 #include "online/art_cache.h"
+
+#include <ctime>
+#include <map>
+#include "online/online_session.h"
 #include "online/server_values.h"
 #include "online/tournaments.h"
 #include "tests/online/fixture_service.h"
@@ -32,12 +36,22 @@ struct ArtCacheTest : ::testing::Test {
     };
     std::vector<Upload> uploads;
 
+    std::map<int, size_t> live;  // image -> its bytes, from upload to release
+
     void SetUp() override {
         clearCache();
+        tournamentList.clear();
         artCache.upload = [this](const uint8_t* rgba, int w, int h) {
             uploads.push_back({w, h, uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2]});
+            live[int(uploads.size()) - 1] = size_t(w) * size_t(h) * 4;
             return int(uploads.size()) - 1;
         };
+        artCache.release = [this](int image) { EXPECT_EQ(live.erase(image), 1u) << "released twice: " << image; };
+    }
+    size_t liveBytes() const {
+        size_t n = 0;
+        for (const auto& [image, bytes] : live) n += bytes;
+        return n;
     }
     void TearDown() override {
         clearCache();
@@ -48,6 +62,8 @@ struct ArtCacheTest : ::testing::Test {
         artCache.textures.clear();
         artCache.requested.clear();
         artCache.upload = nullptr;
+        artCache.release = nullptr;
+        tournamentList.clear();
     }
     void serve(const std::string& path, int status, std::string body) {
         service->call([&] { service->art[path] = FixtureService::ArtAnswer{status, body}; });
@@ -150,4 +166,47 @@ TEST_F(ArtCacheTest, ShutdownWithDownloadsInFlightEndsPromptly) {
     EXPECT_EQ(artCache.fetching.load(), 0);
     pollArtDownloads();
     for (const Tournament& t : ts) EXPECT_EQ(artCache.textures.count(artKey(t, "art")), 0u);
+}
+
+// A service that moves its art version on: each new version's picture replaces the one before,
+// whose texture goes; a tournament that leaves the list takes its picture with it. The
+// pictures are decoded on the download threads, so taking one in costs the frame nearly
+// nothing, however large it is.
+TEST_F(ArtCacheTest, ReplacedAndDepartedPicturesAreReleased) {
+    // 2048 x 2048 at one bit a pixel: half a megabyte to send, 16 MiB of RGBA once decoded.
+    std::string rows;
+    for (int y = 0; y < 2048; ++y) rows += std::string(1, '\0') + std::string(256, char(y & 1 ? 0xAA : 0x55));
+    serve("/art/cup/logo", 200, testpng::makePng({2048, 2048, 1, 0, rows, "", ""}));
+    const size_t picture = size_t(2048) * 2048 * 4;
+    auto events = [](int version) {
+        std::string v = std::to_string(version);
+        return R"({"type":"events","events":[{"id":"cup","name":"Cup","logo":true,"v":)" + v +
+               R"(,"start":"2025-03-01T18:00:00Z","end":"2025-03-02T18:00:00Z"}]})";
+    };
+    double longestPollMs = 0;
+    for (int version = 1; version <= 8; ++version) {
+        onServerMessage(events(version));
+        ASSERT_EQ(tournamentList.size(), 1u);
+        auto end = Clock::now() + std::chrono::seconds(30);
+        while (tournamentArt(tournamentList[0], "logo") < 0) {
+            ASSERT_LT(Clock::now(), end) << "version " << version << " never arrived";
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            timespec a{}, b{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+            pollArtDownloads();
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+            longestPollMs = std::max(longestPollMs, (double(b.tv_sec - a.tv_sec) * 1e9 + double(b.tv_nsec - a.tv_nsec)) / 1e6);
+        }
+        EXPECT_EQ(live.size(), 1u) << "version " << version;
+        EXPECT_EQ(liveBytes(), picture) << "version " << version;
+    }
+    std::printf("after 8 versions: %zu textures, %zu MiB; longest poll %.2f ms of CPU\n", live.size(),
+                liveBytes() >> 20, longestPollMs);
+    EXPECT_EQ(uploads.size(), 8u);
+    EXPECT_LT(longestPollMs, 5.0);
+
+    onServerMessage(R"({"type":"events","events":[]})");
+    EXPECT_TRUE(live.empty());
+    EXPECT_TRUE(artCache.textures.empty());
+    EXPECT_TRUE(artCache.requested.empty());
 }
