@@ -52,13 +52,18 @@ SkyLighting skyLightingFor(const RaceSetup& setup, int sceneryKind) {
     return l;
 }
 
-int trackToBuild(int id) {
+int trackToBuild(int id, std::string* whyNot) {
     std::string message;
-    return id == 2 && !validateTrack(message) ? 0 : id;
+    if (id != 2 || validateTrack(message)) return id;
+    if (whyNot) *whyNot = message;
+    return 0;
 }
 
 void buildTrack(int id) {
-    id = trackToBuild(id);
+    std::string whyNot;
+    id = trackToBuild(id, &whyNot);
+    if (!whyNot.empty() && trackScene.log)
+        trackScene.log("custom track not used: " + whyNot + "; racing the Frostbite Circuit");
     if (id == builtTrackId) return;
     if (trackScene.loadingStep) trackScene.loadingStep("Building Frostbite Circuit...", "Building the track...", 0.75f);
     if (trackScene.resetLevel) trackScene.resetLevel();

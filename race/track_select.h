@@ -53,8 +53,9 @@ extern int builtTrackId;            // -1 until the first build
 extern std::string currentSkyFile;  // the sky image last loaded with success
 extern std::string skyFolder;       // program folder + "assets/": where sky paths start
 
-// The track buildTrack(id) builds: the custom track only when it is valid, else the default.
-int trackToBuild(int id);
+// The track buildTrack(id) builds: the custom track only when it is valid, else the default
+// (then `whyNot`, where given, says what is wrong with the custom track).
+int trackToBuild(int id, std::string* whyNot = nullptr);
 void buildTrack(int id);
 void applySky(const RaceSetup& setup);
 // applySky for a track of this scenery kind (start-up's first sky, chosen before the track

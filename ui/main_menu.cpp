@@ -12,13 +12,13 @@
 #include "platform/virtual_keys.h"
 #include "race/race.h"
 #include "race/race_tables.h"
-#include "race/track_spline.h"
 #include "ui/local_profiles.h"
 #include "ui/menu_backdrop.h"
 #include "ui/online_view.h"
 #include "ui/race_readouts.h"
 #include "ui/screens.h"
 #include "ui/text_format.h"
+#include "ui/track_editor.h"
 #include "ui/ui_shared.h"
 #include "ui/ui_state.h"
 #include "ui/widget_anim.h"
@@ -80,7 +80,7 @@ Entry entryAt(float t, float d) {
 
 void openScreen(int32_t screen) {
     ui.settingsFromPause = 0;
-    if (screen == kMenuEditor && customPoints.size() < 4) customPoints = trackControlPoints(kTrackFrostbite);
+    if (screen == kMenuEditor) prepareTrackEditor();
     menuScreen = screen;
 }
 

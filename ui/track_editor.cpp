@@ -148,6 +148,14 @@ void drawPoints(const EditorCanvas& c, float u, int hovered, const std::vector<G
         uiText(c.screenX(road[0].x) + 12 * u, c.screenY(road[0].z) - 40 * u, 24 * u, rgba(kGold, 1), "START", 0, 0);
 }
 
+// The stored file is written on the way out only when it was read whole: one the game could
+// not read stays as it is until the player saves on purpose.
+void saveOnLeaving() {
+    if (!unreadTrackReason.empty()) return;
+    std::string err;
+    if (!saveCustomTrack(Paths::trackFolder, err)) startupLog(err.c_str());
+}
+
 void saveTrack() {
     std::string err;
     if (!saveCustomTrack(Paths::trackFolder, err)) {
@@ -159,8 +167,7 @@ void saveTrack() {
 }
 
 void raceIt() {
-    std::string err;
-    if (!saveCustomTrack(Paths::trackFolder, err)) startupLog(err.c_str());
+    saveOnLeaving();
     Settings& s = race.settings;
     s.quick.track = kTrackCustom;
     builtTrackId = -1;
@@ -192,8 +199,7 @@ void sidePanel(const EditorCanvas& c, float u, float W, float H, size_t points, 
     if (button(x, 648 * u, bw, bh, "START FROM CITY", false, false)) customPoints = trackControlPoints(kTrackNeonCity);
     if (button(x, 714 * u, bw, bh, "SMALL OVAL", false, false)) customPoints = kSmallOval;
     if (button(x, 810 * u, bw, bh, "BACK", false, false) || input.pressed[kKeyEscape]) {
-        std::string err;
-        if (!saveCustomTrack(Paths::trackFolder, err)) startupLog(err.c_str());
+        saveOnLeaving();
         menuScreen = kMenuMain;
     }
 }
@@ -207,6 +213,13 @@ EditorCanvas editorCanvas() {
     float u = uiUnit();
     float W = g ? float(g->clientW) : 0, H = g ? float(g->clientH) : 0;
     return EditorCanvas{40 * u, 40 * u, std::min(W - 640 * u, H - 80 * u)};
+}
+
+void prepareTrackEditor() {
+    if (customPoints.size() < 4) customPoints = trackControlPoints(kTrackFrostbite);
+    if (!unreadTrackReason.empty())
+        setToast("Your saved track could not be read (" + unreadTrackReason +
+                 "): it is kept as it was until you press SAVE");
 }
 
 GroundPoint editorMouse() {

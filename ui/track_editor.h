@@ -13,3 +13,6 @@ struct EditorCanvas {
 EditorCanvas editorCanvas();
 // The mouse as a point of the track plane, clamped to the map's edges.
 GroundPoint editorMouse();
+// Before the editor opens: a layout of fewer than 4 points becomes the Frostbite Circuit's, and
+// when the stored track could not be read the toast says why the editor shows something else.
+void prepareTrackEditor();

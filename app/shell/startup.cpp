@@ -41,12 +41,12 @@
 #include "race/race.h"
 #include "race/race_tables.h"
 #include "race/track_file.h"
-#include "race/track_spline.h"
 #include "tools/capture_tools.h"
 #include "tools/online_test_scripts.h"
 #include "ui/local_profiles.h"
 #include "ui/screens.h"
 #include "ui/settings_commit.h"
+#include "ui/track_editor.h"
 #include "ui/ui_shared.h"
 #include "update/update_screen.h"
 #include "update/updater.h"
@@ -165,11 +165,9 @@ void findFoldersAndProfiles() {
     }
     Paths::trackFolder = Paths::profilesFolder;
     race.ghostFolder = Paths::trackFolder;
-    loadCustomTrack(Paths::trackFolder);
-    if (customPoints.empty()) {
-        std::string legacy = withoutTrailingSlash(folderOf(Paths::legacySettingsFile));
-        if (!legacy.empty()) loadCustomTrack(legacy);
-    }
+    std::string legacy = withoutTrailingSlash(folderOf(Paths::legacySettingsFile));
+    if (std::string why = loadPlayerTrack(Paths::trackFolder, legacy); !why.empty())
+        startupLog(("custom_track.txt could not be read whole: " + why).c_str());
     accountForm.createMode = !anyLocalProfile();
     // A player meets the account form first; the automatic runs ride without one.
     const RunKind& k = loop.kind;
@@ -343,7 +341,7 @@ void applyRunOptions(RaceSetup& setup) {
     }
     StartOptions o = applyStartOptions(s, k.autoStart);
     if (o.menuScreen >= 0) menuScreen = o.menuScreen;
-    if (o.editorReset && customPoints.size() < 4) customPoints = trackControlPoints(0);
+    if (o.editorReset) prepareTrackEditor();
     checkRuns.replayAt = o.replayAt;
     checkRuns.photoAt = o.photoAt;
     gfx.dxrDebug = o.dxrDebug;

@@ -61,7 +61,8 @@ TEST(TrackFile, SaveAndLoadTheDefaultCircuit) {
               "-380 700\r\n-420 420\r\n-260 240\r\n-480 40\r\n-300 -160\r\n");
 
     customPoints = {{1, 2}};
-    loadCustomTrack(folder.path);
+    std::string why;
+    EXPECT_TRUE(loadCustomTrack(folder.path, why)) << why;
     ASSERT_EQ(customPoints.size(), 13u);
     for (size_t i = 0; i < 13; ++i) {
         EXPECT_EQ(customPoints[i].x, defaultCircuitPoints()[i].x);
@@ -71,7 +72,7 @@ TEST(TrackFile, SaveAndLoadTheDefaultCircuit) {
     // Digits beyond the sixth are lost on the way through the file.
     customPoints = {{123.456789f, -0.000123456f}};
     ASSERT_TRUE(saveCustomTrack(folder.path, err)) << err;
-    loadCustomTrack(folder.path);
+    EXPECT_TRUE(loadCustomTrack(folder.path, why)) << why;
     ASSERT_EQ(customPoints.size(), 1u);
     EXPECT_EQ(customPoints[0].x, 123.457f);
     EXPECT_EQ(customPoints[0].z, -0.000123456f);
@@ -81,7 +82,8 @@ TEST(TrackFile, MissingFileAndFailedSave) {
     CustomPointsGuard guard;
     TempFolder folder;
     customPoints = {{1, 2}, {3, 4}};
-    loadCustomTrack(folder.path);
+    std::string why;
+    EXPECT_TRUE(loadCustomTrack(folder.path, why));  // no file is no damage
     EXPECT_TRUE(customPoints.empty());
 
     // A folder that does not exist: the save says so instead of claiming success.
@@ -104,12 +106,13 @@ TEST(TrackFile, DamagedFilesLeaveNoPointsAndAreLeftAlone) {
         auto outcome = damaged::inChild(
             [&] {
                 customPoints = {{1, 2}};
-                loadCustomTrack(dir.path);
-                return std::to_string(customPoints.size());
+                std::string why;
+                bool whole = loadCustomTrack(dir.path, why);
+                return std::to_string(customPoints.size()) + (whole ? " whole" : " not whole");
             },
             form == damaged::Form::Unreadable);
         ASSERT_TRUE(outcome) << damaged::formName(form) << ": the read blocked or crashed";
-        EXPECT_EQ(*outcome, "0") << damaged::formName(form);
+        EXPECT_EQ(*outcome, "0 not whole") << damaged::formName(form);
         EXPECT_EQ(damaged::contents(path), before) << damaged::formName(form);
         damaged::remove(path);
     }
@@ -128,31 +131,41 @@ TEST(TrackFile, SaveReplacesTheWholeFile) {
     EXPECT_EQ(bytes, "5 6\r\n");
 }
 
+// The pairs before the damage are kept, and the reader says whether it read the text whole and,
+// when not, on which line it stopped.
 TEST(TrackFile, DamagedFormsKeepThePairsBeforeTheDamage) {
     struct Case {
         const char* name;
         std::string_view text;
         size_t points;
+        size_t stopLine;  // 0: read whole
     };
     const Case cases[] = {
-        {"empty", "", 0},
-        {"blanks only", " \r\n\t\n", 0},
-        {"third line a number and a word", "0 0\r\n420 -40\r\n12 abc\r\n760 80\r\n", 2},
-        {"trailing lone number", "1 2\r\n3 4\r\n5", 2},
-        {"values split over lines", "1\n2 3\n\n4", 2},
-        {"no line ends", "1 2 3 4 5 6", 3},
-        {"unix line ends", "1 2\n3 4\n", 2},
-        {"word glued to a number", "1 2 3x 4", 1},
-        {"not a number", "1 2 nan 4", 1},
-        {"infinity", "1 2 inf 4 5 6", 1},
-        {"out of range", "1 2 1e39 4", 1},
-        {"comma decimal", "1,5 2", 0},
-        {"binary bytes", std::string_view("1 2\0\xff 3 4", 9), 1},
-        {"explicit plus", "+1 2 -3 +4", 2},
-        {"exponent form", "1e+06 -2.5E-3", 1},
+        {"empty", "", 0, 0},
+        {"blanks only", " \r\n\t\n", 0, 0},
+        {"third line a number and a word", "0 0\r\n420 -40\r\n12 abc\r\n760 80\r\n", 2, 3},
+        {"trailing lone number", "1 2\r\n3 4\r\n5", 2, 3},
+        {"values split over lines", "1\n2 3\n\n4", 2, 0},
+        {"no line ends", "1 2 3 4 5 6", 3, 0},
+        {"unix line ends", "1 2\n3 4\n", 2, 0},
+        {"word glued to a number", "1 2 3x 4", 1, 1},
+        {"not a number", "1 2 nan 4", 1, 1},
+        {"infinity", "1 2\n3 4\ninf 4 5 6", 2, 3},
+        {"out of range", "1 2 1e39 4", 1, 1},
+        {"comma decimal", "1,5 2", 0, 1},
+        {"binary bytes", std::string_view("1 2\0\xff 3 4", 9), 1, 1},
+        {"explicit plus", "+1 2 -3 +4", 2, 0},
+        {"exponent form", "1e+06 -2.5E-3\r\n", 1, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(parsed(c.text).size(), c.points) << c.name;
+        std::vector<GroundPoint> out;
+        size_t line = 0;
+        bool whole = parseCustomTrack(c.text, out, &line);
+        EXPECT_EQ(out.size(), c.points) << c.name;
+        EXPECT_EQ(whole, c.stopLine == 0) << c.name;
+        if (!whole) {
+            EXPECT_EQ(line, c.stopLine) << c.name;
+        }
     }
     std::vector<GroundPoint> pts = parsed("0 0\r\n420 -40\r\n12 abc\r\n");
     ASSERT_EQ(pts.size(), 2u);
@@ -169,7 +182,9 @@ TEST(TrackFile, LoadsADamagedFile) {
     TempFolder folder;
     std::string err;
     ASSERT_TRUE(plat::writeFileAtomic(customTrackPath(folder.path), "0 0\r\n420 -40\r\n12 word\r\n760 80\r\n", err));
-    loadCustomTrack(folder.path);
+    std::string why;
+    EXPECT_FALSE(loadCustomTrack(folder.path, why));
+    EXPECT_EQ(why, "line 3 is not a pair of numbers");
     ASSERT_EQ(customPoints.size(), 2u);
     EXPECT_EQ(customPoints[1].x, 420);
 }

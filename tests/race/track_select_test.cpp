@@ -79,10 +79,13 @@ TEST(TrackSelect, BuildsOnlyWhenTheIdChanges) {
     buildTrack(1);  // the same layout, but another id
     EXPECT_EQ(builtTrackId, 1);
     EXPECT_EQ(r.calls.size(), 3u);
-    // An invalid custom layout races on the default circuit and records 0.
+    // An invalid custom layout races on the default circuit, records 0 and says so.
     customPoints.clear();
+    r.calls.clear();
     buildTrack(2);
     EXPECT_EQ(builtTrackId, 0);
+    ASSERT_FALSE(r.calls.empty());
+    EXPECT_EQ(r.calls[0], "log custom track not used: Place at least 4 points; racing the Frostbite Circuit");
     r.calls.clear();
     buildTrack(0);
     EXPECT_TRUE(r.calls.empty());

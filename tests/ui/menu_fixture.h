@@ -19,6 +19,7 @@
 #include "drawn_text.h"
 #include "platform/files.h"
 #include "race/menu_screen.h"
+#include "race/track_file.h"
 #include "race/track_select.h"
 #include "race/track_spline.h"
 #include "tests/race/race_harness.h"
@@ -59,6 +60,7 @@ inline void resetMenuGlobals() {
     rebindAction = -1;
     rebindSlot = 0;
     customPoints.clear();
+    unreadTrackReason.clear();
     toastText.clear();
     toastTime = -10;
     interactiveRun = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 #include "menu_fixture.h"
 #include "race/race.h"
@@ -123,7 +124,8 @@ TEST_F(TrackEditorTest, SaveWritesTheLoopAndSaysWhetherItCanBeRaced) {
     EXPECT_EQ(toastText, "Track saved");
     std::vector<GroundPoint> saved = kSquareLoop;
     customPoints.clear();
-    loadCustomTrack(folder);
+    std::string why;
+    EXPECT_TRUE(loadCustomTrack(folder, why)) << why;
     ASSERT_EQ(customPoints.size(), saved.size());
     for (size_t i = 0; i < saved.size(); ++i) {
         EXPECT_EQ(customPoints[i].x, saved[i].x);
@@ -137,7 +139,7 @@ TEST_F(TrackEditorTest, SaveWritesTheLoopAndSaysWhetherItCanBeRaced) {
     ASSERT_TRUE(clickOn(screenEditor, "SAVE"));
     EXPECT_EQ(toastText, "Saved, but it needs fixing before it can be raced");
     customPoints.clear();
-    loadCustomTrack(folder);
+    EXPECT_TRUE(loadCustomTrack(folder, why)) << why;
     EXPECT_EQ(customPoints.size(), 4u);
     EXPECT_EQ(customPoints[1].x, 100);
 }
@@ -169,4 +171,64 @@ TEST_F(TrackEditorTest, BackOrEscSavesAndReturnsToTheMainMenu) {
     press(screenEditor, {kEscape});
     EXPECT_EQ(menuScreen, kMenuMain);
     EXPECT_TRUE(plat::fileExists(customTrackPath(folder)));
+}
+
+// A stored track the game could not read whole is not written over on the way out: the editor
+// opens on what was read (or the circuit) and says why, Esc and BACK leave the file as it was,
+// and only SAVE replaces it.
+TEST_F(TrackEditorTest, AStoredTrackThatCouldNotBeReadIsKeptUntilSaved) {
+    std::string circuit = customTrackText(trackControlPoints(kTrackFrostbite));
+    std::string nanOnLine7 = circuit;
+    nanOnLine7.replace(nanOnLine7.find("260 820"), 3, "nan");
+    std::string big;
+    while (big.size() + 9 <= (size_t(1) << 20) + 10) big += "100 -200\n";
+    big.resize((size_t(1) << 20) + 10, ' ');
+    struct Case {
+        const char* name;
+        std::string bytes;  // empty: a named pipe
+        const char* reason;
+        size_t opensOn;  // the points the editor shows
+    } cases[] = {
+        {"a word on line 1", "start 0\r\n" + circuit, "line 1 is not a pair of numbers", 13},
+        {"NaN on line 7", nanOnLine7, "line 7 is not a pair of numbers", 6},
+        {"1 MiB and 10 bytes of points", big, "it is not a track file of 1 MiB or less", 13},
+        {"a named pipe", "", "it is not a track file of 1 MiB or less", 13},
+    };
+    const std::string path = customTrackPath(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::removeFile(path);
+        if (c.bytes.empty()) {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        } else {
+            std::string err;
+            ASSERT_TRUE(plat::writeFileAtomic(path, c.bytes, err)) << err;
+        }
+        EXPECT_EQ(loadPlayerTrack(folder, ""), c.reason);
+        for (const char* way : {"Esc", "BACK"}) {
+            menuScreen = kMenuMain;
+            toastText.clear();
+            ASSERT_TRUE(clickOn(screenMain, "TRACK EDITOR"));
+            ASSERT_EQ(menuScreen, kMenuEditor);
+            EXPECT_EQ(customPoints.size(), c.opensOn);
+            EXPECT_NE(toastText.find("could not be read (" + std::string(c.reason) + ")"), std::string::npos)
+                << toastText;
+            if (std::string(way) == "Esc") press(screenEditor, {kEscape});
+            else ASSERT_TRUE(clickOn(screenEditor, "BACK"));
+            EXPECT_EQ(menuScreen, kMenuMain) << way;
+            struct stat st {};
+            ASSERT_EQ(::lstat(path.c_str(), &st), 0) << way;
+            if (c.bytes.empty()) {
+                EXPECT_TRUE(S_ISFIFO(st.st_mode)) << way;
+            } else {
+                EXPECT_EQ(fileText("custom_track.txt"), c.bytes) << way;
+            }
+        }
+        // Saving on purpose writes the loop shown, and from then on leaving saves again.
+        menuScreen = kMenuEditor;
+        ASSERT_TRUE(clickOn(screenEditor, "SAVE"));
+        EXPECT_EQ(fileText("custom_track.txt"), customTrackText(customPoints));
+        EXPECT_TRUE(unreadTrackReason.empty());
+    }
+    plat::removeFile(path);
 }

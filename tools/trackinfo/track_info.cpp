@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
             printLayout();
             return 0;
         }
-        loadCustomTrack(".");
+        std::string why;
+        if (!loadCustomTrack(".", why)) std::printf("custom_track.txt not read whole: %s\n", why.c_str());
     } else {
         return usage();
     }
