@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -192,7 +193,7 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, std::strin
     Folder folder(folderPart(path));
     // A name is needed to replace the old file in one step, so even the unnamed file is linked
     // to the temporary name first; that name is in use only for the moment before the rename.
-    const std::string tmp = path + ".tmp";
+    const std::string tmp = path + std::string(kReplacingSuffix);
     int fd = openUnnamed(folder.path, 0644);
     if (fd >= 0) {
         if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
@@ -255,7 +256,7 @@ NewFile writeNewFile(const std::string& path, std::string_view bytes, std::strin
         }
     }
     folder.lock();
-    const std::string tmp = path + ".new";
+    const std::string tmp = path + std::string(kCreatingSuffix);
     bool created = false;
     if (writeNamedTemporary(tmp, bytes, 0600, err, created) != 0) return created ? NewFile::NotWritten : NewFile::NotCreated;
     if (::chmod(tmp.c_str(), bits) != 0) {
@@ -276,6 +277,33 @@ NewFile writeNewFile(const std::string& path, std::string_view bytes, std::strin
 }
 
 void setUnnamedTemporaryFiles(bool on) { gUnnamedTemporaries.store(on); }
+
+std::vector<std::string> removeOwnFiles(const std::string& folder,
+                                        const std::function<bool(std::string_view name)>& leftover) {
+    std::vector<std::string> removed;
+    Folder f(folder);
+    if (f.fd < 0) return removed;
+    f.lock();
+    int listFd = ::dup(f.fd);
+    DIR* list = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!list) {
+        if (listFd >= 0) ::close(listFd);
+        return removed;
+    }
+    const uid_t self = ::geteuid();
+    while (const dirent* e = ::readdir(list)) {
+        std::string_view name = e->d_name;
+        if (name == "." || name == ".." || !leftover(name)) continue;
+        struct stat st {};
+        if (::fstatat(f.fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != self)
+            continue;
+        if (::unlinkat(f.fd, e->d_name, 0) == 0) removed.emplace_back(name);
+    }
+    ::closedir(list);
+    std::string err;
+    if (!removed.empty()) f.flush(err);
+    return removed;
+}
 
 bool fileExists(const std::string& path) {
     struct stat st {};

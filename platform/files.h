@@ -13,8 +13,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 // Read: the whole file is in bytes. Missing: nothing is at the path. Refused: something is
@@ -37,6 +39,18 @@ NewFile writeNewFile(const std::string& path, std::string_view bytes, std::strin
 // On by default; off makes the writes take the named temporary file of file systems without
 // unnamed ones, so that way can be tested anywhere.
 void setUnnamedTemporaryFiles(bool on);
+// The temporary names of those writes: path + kReplacingSuffix for writeFileAtomic (on every
+// file system, for the moment before the rename) and path + kCreatingSuffix for writeNewFile
+// (where there are no unnamed files). A write killed at that moment leaves the name behind.
+inline constexpr std::string_view kReplacingSuffix = ".tmp";
+inline constexpr std::string_view kCreatingSuffix = ".new";
+
+// Removes the regular files in folder that belong to this user and whose names leftover
+// accepts: never a link, a folder, a pipe or another user's file, nor anything below folder.
+// It holds the folder's lock while it does, so a write in progress there in another process
+// keeps its temporary name. Returns the names removed.
+std::vector<std::string> removeOwnFiles(const std::string& folder,
+                                        const std::function<bool(std::string_view name)>& leftover);
 
 bool fileExists(const std::string& path);
 bool makeFolder(const std::string& path, std::string& err);   // one level; an existing folder is fine

@@ -18,6 +18,7 @@
 #include "app/shell/early_loading.h"
 #include "app/shell/early_track.h"
 #include "app/shell/globals.h"
+#include "app/shell/leftover_files.h"
 #include "app/shell/loading_card.h"
 #include "app/shell/loading_screen.h"
 #include "app/shell/options.h"
@@ -213,6 +214,7 @@ void readSettings() {
 void openWindowAndReadSettings() {
     openWindow();
     findFoldersAndProfiles();
+    removeLeftoverFiles(Paths::profilesFolder, exePath());
     readSettings();
     const RunKind& k = loop.kind;
     updater = std::make_unique<Updater>();

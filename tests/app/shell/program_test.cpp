@@ -197,6 +197,33 @@ TEST_F(ProgramTest, TheProfilesFolderIsMadeWithItsParentsOrTheReasonIsLogged) {
     EXPECT_NE(log[log.size() - 2].find(dir.string() + "/home/file"), std::string::npos) << r.log;
 }
 
+// What writes cut short left behind, in the profiles folder and beside the program, is gone
+// once the program has started, each with its log line; nothing else is touched.
+TEST_F(ProgramTest, StartUpRemovesTheLeftoversOfCutShortWritesAndNothingElse) {
+    fs::path profiles = dir / "home" / ".config" / "Kestrelvox";
+    fs::create_directories(profiles / "online_nova");
+    const std::string guid = "{0123ABCD-4567-49AB-8CDE-F0123456789A}";
+    std::vector<fs::path> leftovers = {profiles / "settings_device.txt.tmp", profiles / "custom_track.txt.tmp",
+                                       profiles / "rider_Nova.kv1.new", profiles / "online_nova" / "ghost0.txt.tmp",
+                                       dir / ("Kestrelvox-update-" + guid), dir / "kestrelvox.previous.part"};
+    std::vector<fs::path> others = {profiles / "custom_track.txt", profiles / "rider_Nova.kv1",
+                                    profiles / "notes.txt.tmp", dir / "kestrelvox.previous",
+                                    dir / "Kestrelvox-update-notes"};
+    for (const fs::path& p : leftovers) std::ofstream(p) << "part of a write";
+    for (const fs::path& p : others) std::ofstream(p) << "whole";
+    ProgramRun r = start(KV_PROGRAM_NOASSETS, "--loopcheck");
+    EXPECT_NE(r.log.find("Sky image missing from assets"), std::string::npos) << r.log;  // got past the folders
+    for (const fs::path& p : leftovers) {
+        EXPECT_FALSE(fs::exists(p)) << p;
+        EXPECT_NE(r.log.find("removed " + p.string() + ", left by a write cut short\r\n"), std::string::npos)
+            << p << "\n" << r.log;
+    }
+    for (const fs::path& p : others) EXPECT_EQ(readText(p), "whole") << p;
+    size_t removedLines = 0;
+    for (const std::string& l : lines(r.log)) removedLines += l.rfind("removed ", 0) == 0;
+    EXPECT_EQ(removedLines, leftovers.size()) << r.log;
+}
+
 TEST_F(ProgramTest, AWindowThatCannotOpenIsFatalAndSaysWhatFailed) {
     ProgramRun r = start(KV_PROGRAM_NOASSETS, "--loopcheck", false, "SDL_VIDEODRIVER=no_such_driver");
     EXPECT_EQ(r.exitCode, 1);
