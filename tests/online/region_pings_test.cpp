@@ -36,6 +36,10 @@ TEST_F(RegionPings, AProbeMeasuresTheLiveRegionsAndReportsThem) {
     auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(probed());
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // Before the next frame, which opens the ping connection to the fastest region.
+    int fastest = chooseRegion();
+    ASSERT_GE(fastest, 1);
+    int before = pingsOn(regionCodes[fastest]);
     EXPECT_GT(took, 8.0);  // the silent region held it to the limit
 
     for (int k = 1; k < kRegionCount; ++k) {
@@ -64,13 +68,10 @@ TEST_F(RegionPings, AProbeMeasuresTheLiveRegionsAndReportsThem) {
     EXPECT_EQ(text.substr(text.size() - 6), " oc=-1") << text;
 
     // Then the ping connection goes to the fastest region and keeps the shown ping current.
-    int fastest = chooseRegion();
-    ASSERT_GE(fastest, 1);
     for (int k = 1; k < kRegionCount; ++k)
         if (regionPings[k] > 0) {
             EXPECT_LE(regionPings[fastest], regionPings[k]);
         }
-    int before = pingsOn(regionCodes[fastest]);
     ASSERT_TRUE(pumpUntil([&] { return session.regionPingMs >= 0; }, 5, false));
     // In the frame the answer came (a later one may have moved to a region now measured lower).
     EXPECT_EQ(session.shownPingMs, session.regionPingMs);
