@@ -182,9 +182,16 @@ TEST_F(WsTest, UnreadMessagesAreHeldToAByteBudget) {
     script([](const std::shared_ptr<FixtureConn>& c) {
         FixtureService::sendTextTimes(c, std::string(kWsMessageMax, 'm'), 1000);
     });
+    const int overBudget = int(3 * kWsIncomingBytesMax / kWsMessageMax);
     size_t before = residentBytes();
     ASSERT_TRUE(open("/raw"));
-    std::this_thread::sleep_for(std::chrono::seconds(2));  // nothing polls
+    // Nothing polls for 2 s, and for as long as it takes the service to send three budgets' worth
+    // (a sanitizer build moves a few megabytes a second).
+    auto start = Clock::now();
+    ASSERT_TRUE(waitUntil([&] {
+        return Clock::now() - start >= std::chrono::seconds(2) &&
+               service.call([&] { return service.writesDone; }) >= overBudget;
+    }, 120));
     size_t queued = 0, messages = 0, grown = residentBytes() - std::min(before, residentBytes());
     {
         std::lock_guard<std::mutex> lock(ws.mutex);
@@ -195,9 +202,9 @@ TEST_F(WsTest, UnreadMessagesAreHeldToAByteBudget) {
         }
     }
     int written = service.call([&] { return service.writesDone; });
-    std::printf("unread after 2 s: %zu of %d messages, %zu MiB; resident memory grown by %zu MiB\n", messages,
-                written, queued >> 20, grown >> 20);
-    EXPECT_GT(written, int(2 * kWsIncomingBytesMax / kWsMessageMax));  // the budget was put to the test
+    std::printf("unread after %.1f s: %zu of %d messages, %zu MiB; resident memory grown by %zu MiB\n",
+                std::chrono::duration<double>(Clock::now() - start).count(), messages, written, queued >> 20,
+                grown >> 20);
     EXPECT_LE(queued, kWsIncomingBytesMax);
     EXPECT_EQ(messages, kWsIncomingBytesMax / kWsMessageMax);
     EXPECT_EQ(ws.state.load(), kWsOpen);
