@@ -108,7 +108,9 @@ TEST(TrackSelect, ATrackBuiltAheadReplacesTheLayoutAndTheScenery) {
     customPoints.clear();
     buildTrack(2);  // an invalid custom layout: the default circuit is the one offered
     EXPECT_EQ(offered, std::vector<int>{0});
-    EXPECT_EQ(r.calls, (std::vector<std::string>{"Building Frostbite Circuit...", "reset"}));
+    EXPECT_EQ(r.calls, (std::vector<std::string>{
+                           "log custom track not used: Place at least 4 points; racing the Frostbite Circuit",
+                           "Building Frostbite Circuit...", "reset"}));
     EXPECT_EQ(track.sceneryKind, -7);
     EXPECT_EQ(builtTrackId, 0);
     taken = false;
