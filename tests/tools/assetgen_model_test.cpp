@@ -52,9 +52,47 @@ bool drawnOn(char letter, const std::string& slot) {
     return letter != 'M' && slot == "FF";
 }
 
+// The colour a "PaintBlack" primitive takes on the rig: the kit's wheel or accent colour.
+std::string materialSlot(const std::string& n) {
+    for (const char* p : {"KitS_Rim", "WheelF_Spoke", "WheelR_Spoke", "WheelF_RimLip", "WheelR_RimLip"})
+        if (n.rfind(p, 0) == 0) return "Rim";
+    for (const char* p : {"KitS_Accent", "StripeL", "StripeR", "BellyPan", "TailUnder", "KitN_Pod"})
+        if (n.rfind(p, 0) == 0) return "Accent";
+    return "";
+}
+
 const GlbDoc& bike() {
     static const GlbDoc d = buildBikeModel();
     return d;
+}
+
+// The rider's skinned vertices, per primitive, with the named joints turned from their rest
+// rotations, as the game's bone palette moves them.
+std::vector<std::vector<Vec3>> posedBody(const GlbDoc& base, const std::vector<std::pair<std::string, Quat>>& turns) {
+    GlbDoc d = base;
+    for (const auto& [name, q] : turns) {
+        int j = findClean(d, name);
+        if (j >= 0) d.nodes[j].rotation = d.nodes[j].rotation.mul(q);
+    }
+    const GlbSkin& s = d.skins[0];
+    std::vector<Mat4> palette;
+    for (size_t k = 0; k < s.joints.size(); ++k) palette.push_back(d.worldMatrix(s.joints[k]).mul(s.inverseBinds[k]));
+    std::vector<std::vector<Vec3>> out;
+    for (const GlbPrimitive& p : d.meshes[d.nodes[d.find("RiderBody")].mesh]) {
+        std::vector<Vec3> v(p.mesh.pos.size());
+        for (size_t i = 0; i < v.size(); ++i) {
+            const float w[4] = {p.mesh.weights[i].x, p.mesh.weights[i].y, p.mesh.weights[i].z, p.mesh.weights[i].w};
+            Vec3 q{0, 0, 0};
+            for (int l = 0; l < 4; ++l) q = q + palette[p.mesh.joints[i][l]].transformPoint(p.mesh.pos[i]).scale(w[l]);
+            v[i] = q;
+        }
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+
+Quat turn(float x, float y, float z) {
+    return Quat::fromAxisAngle({1, 0, 0}, x).mul(Quat::fromAxisAngle({0, 1, 0}, y)).mul(Quat::fromAxisAngle({0, 0, 1}, z));
 }
 const GlbDoc& summit() {
     static const GlbDoc d = buildSummitModel();
@@ -103,6 +141,7 @@ void checkContainer(const char* file, const Glb& g) {
             EXPECT_EQ(c % 3, 0);
             for (int k = 0; k < c; ++k) ASSERT_LT(le32(&g.bin[off + size_t(k) * 4]), uint32_t(n)) << file;
             EXPECT_LT(P["material"].i(), int(g.json["materials"].size()));
+            EXPECT_GE(P["material"].i(), 0) << file << " mesh " << m << " names a material it lacks";
         }
 }
 
@@ -255,7 +294,7 @@ TEST(BikeModel, ClusterHasOneMeshPerReadoutValue) {
         EXPECT_TRUE(v >= elements[e].lo && v <= elements[e].hi) << n.name;
         EXPECT_TRUE(found.insert(n.name).second);
         if (e == 5) {
-            EXPECT_EQ(d.meshes[n.mesh][0].mesh.triangleCount(), size_t(12 * v)) << "bar " << v << " lights v segments";
+            EXPECT_EQ(d.meshes[n.mesh][0].mesh.triangleCount(), size_t(2 * v)) << "bar " << v << " lights v segments";
         }
     }
     EXPECT_EQ(parts, 75);
@@ -402,30 +441,143 @@ TEST(SceneryModels, ShapesKeepTheContractsOfTheirShaders) {
 TEST(BikeModel, PosingAJointMovesOnlyTheBodyNearIt) {
     // Turning a hand or a thigh must not drag the vertices of some other limb along.
     const GlbDoc& base = bike();
-    const GlbSkin& s = base.skins[0];
     const struct {
         const char* joint;
         float reach;  // how far from the joint a moved vertex may lie
     } cases[] = {{"HandR", 0.2f}, {"ForearmL", 0.45f}, {"ThighL", 0.7f}, {"Neck", 0.35f}};
+    const Mesh* prims[8] = {};
+    size_t count = 0;
+    for (const GlbPrimitive& p : base.meshes[base.nodes[base.find("RiderBody")].mesh]) prims[count++] = &p.mesh;
     for (const auto& c : cases) {
-        GlbDoc d = base;
-        int j = findClean(d, c.joint);
+        int j = findClean(base, c.joint);
         ASSERT_GE(j, 0);
-        d.nodes[j].rotation = Quat::fromAxisAngle({1, 0, 0}, 0.8f).mul(d.nodes[j].rotation);
-        Vec3 centre = d.worldMatrix(j).transformPoint({0, 0, 0});
-        std::vector<Mat4> palette;
-        for (size_t k = 0; k < s.joints.size(); ++k) palette.push_back(d.worldMatrix(s.joints[k]).mul(s.inverseBinds[k]));
+        Vec3 centre = base.worldMatrix(j).transformPoint({0, 0, 0});
+        std::vector<std::vector<Vec3>> posed = posedBody(base, {{c.joint, Quat::fromAxisAngle({1, 0, 0}, 0.8f)}});
         int moved = 0;
-        for (const GlbPrimitive& p : d.meshes[d.nodes[d.find("RiderBody")].mesh])
-            for (size_t v = 0; v < p.mesh.pos.size(); ++v) {
-                Vec3 q{0, 0, 0};
-                const float w[4] = {p.mesh.weights[v].x, p.mesh.weights[v].y, p.mesh.weights[v].z, p.mesh.weights[v].w};
-                for (int l = 0; l < 4; ++l) q = q + palette[p.mesh.joints[v][l]].transformPoint(p.mesh.pos[v]).scale(w[l]);
-                if ((q - p.mesh.pos[v]).length() > 0.001f) {
+        for (size_t p = 0; p < count; ++p)
+            for (size_t v = 0; v < prims[p]->pos.size(); ++v)
+                if ((posed[p][v] - prims[p]->pos[v]).length() > 0.001f) {
                     ++moved;
-                    EXPECT_LT((p.mesh.pos[v] - centre).length(), c.reach) << c.joint << " moved vertex " << v;
+                    EXPECT_LT((prims[p]->pos[v] - centre).length(), c.reach) << c.joint << " moved vertex " << v;
                 }
-            }
         EXPECT_GT(moved, 20) << c.joint << " moves nothing";
     }
+}
+
+TEST(BikeModel, PosesTheRiderAnimationReachesKeepTheSkinWhole) {
+    // The leans, tricks and the crash's flailing limbs turn the joints this far. No stretch may
+    // tear the suit or fling a vertex out (a spike), and the gloves and boots stay on the
+    // sleeves and legs they cover.
+    const GlbDoc& d = bike();
+    const std::vector<std::pair<std::string, Quat>> poses[] = {
+        {{"Spine2", turn(0, 0.45f, 0)}, {"Head", turn(0, -0.6f, 0)}},
+        {{"Spine2", turn(0.21f, 0, -0.19f)}, {"HandR", turn(0.32f, 0, 0)}, {"Index1R", turn(-0.42f, 0, 0)}, {"Index2R", turn(-0.5f, 0, 0)}},
+        {{"ThighR", turn(-1.25f, 0, 0)}, {"ThighL", turn(-1.25f, 0, 0)}},
+        {{"ThighR", turn(-0.7f, 0.9f, 0)}},
+        {{"UpperArmR", turn(1.4f, 1, 1)}, {"UpperArmL", turn(-1.4f, -1, -1)}, {"ThighR", turn(1.1f, 0, 0.5f)}, {"ThighL", turn(-1.1f, 0, -0.5f)},
+         {"ShinR", turn(0.9f, 0, 0)}, {"ShinL", turn(-0.9f, 0, 0)}},
+        {{"UpperArmR", turn(-1.4f, -1, 1)}, {"UpperArmL", turn(1.4f, 1, -1)}, {"ThighR", turn(-1.1f, 0, -0.5f)}, {"ThighL", turn(1.1f, 0, 0.5f)},
+         {"ShinR", turn(-0.9f, 0, 0)}, {"ShinL", turn(0.9f, 0, 0)}},
+    };
+    const auto& prims = d.meshes[d.nodes[d.find("RiderBody")].mesh];
+    size_t suit = prims.size();
+    for (size_t p = 0; p < prims.size(); ++p)
+        if (d.materials[prims[p].material].name == "Suit") suit = p;
+    ASSERT_LT(suit, prims.size());
+    for (size_t k = 0; k < std::size(poses); ++k) {
+        std::vector<std::vector<Vec3>> posed = posedBody(d, poses[k]);
+        float worst = 0;
+        for (size_t p = 0; p < prims.size(); ++p) {
+            const Mesh& m = prims[p].mesh;
+            for (size_t t = 0; t < m.idx.size(); t += 3)
+                for (int e = 0; e < 3; ++e) {
+                    uint32_t a = m.idx[t + e], b = m.idx[t + (e + 1) % 3];
+                    float rest = (m.pos[a] - m.pos[b]).length(), now = (posed[p][a] - posed[p][b]).length();
+                    worst = std::max(worst, now - 2.5f * rest);
+                }
+        }
+        EXPECT_LT(worst, 0.02f) << "pose " << k << ": an edge stretched to a spike";
+        // Where a glove or boot lies over the suit, it stays on it: its distance to the
+        // nearest point of the suit grows by at most 1.5 cm.
+        const Mesh& under = prims[suit].mesh;
+        auto nearest = [&](const std::vector<Vec3>& pts, const Vec3& q) {
+            float best = 1e9f;
+            for (const Vec3& u : pts) best = std::min(best, (u - q).lengthSq());
+            return std::sqrt(best);
+        };
+        for (size_t p = 0; p < prims.size(); ++p) {
+            const std::string& mat = d.materials[prims[p].material].name;
+            if (mat != "Glove" && mat != "Boot") continue;
+            const Mesh& m = prims[p].mesh;
+            for (size_t v = 0; v < m.pos.size(); v += 2) {
+                float rest = nearest(under.pos, m.pos[v]);
+                if (rest > 0.03f) continue;
+                ASSERT_LT(nearest(posed[suit], posed[p][v]), rest + 0.015f) << "pose " << k << ": the " << mat << " parts from the suit at vertex " << v;
+            }
+        }
+    }
+}
+
+TEST(BikeModel, EveryVariantShowsEveryKitColourAndItsOwnParts) {
+    // Each garage choice (paint, accent, wheel, suit, helmet) reaches something drawn on every
+    // bike, and each bike's signature parts are drawn on it alone.
+    const GlbDoc& d = bike();
+    const struct {
+        char letter;
+        std::vector<std::pair<const char*, const char*>> parts;  // node, material
+    } bikes[] = {
+        {'S', {{"KitS_Lamp", "Headlamp"}, {"KitS_AccentFrame", "PaintBlack"}, {"KitS_Swingarm", "Cast"}, {"KitS_Engine", "Satin"}}},
+        {'G', {{"Fairing", "Paint"}, {"KitG_Winglets", "Carbon"}, {"KitG_Screen", "Glass"}, {"BellyPan", "PaintBlack"}, {"Headlight+1", "Headlamp"}}},
+        {'N', {{"KitN_Pod", "PaintBlack"}, {"KitN_PodLens", "Headlamp"}, {"KitN_Radiator", "Radiator"}}},
+        {'M', {{"KitM_Fender", "Paint"}, {"KitM_Plate", "Paint"}, {"KitM_ForkGuards", "Satin"}, {"KitM_Seat", "Seat"}}},
+        {'C', {{"KitC_Bucket", "Chrome"}, {"KitC_ClipOnBars", "Satin"}, {"KitC_Cowl", "Paint"}, {"KitC_Lens", "Headlamp"}}},
+    };
+    const char letters[] = {'S', 'G', 'N', 'M', 'C'};
+    for (const auto& b : bikes) {
+        std::set<std::string> shown;
+        for (const GlbNode& n : d.nodes) {
+            if (n.mesh < 0 || !drawnOn(b.letter, paintSlot(n.name))) continue;
+            for (const GlbPrimitive& p : d.meshes[n.mesh]) {
+                std::string mat = d.materials[p.material].name;
+                shown.insert(mat == "PaintBlack" && !materialSlot(n.name).empty() ? materialSlot(n.name) : mat);
+            }
+        }
+        for (const char* slot : {"Paint", "Accent", "Rim", "Suit", "Helmet", "Rubber"})
+            EXPECT_TRUE(shown.count(slot)) << b.letter << " shows nothing in " << slot;
+        for (const auto& [name, mat] : b.parts) {
+            int n = findClean(d, name);
+            ASSERT_GE(n, 0) << name;
+            ASSERT_GE(d.nodes[n].mesh, 0) << name;
+            bool has = false;
+            for (const GlbPrimitive& p : d.meshes[d.nodes[n].mesh]) has |= d.materials[p.material].name == mat;
+            EXPECT_TRUE(has) << name << " has no " << mat;
+            for (char other : letters) EXPECT_EQ(drawnOn(other, paintSlot(name)), other == b.letter) << name << " on " << other;
+        }
+    }
+    // The supermoto's fender stands high over the tyre; the others' hugs it.
+    auto lowest = [&](const char* name) {
+        int n = findClean(d, name);
+        float y = 1e9f;
+        for (const Vec3& p : d.meshes[d.nodes[n].mesh][0].mesh.pos) y = std::min(y, d.worldMatrix(n).transformPoint(p).y);
+        return y;
+    };
+    float tyreTop = d.worldMatrix(findClean(d, "WheelF")).transformPoint({0, 0.31f, 0}).y;
+    EXPECT_GT(lowest("KitM_Fender") - tyreTop, 0.08f);
+    EXPECT_LT(lowest("FenderF"), tyreTop);
+}
+
+TEST(BikeModel, TrianglesStayInTheBudget) {
+    // Eight bikes and riders are drawn in a race on a software rasteriser: the bike with every
+    // variant's parts stays within 30 000 triangles and the rider within 15 000.
+    const GlbDoc& d = bike();
+    int rider = findClean(d, "Rider");
+    size_t bikeTris = 0, riderTris = 0;
+    for (size_t n = 0; n < d.nodes.size(); ++n) {
+        if (d.nodes[n].mesh < 0) continue;
+        size_t t = 0;
+        for (const GlbPrimitive& p : d.meshes[d.nodes[n].mesh]) t += p.mesh.triangleCount();
+        (descendsFrom(d, int(n), rider) ? riderTris : bikeTris) += t;
+    }
+    EXPECT_LE(bikeTris, 30000u);
+    EXPECT_LE(riderTris, 15000u);
 }

@@ -1,0 +1,248 @@
+// The 'G' bike, "Ridevu DU-D": a hyperbike under a full fairing. A pointed nose with slit LED
+// eyes and a ram-air mouth, carbon winglets on its flanks, a double-bubble screen, side panels
+// down to the belly pan, a sharp tail over twin under-seat outlets, clip-ons and a gold fork.
+#include "tools/assetgen/bike_parts.h"
+#include "tools/assetgen/bike_variants.h"
+
+#include <cmath>
+
+namespace {
+
+// The nose shell: stations from the tip back to the tank, open underneath for the wheel.
+Section noseSection(float z) {
+    struct N {
+        float z, cy, hw, ht, hb;
+    };
+    static const N st[] = {{-0.905f, 0.765f, 0.03f, 0.022f, 0.028f}, {-0.85f, 0.78f, 0.1f, 0.062f, 0.07f},   {-0.77f, 0.8f, 0.16f, 0.1f, 0.1f},
+                           {-0.67f, 0.818f, 0.2f, 0.13f, 0.13f},     {-0.57f, 0.83f, 0.222f, 0.148f, 0.15f}, {-0.46f, 0.832f, 0.228f, 0.15f, 0.16f}};
+    size_t k = 0;
+    while (k + 2 < std::size(st) && z > st[k + 1].z) ++k;
+    float t = clamp((z - st[k].z) / (st[k + 1].z - st[k].z), 0, 1);
+    Section s;
+    s.centre = {0, lerp(st[k].cy, st[k + 1].cy, t), z};
+    s.halfWidth = lerp(st[k].hw, st[k + 1].hw, t);
+    s.top = lerp(st[k].ht, st[k + 1].ht, t);
+    s.bottom = lerp(st[k].hb, st[k + 1].hb, t);
+    s.power = 2.4f;
+    s.bottomWidth = 0.92f;
+    return s;
+}
+
+// The side panel as a height field: its distance out from the centre plane at (y, z).
+float sideX(float y, float z) {
+    float flare = std::max(0.0f, (-z - 0.45f) * 0.3f);
+    return 0.165f + 0.055f * std::sin(kPi * clamp((y - 0.3f) / 0.6f, 0, 1)) + flare;
+}
+// The panel's front edge follows the front wheel; its rear edge slants back to clear the knee.
+float sideFront(float y) {
+    float d = 0.37f * 0.37f - (y - 0.31f) * (y - 0.31f);
+    return std::max(-0.6f, d > 0 ? -0.715f + std::sqrt(d) + 0.01f : -0.6f);
+}
+float sideRear(float y) { return lerp(-0.3f, -0.02f, clamp((0.84f - y) / 0.54f, 0, 1)); }
+
+Vec3 sidePoint(float u, float v, int side, float lift = 0) {
+    float y = lerp(0.84f, 0.3f, v);
+    float z = lerp(sideFront(y), sideRear(y), u);
+    return {float(side) * (sideX(y, z) + lift), y, z};
+}
+
+// A patch on the side panel between (u0, v0) and (u1, v1), raised off it.
+Mesh sidePatch(float u0, float u1, float v0, float v1, int side, float lift, float slant = 0) {
+    std::vector<std::vector<Vec3>> rows;
+    for (int k = 0; k <= 4; ++k) {
+        float u = lerp(u0, u1, float(k) / 4.0f);
+        std::vector<Vec3> row;
+        for (int i = 0; i <= 1; ++i) {
+            float v = lerp(v0, v1, float(i)) + slant * (u - u0);
+            row.push_back(sidePoint(u, v, side, lift));
+        }
+        rows.push_back(std::move(row));
+    }
+    Mesh m;
+    addSheet(m, Mat4{}, rows, {float(side), 0, 0}, kWhite);
+    return m;
+}
+
+void fairing(BikeBuilder& b) {
+    Mesh nose, panels, belly;
+    // Nose: rows along the bike, each an arc from low on the right over the top to the left.
+    std::vector<std::vector<Vec3>> rows;
+    for (int k = 0; k <= 7; ++k) {
+        float z = lerp(-0.905f, -0.46f, float(k) / 7.0f);
+        Section s = noseSection(z);
+        std::vector<Vec3> row;
+        for (int i = 0; i <= 14; ++i) row.push_back(sectionPoint(s, lerp(0.3f * kPi, 1.7f * kPi, float(i) / 14.0f)));
+        rows.push_back(std::move(row));
+    }
+    addSheet(nose, Mat4{}, rows, {0, 1, 0}, kWhite);
+    for (int side = -1; side <= 1; side += 2) {
+        std::vector<std::vector<Vec3>> pr;
+        for (int k = 0; k <= 7; ++k) {
+            std::vector<Vec3> row;
+            for (int i = 0; i <= 8; ++i) row.push_back(sidePoint(float(k) / 7.0f, float(i) / 8.0f, side));
+            pr.push_back(std::move(row));
+        }
+        addSheet(panels, Mat4{}, pr, {float(side), 0, 0}, kWhite);
+    }
+    nose += panels;
+    b.framePart("Fairing", "Paint", nose);
+    // The belly pan closes the panels under the engine.
+    std::vector<std::vector<Vec3>> br;
+    for (int k = 0; k <= 5; ++k) {
+        float z = lerp(-0.33f, 0.0f, float(k) / 5.0f);
+        std::vector<Vec3> row;
+        for (int i = 0; i <= 6; ++i) {
+            float x = lerp(-0.166f, 0.166f, float(i) / 6.0f), q = x / 0.166f;
+            row.push_back({x, 0.2f + 0.1f * q * q + 0.02f * float(k) / 5.0f, z});
+        }
+        br.push_back(std::move(row));
+    }
+    addSheet(belly, Mat4{}, br, {0, -1, 0}, kWhite);
+    b.framePart("BellyPan", "PaintBlack", belly);
+    // Vents, stripes and the race numbers on the panels.
+    for (int side = -1; side <= 1; side += 2) {
+        Mesh vent, stripe;
+        for (int k = 0; k < 3; ++k) vent += sidePatch(0.18f + 0.12f * float(k), 0.26f + 0.12f * float(k), 0.42f, 0.62f, side, 0.004f, -0.2f);
+        stripe += sidePatch(0.0f, 0.95f, 0.2f, 0.24f, side, 0.003f, 0.25f);
+        b.framePart(side > 0 ? "VentR" : "VentL", "Satin", vent);
+        b.framePart(side > 0 ? "StripeR" : "StripeL", "PaintBlack", stripe);
+        Mesh number = sidePatch(0.42f, 0.8f, 0.62f, 0.86f, side, 0.003f);
+        b.framePart(side > 0 ? "NumberR" : "NumberL", "Decal", number);
+    }
+    // Slit LED eyes either side of the ram-air mouth.
+    for (int side = -1; side <= 1; side += 2) {
+        std::vector<std::vector<Vec3>> er;
+        for (int k = 0; k <= 4; ++k) {
+            float z = lerp(-0.86f, -0.74f, float(k) / 4.0f);
+            Section s = noseSection(z);
+            float a = kPi + float(side) * lerp(0.5f, 0.78f, float(k) / 4.0f);
+            Vec3 p = sectionPoint(s, a), q = sectionPoint(s, a + float(side) * 0.09f);
+            Vec3 out = normalize(p - s.centre).scale(0.003f);
+            er.push_back({p + out, q + out});
+        }
+        Mesh eye;
+        addSheet(eye, Mat4{}, er, {0, 0, -1}, kWhite);
+        b.framePart(side > 0 ? "Headlight+1" : "Headlight-1", "Headlamp", eye);
+    }
+    Mesh mouth;
+    addSweep(mouth, Mat4{}, {{0, 0.772f, -0.93f}, {0, 0.775f, -0.86f}}, {0.03f, 0.026f}, 12, kWhite, true, false);
+    for (Vec3& p : mouth.pos) p.x *= 1.5f;
+    b.framePart("RamAir", "Satin", mouth);
+    // Carbon winglets: two stacked blades a side with an end plate.
+    Mesh wings;
+    for (int side = -1; side <= 1; side += 2) {
+        float s = float(side);
+        for (float y : {0.76f, 0.81f}) {
+            Mat4 at = translation({s * 0.245f, y, -0.64f}).mul(rotationZ(s * 0.12f)).mul(rotationX(-0.12f));
+            addBox(wings, at, {0.06f, 0.0045f, 0.048f}, kWhite);
+        }
+        addBox(wings, translation({s * 0.305f, 0.785f, -0.64f}), {0.004f, 0.04f, 0.05f}, kWhite);
+    }
+    b.framePart("KitG_Winglets", "Carbon", wings);
+    // The double-bubble screen rising off the nose.
+    std::vector<std::vector<Vec3>> sr;
+    for (int k = 0; k <= 5; ++k) {
+        float t = float(k) / 5.0f;
+        std::vector<Vec3> row;
+        for (int i = 0; i <= 8; ++i) {
+            float u = float(i) / 8.0f * 2 - 1;
+            float w = lerp(0.15f, 0.1f, t);
+            float bump = 0.03f * (1 - u * u) * std::sin(kPi * std::min(t * 1.2f, 1.0f));
+            row.push_back({u * w, lerp(0.955f, 1.125f, t) + bump - 0.025f * u * u, lerp(-0.655f, -0.45f, t)});
+        }
+        sr.push_back(std::move(row));
+    }
+    Mesh screen;
+    addSheet(screen, Mat4{}, sr, {0, 0.3f, -1}, kWhite);
+    b.framePart("KitG_Screen", "Glass", screen);
+    // Mirrors on the fairing's shoulders.
+    for (int side = -1; side <= 1; side += 2) {
+        float s = float(side);
+        Mesh stalk, shell, glass;
+        mirror(stalk, shell, glass, {s * 0.2f, 0.95f, -0.58f}, {s * 0.28f, 1.0f, -0.56f}, 0.12f, 0.055f);
+        std::string tag = side > 0 ? "+1" : "-1";
+        b.framePart("MirrorStalk" + tag, "Satin", stalk);
+        b.framePart("Mirror" + tag, "Paint", shell);
+        b.framePart("MirrorGlass" + tag, "Chrome", glass);
+    }
+}
+
+void body(BikeBuilder& b) {
+    Mesh tank = bodyLoft({{-0.48f, 0.99f, 0.86f, 0.1f},
+                          {-0.4f, 1.02f, 0.8f, 0.16f},
+                          {-0.28f, 1.03f, 0.78f, 0.185f},
+                          {-0.16f, 1.0f, 0.78f, 0.165f},
+                          {-0.04f, 0.95f, 0.79f, 0.13f},
+                          {0.05f, 0.875f, 0.8f, 0.08f}},
+                         3.0f, 0.6f, 0.6f, 16);
+    b.framePart("KitG_Tank", "Paint", tank);
+    Mesh seat = bodyLoft({{0.03f, 0.85f, 0.8f, 0.08f}, {0.13f, 0.84f, 0.79f, 0.13f}, {0.26f, 0.836f, 0.79f, 0.14f}, {0.38f, 0.848f, 0.8f, 0.115f},
+                          {0.44f, 0.862f, 0.81f, 0.08f}},
+                         3.5f, 0.85f, 1.0f, 16);
+    b.framePart("KitG_Seat", "Seat", seat);
+    Mesh tail = bodyLoft({{0.34f, 0.87f, 0.76f, 0.155f}, {0.5f, 0.905f, 0.78f, 0.135f}, {0.64f, 0.93f, 0.8f, 0.11f}, {0.78f, 0.952f, 0.83f, 0.08f},
+                          {0.89f, 0.965f, 0.875f, 0.045f}},
+                         3.2f, 0.75f, 1.0f, 16);
+    b.framePart("KitG_Tail", "Paint", tail);
+    Mesh lamp;
+    addRoundedBox(lamp, translation({0, 0.935f, 0.885f}).mul(rotationX(-0.5f)), {0.04f, 0.008f, 0.012f}, 0.8f, 8);
+    b.framePart("KitG_TailLight", "BrakeLight", lamp);
+    // Under the tail: the silencer box and its twin oval outlets, fed by a pipe from the engine.
+    Mesh box, tips, link;
+    box += bodyLoft({{0.44f, 0.86f, 0.79f, 0.08f}, {0.6f, 0.87f, 0.8f, 0.1f}, {0.8f, 0.88f, 0.83f, 0.1f}, {0.86f, 0.885f, 0.84f, 0.09f}}, 4, 1, 1, 14);
+    for (int side = -1; side <= 1; side += 2) {
+        Mat4 can = exhaustFrame({0.065f * float(side), 0.8614f, 0.8849f}, -0.14f, 0, 0.1f);
+        tips += placed(silencer({{0.0f, 0.028f, 0.02f}, {0.09f, 0.032f, 0.022f}, {0.1f, 0.03f, 0.02f}}, 2.5f, 12), can);
+    }
+    link += pipe({{0.05f, 0.2f, -0.05f}, {0.07f, 0.24f, 0.12f}, {0.06f, 0.45f, 0.22f}, {0.04f, 0.72f, 0.4f}, {0.0f, 0.8f, 0.5f}}, 0.028f);
+    b.framePart("KitG_Exhaust", Parts{{"Satin", box}, {"Metal", tips}, {"Metal", link}});
+}
+
+void chassis(BikeBuilder& b) {
+    // Aluminium twin spars from the steering head round the engine to the pivot.
+    Mesh spars, engine, covers;
+    headTube(spars, b, 0.78f, 0.99f, 0.038f);
+    for (int side = -1; side <= 1; side += 2) {
+        float s = float(side);
+        std::vector<Vec3> path = smoothPath({{s * 0.05f, 0.92f, -0.44f}, {s * 0.135f, 0.85f, -0.28f}, {s * 0.145f, 0.74f, -0.06f}, {s * 0.13f, 0.56f, 0.09f},
+                                             {s * 0.13f, 0.43f, 0.13f}},
+                                            2);
+        std::vector<Section> secs;
+        for (size_t k = 0; k < path.size(); ++k) {
+            Vec3 d = normalize(path[std::min(k + 1, path.size() - 1)] - path[k ? k - 1 : 0]);
+            Section q;
+            q.centre = path[k];
+            q.halfWidth = 0.02f;
+            q.top = q.bottom = 0.045f;
+            q.power = 5;
+            q.up = normalize(cross({1, 0, 0}, d));
+            if (q.up.y < 0) q.up = -q.up;
+            secs.push_back(q);
+        }
+        addSectionLoft(spars, Mat4{}, secs, 8, kWhite, true, true);
+    }
+    b.framePart("KitG_Frame", "Metal", spars);
+    // The in-line four, mostly under the fairing: cases, the block leaning forward, covers.
+    addRoundedBox(engine, translation({0, 0.3f, -0.1f}), {0.15f, 0.11f, 0.17f}, 0.8f, 8);
+    addRoundedBox(engine, translation({0, 0.52f, -0.24f}).mul(rotationX(0.5f)), {0.16f, 0.13f, 0.09f}, 0.7f, 8);
+    addRevolveX(covers, translation({0.15f, 0.3f, -0.06f}), {{0.0f, 0.085f}, {0.022f, 0.08f}, {0.03f, 0.05f}, {0.03f, 0.0f}}, 16);
+    b.framePart("KitG_Engine", Parts{{"Satin", engine}, {"Cast", covers}});
+    ForkStyle f{.spread = 0.105f, .top = 0.985f, .bottomClamp = 0.82f, .sliderTop = 0.5f, .tubeR = 0.024f, .sliderR = 0.033f, .upsideDown = true,
+                .tubeMaterial = "Gold", .sliderMaterial = "Satin", .clampMaterial = "Cast"};
+    buildFork(b, "KitG_", f, kSharedFrame.axleF);
+    // Clip-ons from the fork tops out to the grips; a small display in the fairing.
+    Mesh bars = clipOns(b, 1.0f, f.spread);
+    b.steerPart("KitG_Bars", "Satin", bars);
+    Mesh dash, face;
+    addRoundedBox(dash, translation({0, 0.985f, -0.56f}).mul(rotationX(-0.9f)), {0.07f, 0.045f, 0.015f}, 0.8f, 8);
+    addQuad(face, {-0.06f, 0.955f, -0.541f}, {0.06f, 0.955f, -0.541f}, {0.06f, 1.012f, -0.573f}, {-0.06f, 1.012f, -0.573f}, kWhite);
+    b.framePart("KitG_Dash", Parts{{"Satin", dash}, {"Display", face}});
+}
+
+}  // namespace
+
+void buildHyperbike(BikeBuilder& b) {
+    fairing(b);
+    body(b);
+    chassis(b);
+}

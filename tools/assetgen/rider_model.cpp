@@ -1,0 +1,501 @@
+// The rider: a skeleton in the riding pose with the hands on the grips, one skin over it and
+// the helmet on the head. The skin is lofted along chains of joints (spine, arms, legs) and each
+// ring takes its weights from where it sits along its chain, blended smoothly across every
+// joint, so bending a joint stretches the rings round it instead of tearing or spiking them.
+// Gloves, boots and the armour panels follow the same chains.
+#include "tools/assetgen/bike_parts.h"
+#include "tools/assetgen/bike_variants.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+// Up to four joints (indices in the skin) and their weights.
+struct Weights {
+    std::array<uint8_t, 4> joint{0, 0, 0, 0};
+    Vec4 weight{1, 0, 0, 0};
+};
+
+Weights single(int j) {
+    Weights w;
+    w.joint[0] = uint8_t(j);
+    return w;
+}
+
+Weights mix(int a, int b, float t) {
+    Weights w;
+    w.joint = {uint8_t(a), uint8_t(b), 0, 0};
+    w.weight = {1 - t, t, 0, 0};
+    if (a == b) w.weight = {1, 0, 0, 0};
+    return w;
+}
+
+float smooth01(float x) {
+    x = clamp(x, 0, 1);
+    return x * x * (3 - 2 * x);
+}
+
+// A chain of points (joint positions, and where the skin starts and ends) with a bone per span
+// of it; the weight changes from one bone to the next across a band round each boundary.
+struct Chain {
+    std::vector<Vec3> points;
+    std::vector<int> bones;         // the skin joint of each part between two boundaries
+    std::vector<float> boundaries;  // chain positions where one bone hands over to the next
+    std::vector<float> widths;      // half widths of those bands
+
+    Vec3 point(float s) const {
+        float c = clamp(s, 0, float(points.size() - 1));
+        size_t k = std::min(size_t(c), points.size() - 2);
+        return Vec3::lerp(points[k], points[k + 1], c - float(k));
+    }
+    Vec3 tangent(float s) const {
+        const float e = 0.08f;
+        Vec3 d = point(s + e) - point(s - e);
+        return normalize(d.lengthSq() > 0 ? d : points.back() - points.front());
+    }
+    Weights weights(float s) const {
+        size_t i = 0;
+        while (i < boundaries.size() && s > boundaries[i]) ++i;
+        // Bone i owns s; blend with a neighbour inside the band of the nearer boundary.
+        if (i < boundaries.size() && s > boundaries[i] - widths[i])
+            return mix(bones[i], bones[i + 1], smooth01((s - boundaries[i] + widths[i]) / (2 * widths[i])));
+        if (i > 0 && s < boundaries[i - 1] + widths[i - 1])
+            return mix(bones[i - 1], bones[i], smooth01((s - boundaries[i - 1] + widths[i - 1]) / (2 * widths[i - 1])));
+        return single(bones[i]);
+    }
+};
+
+// One ring of a tube along a chain: at chain position s, half sizes across (a) and to the
+// front and back (front, back), pushed `shift` along the front direction.
+struct Ring {
+    float s, a, front, back;
+    float shift = 0;
+    float power = 2;
+};
+
+// The ring frame at s: `across` square to the chain, held near `ref`; `front` completes it.
+void ringFrame(const Chain& c, float s, const Vec3& ref, Vec3& across, Vec3& front) {
+    Vec3 t = c.tangent(s);
+    across = normalize(ref - t.scale(dot(ref, t)));
+    front = normalize(cross(t, across));
+}
+
+Vec3 ringPoint(const Chain& c, const Ring& r, const Vec3& ref, float angle, float lift = 0) {
+    Vec3 across, front;
+    ringFrame(c, r.s, ref, across, front);
+    float e = 2.0f / r.power;
+    float ca = std::cos(angle), sa = std::sin(angle);
+    float x = (ca < 0 ? -1.0f : 1.0f) * std::pow(std::fabs(ca), e);
+    float y = (sa < 0 ? -1.0f : 1.0f) * std::pow(std::fabs(sa), e);
+    Vec3 centre = c.point(r.s) + front.scale(r.shift);
+    Vec3 p = across.scale((r.a + lift) * x) + front.scale(((y > 0 ? r.front : r.back) + lift) * y);
+    return centre + p;
+}
+
+// Interpolates a tube's rings at chain position s.
+Ring ringAt(const std::vector<Ring>& rings, float s) {
+    if (s <= rings.front().s) return rings.front();
+    for (size_t k = 0; k + 1 < rings.size(); ++k)
+        if (s <= rings[k + 1].s) {
+            float t = (s - rings[k].s) / (rings[k + 1].s - rings[k].s);
+            const Ring &p = rings[k], &q = rings[k + 1];
+            return {s, lerp(p.a, q.a, t), lerp(p.front, q.front, t), lerp(p.back, q.back, t), lerp(p.shift, q.shift, t),
+                    lerp(p.power, q.power, t)};
+        }
+    return rings.back();
+}
+
+// Appends a lofted tube with its weights; both ends close on small end rings.
+void skinTube(Mesh& m, const Chain& c, const std::vector<Ring>& rings, const Vec3& ref, int around) {
+    std::vector<std::vector<Vec3>> loops;
+    for (const Ring& r : rings) {
+        std::vector<Vec3> loop;
+        for (int i = 0; i < around; ++i) loop.push_back(ringPoint(c, r, ref, kTwoPi * float(i) / float(around)));
+        loops.push_back(std::move(loop));
+    }
+    Mesh t;
+    addRingLoft(t, Mat4{}, loops, kWhite);
+    for (size_t k = 0; k < rings.size(); ++k) {
+        Weights w = c.weights(rings[k].s);
+        for (int i = 0; i < around; ++i) {
+            t.joints.push_back(w.joint);
+            t.weights.push_back(w.weight);
+        }
+    }
+    m.append(t);
+}
+
+// A padded panel on a tube between chain positions s0 and s1 and angles a0 to a1, raised off
+// the surface most in its middle.
+void skinPanel(Mesh& m, const Chain& c, const std::vector<Ring>& rings, const Vec3& ref, float s0, float s1, float a0, float a1,
+               float lift, int along = 4, int across = 4) {
+    std::vector<std::vector<Vec3>> rows;
+    std::vector<Weights> ws;
+    for (int k = 0; k <= along; ++k) {
+        float u = float(k) / float(along);
+        float s = lerp(s0, s1, u);
+        Ring r = ringAt(rings, s);
+        std::vector<Vec3> row;
+        for (int i = 0; i <= across; ++i) {
+            float v = float(i) / float(across);
+            float pad = 0.25f + 0.75f * std::sin(kPi * u) * std::sin(kPi * v);
+            row.push_back(ringPoint(c, r, ref, lerp(a0, a1, v), lift * pad));
+        }
+        rows.push_back(std::move(row));
+        ws.push_back(c.weights(s));
+    }
+    Mesh t;
+    Vec3 mid = ringPoint(c, ringAt(rings, (s0 + s1) * 0.5f), ref, (a0 + a1) * 0.5f);
+    Vec3 out = mid - c.point((s0 + s1) * 0.5f);
+    addSheet(t, Mat4{}, rows, out, kWhite);
+    for (int k = 0; k <= along; ++k)
+        for (int i = 0; i <= across; ++i) {
+            t.joints.push_back(ws[size_t(k)].joint);
+            t.weights.push_back(ws[size_t(k)].weight);
+        }
+    m.append(t);
+}
+
+// A finger swept through its points, each ring on the joint given for it.
+void finger(Mesh& m, const std::vector<Vec3>& pts, const std::vector<Weights>& ws, float r0, float r1) {
+    std::vector<float> radii;
+    for (size_t k = 0; k < pts.size(); ++k) radii.push_back(k + 1 == pts.size() ? r1 * 0.45f : lerp(r0, r1, float(k) / float(pts.size() - 1)));
+    Mesh t;
+    addSweep(t, Mat4{}, pts, radii, 6, kWhite, true, false);
+    // Ring vertices in path order, then the start cap's centre and ring.
+    for (size_t k = 0; k < pts.size(); ++k)
+        for (int i = 0; i < 6; ++i) {
+            t.joints.push_back(ws[k].joint);
+            t.weights.push_back(ws[k].weight);
+        }
+    while (t.joints.size() < t.pos.size()) {
+        t.joints.push_back(ws[0].joint);
+        t.weights.push_back(ws[0].weight);
+    }
+    m.append(t);
+}
+
+// Elbow on the bend plane through shoulder and hand that contains `hint`.
+Vec3 elbowFor(const Vec3& s, const Vec3& h, float l1, float l2, const Vec3& hint) {
+    Vec3 d = h - s;
+    float len = d.length();
+    Vec3 u = d.scale(1 / len);
+    float a = (l1 * l1 - l2 * l2 + len * len) / (2 * len);
+    float r = std::sqrt(std::max(l1 * l1 - a * a, 0.0f));
+    Vec3 perp = normalize(hint - u.scale(dot(hint, u)));
+    return s + u.scale(a) + perp.scale(r);
+}
+
+// The helmet's shell as horizontal rings from the chin's underside to the crown, in the head's
+// frame: (height, half width, reach forward, reach back).
+struct ShellRing {
+    float y, half, front, back;
+};
+const ShellRing kShell[] = {{-0.085f, 0.1f, 0.13f, 0.085f}, {-0.07f, 0.122f, 0.158f, 0.11f}, {-0.04f, 0.136f, 0.172f, 0.138f},
+                            {0.0f, 0.145f, 0.178f, 0.158f},   {0.05f, 0.15f, 0.172f, 0.17f},   {0.1f, 0.146f, 0.16f, 0.168f},
+                            {0.145f, 0.13f, 0.132f, 0.15f},   {0.185f, 0.1f, 0.092f, 0.115f},  {0.212f, 0.062f, 0.05f, 0.07f},
+                            {0.225f, 0.015f, 0.012f, 0.018f}};
+
+Section shellSection(float y) {
+    size_t k = 0;
+    while (k + 2 < std::size(kShell) && y > kShell[k + 1].y) ++k;
+    const ShellRing &p = kShell[k], &q = kShell[k + 1];
+    float t = clamp((y - p.y) / (q.y - p.y), 0, 1);
+    Section s;
+    s.centre = {0, y, 0.0f};
+    s.halfWidth = lerp(p.half, q.half, t);
+    s.top = lerp(p.front, q.front, t);  // "top" of the section is its front (-z)
+    s.bottom = lerp(p.back, q.back, t);
+    s.up = {0, 0, -1};
+    s.power = 2.1f;
+    return s;
+}
+
+// A point of the shell at height y and angle a round it (pi the face), raised by lift.
+Vec3 shellPoint(float y, float a, float lift) {
+    Section s = shellSection(y);
+    s.halfWidth += lift;
+    s.top += lift;
+    s.bottom += lift;
+    return sectionPoint(s, a);
+}
+
+Mesh shellPatch(float y0, float y1, float a0, float a1, float lift, int rows, int cols) {
+    std::vector<std::vector<Vec3>> grid;
+    for (int k = 0; k <= rows; ++k) {
+        std::vector<Vec3> row;
+        for (int i = 0; i <= cols; ++i) row.push_back(shellPoint(lerp(y0, y1, float(k) / float(rows)), lerp(a0, a1, float(i) / float(cols)), lift));
+        grid.push_back(std::move(row));
+    }
+    Mesh m;
+    addSheet(m, Mat4{}, grid, {0, 0, -1}, kWhite);
+    return m;
+}
+
+void helmet(BikeBuilder& b, int head) {
+    const Vec3 o{0, 0.07f, 0.0f};  // the shell's centre above the head joint
+    std::vector<Section> secs;
+    for (const ShellRing& r : kShell) secs.push_back(shellSection(r.y));
+    Mesh shell, trim, visor, spoiler;
+    addSectionLoft(shell, translation(o), secs, 22, kWhite, true, false);
+    // The chin vent, the visor's pivots, the vents on the crown and the neck roll.
+    trim += placed(shellPatch(-0.05f, -0.015f, kPi - 0.32f, kPi + 0.32f, 0.004f, 1, 4), translation(o));
+    for (int side = -1; side <= 1; side += 2) {
+        // The visor's pivot caps on the shell's flanks.
+        Vec3 at = o + shellPoint(0.045f, kPi / 2 + float(side) * kPi / 2 - float(side) * 0.35f, 0.0f);
+        addCylinder(trim, translation(at).mul(rotationZ(-float(side) * kPi / 2)), 0.022f, 0.018f, 0.007f, 10, kWhite);
+    }
+    for (int side = -1; side <= 1; side += 2)
+        addRoundedBox(trim, translation(o + shellPoint(0.19f, kPi - 0.5f * float(side) - 0.0f, 0.002f) + Vec3{0, 0.004f, 0.02f}).mul(rotationX(0.5f)),
+                      {0.012f, 0.006f, 0.03f}, 0.9f, 8);
+    addTorus(trim, translation(o + Vec3{0, -0.082f, 0.01f}).mul(rotationX(kPi / 2)), 0.1f, 0.016f, 18, 5, kWhite);
+    b.part("Helmet", head, Parts{{"Helmet", shell}, {"PaintBlack", trim}});
+    // The visor over the eye port, standing just proud of the shell.
+    visor = placed(shellPatch(-0.005f, 0.105f, kPi - 1.25f, kPi + 1.25f, 0.005f, 3, 10), translation(o));
+    b.part("Visor", head, "Visor", visor);
+    // A small spoiler off the back of the crown.
+    std::vector<Section> fin;
+    for (int k = 0; k <= 3; ++k) {
+        float t = float(k) / 3.0f;
+        Section s;
+        s.centre = o + Vec3{0, lerp(0.17f, 0.12f, t), lerp(0.11f, 0.195f, t)};
+        s.halfWidth = lerp(0.07f, 0.05f, t);
+        s.top = lerp(0.018f, 0.006f, t);
+        s.bottom = 0.01f;
+        s.power = 3;
+        s.up = normalize(Vec3{0, 1, 0.5f});
+        fin.push_back(s);
+    }
+    addSectionLoft(spoiler, Mat4{}, fin, 10, kWhite, true, true);
+    b.part("HelmetSpoiler", head, "Helmet", spoiler);
+}
+
+}  // namespace
+
+void buildRider(BikeBuilder& b, const Vec3& gripR, const Vec3& gripL) {
+    GlbDoc& doc = b.doc;
+    int rider = b.node("Rider", b.bike);
+    std::vector<int> joints;
+    auto joint = [&](const std::string& name, int parent, const Vec3& pos) {
+        Vec3 parentPos = parent == rider ? Vec3{0, 0, 0} : doc.worldMatrix(parent).transformPoint({0, 0, 0});
+        int n = b.node(name, parent, pos - parentPos);
+        joints.push_back(n);
+        return n;
+    };
+    auto pos = [&](int n) { return doc.worldMatrix(n).transformPoint({0, 0, 0}); };
+    auto skinIndex = [&](int n) {
+        for (size_t i = 0; i < joints.size(); ++i)
+            if (joints[i] == n) return int(i);
+        return 0;
+    };
+    // The skeleton: the spine leaning over the tank, arms to the grips, legs to the pegs.
+    int hips = joint("Hips", rider, {0, 0.93f, 0.22f});
+    int spine = joint("Spine", hips, {0, 1.03f, 0.19f});
+    int spine1 = joint("Spine1", spine, {0, 1.15f, 0.12f});
+    int spine2 = joint("Spine2", spine1, {0, 1.27f, 0.04f});
+    int neck = joint("Neck", spine2, {0, 1.38f, -0.03f});
+    int head = joint("Head", neck, {0, 1.47f, -0.06f});
+    struct Side {
+        int shoulder, upper, fore, hand, thigh, shin, foot, toe;
+        int index[3] = {-1, -1, -1}, middle[3] = {-1, -1, -1};
+        Vec3 elbow, grip;
+    } sides[2];
+    for (int i = 0; i < 2; ++i) {
+        int side = i == 0 ? 1 : -1;
+        std::string sx = side > 0 ? "R" : "L";
+        float x = float(side);
+        Side& S = sides[i];
+        S.grip = side > 0 ? gripR : gripL;
+        S.shoulder = joint("Shoulder" + sx, spine2, {0.07f * x, 1.34f, 0.02f});
+        Vec3 sp{0.19f * x, 1.33f, 0.0f};
+        S.upper = joint("UpperArm" + sx, S.shoulder, sp);
+        S.elbow = elbowFor(sp, S.grip, 0.29f, 0.27f, {0.6f * x, -0.75f, 0.25f});
+        S.fore = joint("Forearm" + sx, S.upper, S.elbow);
+        S.hand = joint("Hand" + sx, S.fore, S.grip);
+        if (side > 0) {
+            // Index and middle fingers of the right hand reach over the brake lever.
+            int idx = S.hand, mid = S.hand;
+            const Vec3 step[3] = {{0.0f, 0.015f, -0.06f}, {0.0f, 0.0f, -0.035f}, {0.0f, -0.02f, -0.02f}};
+            for (int k = 0; k < 3; ++k) {
+                idx = joint("Index" + std::to_string(k + 1) + ".R", idx, pos(idx) + step[k] + Vec3{k ? 0.0f : -0.01f, 0, 0});
+                mid = joint("Middle" + std::to_string(k + 1) + ".R", mid, pos(mid) + step[k] + Vec3{k ? 0.0f : 0.015f, 0, 0});
+                S.index[k] = idx;
+                S.middle[k] = mid;
+            }
+        }
+        S.thigh = joint("Thigh" + sx, hips, {0.1f * x, 0.9f, 0.22f});
+        S.shin = joint("Shin" + sx, S.thigh, {0.21f * x, 0.72f, -0.16f});
+        S.foot = joint("Foot" + sx, S.shin, {0.18f * x, 0.37f, 0.12f});
+        S.toe = joint("Toe" + sx, S.foot, {0.18f * x, 0.33f, -0.03f});
+    }
+    const Vec3 kX{1, 0, 0};
+    Mesh suit, dark, white, glove, boot;
+
+    // The torso from the seat to the helmet: pelvis, waist, chest, shoulders, neck.
+    Chain torso;
+    Vec3 hp = pos(hips), sp0 = pos(spine);
+    torso.points = {hp + (hp - sp0).scale(1.0f), hp, sp0, pos(spine1), pos(spine2), pos(neck), pos(head), pos(head) + Vec3{0, 0.08f, -0.02f}};
+    torso.bones = {skinIndex(hips), skinIndex(spine), skinIndex(spine1), skinIndex(spine2), skinIndex(neck), skinIndex(head)};
+    torso.boundaries = {2.0f, 3.0f, 4.0f, 5.0f, 6.0f};
+    torso.widths = {0.3f, 0.3f, 0.3f, 0.25f, 0.2f};
+    const std::vector<Ring> torsoRings = {
+        {0.12f, 0.05f, 0.04f, 0.04f, 0.0f},       {0.25f, 0.11f, 0.075f, 0.075f, 0.01f},   {0.5f, 0.155f, 0.09f, 0.1f, 0.005f},
+        {0.8f, 0.17f, 0.1f, 0.105f, 0.0f},        {1.05f, 0.17f, 0.1f, 0.1f, 0.0f},        {1.5f, 0.155f, 0.095f, 0.085f, 0.01f},
+        {2.0f, 0.15f, 0.095f, 0.08f, 0.015f},     {2.5f, 0.162f, 0.1f, 0.085f, 0.02f},     {3.0f, 0.178f, 0.112f, 0.09f, 0.02f},
+        {3.5f, 0.19f, 0.118f, 0.095f, 0.02f},     {4.0f, 0.196f, 0.112f, 0.1f, 0.015f},    {4.4f, 0.19f, 0.098f, 0.095f, 0.01f},
+        {4.7f, 0.14f, 0.08f, 0.085f, 0.005f},     {5.0f, 0.072f, 0.062f, 0.062f, 0.0f},    {5.5f, 0.062f, 0.058f, 0.058f, 0.0f},
+        {6.0f, 0.055f, 0.05f, 0.05f, 0.0f},       {6.4f, 0.03f, 0.03f, 0.03f, 0.0f}};
+    skinTube(suit, torso, torsoRings, kX, 20);
+    // The back protector's hump and the flanks' panels.
+    skinPanel(dark, torso, torsoRings, kX, 3.6f, 5.1f, 1.5f * kPi - 0.55f, 1.5f * kPi + 0.55f, 0.035f, 5, 4);
+    for (int side = -1; side <= 1; side += 2) {
+        float a = side > 0 ? 0.0f : kPi;
+        skinPanel(dark, torso, torsoRings, kX, 1.2f, 3.1f, a - 0.35f, a + 0.35f, 0.006f, 4, 2);
+    }
+    skinPanel(white, torso, torsoRings, kX, 2.6f, 4.2f, kPi / 2 - 0.12f, kPi / 2 + 0.12f, 0.004f, 4, 1);
+
+    for (int i = 0; i < 2; ++i) {
+        Side& S = sides[i];
+        float x = i == 0 ? 1.0f : -1.0f;
+        // The arm from inside the chest to the wrist; the wrist hands over to the glove.
+        Chain arm;
+        Vec3 wrist = S.grip + normalize(S.elbow - S.grip).scale(0.065f);
+        // The chain runs in line with the upper arm from inside the shoulder, so the skin
+        // need not fold round the shoulder joint.
+        Vec3 upperDir = normalize(S.elbow - pos(S.upper));
+        arm.points = {pos(S.upper) - upperDir.scale(0.09f), pos(S.upper), S.elbow, S.grip, S.grip + normalize(S.grip - S.elbow).scale(0.06f)};
+        arm.bones = {skinIndex(S.shoulder), skinIndex(S.upper), skinIndex(S.fore), skinIndex(S.hand)};
+        float wristS = 3.0f - 0.065f / (S.grip - S.elbow).length();
+        arm.boundaries = {1.0f, 2.0f, wristS};
+        arm.widths = {0.35f, 0.16f, 0.06f};
+        const std::vector<Ring> armRings = {{0.2f, 0.04f, 0.045f, 0.045f},  {0.45f, 0.06f, 0.064f, 0.064f}, {0.7f, 0.068f, 0.07f, 0.07f},
+                                            {0.9f, 0.07f, 0.07f, 0.07f},    {1.05f, 0.067f, 0.066f, 0.066f}, {1.2f, 0.063f, 0.062f, 0.062f},
+                                            {1.4f, 0.059f, 0.06f, 0.059f},  {1.6f, 0.055f, 0.057f, 0.056f}, {1.78f, 0.051f, 0.053f, 0.052f},
+                                            {1.9f, 0.05f, 0.05f, 0.052f},   {2.0f, 0.049f, 0.049f, 0.054f}, {2.1f, 0.048f, 0.048f, 0.05f},
+                                            {2.25f, 0.047f, 0.048f, 0.047f}, {2.45f, 0.044f, 0.045f, 0.043f},
+                                            {wristS - 0.05f, 0.036f, 0.033f, 0.033f}, {wristS + 0.02f, 0.03f, 0.028f, 0.028f},
+                                            {wristS + 0.06f, 0.015f, 0.015f, 0.015f}};
+        Vec3 armRef{0, 1, 0};
+        skinTube(suit, arm, armRings, armRef, 12);
+        // Shoulder cap and elbow pad; a stripe down the outside of the upper arm.
+        skinPanel(dark, arm, armRings, armRef, 0.75f, 1.45f, -1.2f, 1.6f, 0.02f, 4, 5);
+        skinPanel(dark, arm, armRings, armRef, 1.82f, 2.2f, kPi * 0.9f, kPi * 1.6f, 0.014f, 3, 3);
+        skinPanel(white, arm, armRings, armRef, 1.15f, 1.85f, -0.25f, 0.25f, 0.004f, 3, 1);
+        // The glove: a gauntlet over the sleeve's end, the back of the hand over the grip, and
+        // the fingers wrapped round it.
+        std::vector<Ring> cuff = {{wristS - 0.3f, 0.044f, 0.043f, 0.043f}, {wristS - 0.15f, 0.047f, 0.045f, 0.045f}, {wristS - 0.06f, 0.043f, 0.04f, 0.04f},
+                                  {wristS, 0.036f, 0.033f, 0.033f},      {wristS + 0.03f, 0.026f, 0.024f, 0.024f}};
+        skinTube(glove, arm, cuff, armRef, 12);
+        Vec3 g = S.grip, fwd = normalize(S.grip - S.elbow);
+        Vec3 knuckle = g + Vec3{0, 0.024f, -0.016f};
+        Chain hand;
+        hand.points = {wrist - fwd.scale(0.01f), wrist, Vec3::lerp(wrist, knuckle, 0.55f) + Vec3{0, 0.012f, 0}, knuckle, knuckle + Vec3{0, -0.006f, -0.014f}};
+        hand.bones = {skinIndex(S.fore), skinIndex(S.hand)};
+        hand.boundaries = {0.6f};
+        hand.widths = {0.5f};
+        const std::vector<Ring> handRings = {{0.0f, 0.03f, 0.026f, 0.026f}, {1.0f, 0.038f, 0.024f, 0.02f}, {2.0f, 0.047f, 0.022f, 0.016f},
+                                             {3.0f, 0.046f, 0.015f, 0.012f, 0, 3}, {4.0f, 0.02f, 0.006f, 0.006f}};
+        skinTube(glove, hand, handRings, kX, 10);
+        Weights hw = single(skinIndex(S.hand));
+        auto wrap = [&](float dx, float from, float to, float r) {
+            // A finger round the bar at offset dx along it, from angle `from` to `to`.
+            std::vector<Vec3> pts;
+            std::vector<Weights> ws;
+            for (int k = 0; k <= 4; ++k) {
+                float a = lerp(from, to, float(k) / 4.0f);
+                float rr = 0.0185f + r;
+                pts.push_back(g + Vec3{dx, rr * std::sin(a), rr * std::cos(a)});
+                ws.push_back(hw);
+            }
+            finger(glove, pts, ws, r, r * 0.85f);
+        };
+        float s = x;  // fingers run outward along the bar from the index finger
+        if (i == 0) {
+            for (int f = 0; f < 2; ++f) {
+                const int* chainJ = f == 0 ? S.index : S.middle;
+                Vec3 base = knuckle + Vec3{f == 0 ? -0.012f : 0.014f, -0.002f, 0.004f};
+                Vec3 j1 = pos(chainJ[0]), j2 = pos(chainJ[1]), j3 = pos(chainJ[2]);
+                Vec3 tip = j3 + normalize(j3 - j2).scale(0.016f);
+                finger(glove, {base, Vec3::lerp(base, j1, 0.5f), j1, j2, j3, tip},
+                       {hw, hw, single(skinIndex(chainJ[0])), single(skinIndex(chainJ[1])), single(skinIndex(chainJ[2])), single(skinIndex(chainJ[2]))},
+                       0.0095f, 0.008f);
+            }
+            wrap(s * 0.036f, 1.5f, 4.3f, 0.0088f);
+            wrap(s * 0.055f, 1.5f, 4.2f, 0.0078f);
+        } else {
+            wrap(s * -0.012f, 1.45f, 4.35f, 0.0092f);
+            wrap(s * 0.013f, 1.45f, 4.4f, 0.0095f);
+            wrap(s * 0.036f, 1.5f, 4.3f, 0.0088f);
+            wrap(s * 0.055f, 1.5f, 4.2f, 0.0078f);
+        }
+        // The thumb from the inside of the palm round under the bar.
+        {
+            std::vector<Vec3> pts;
+            std::vector<Weights> ws;
+            for (int k = 0; k <= 4; ++k) {
+                float a = lerp(0.3f, -1.7f, float(k) / 4.0f);
+                float rr = 0.0185f + 0.0095f;
+                pts.push_back(g + Vec3{s * lerp(-0.045f, -0.028f, float(k) / 4.0f), rr * std::sin(a), rr * std::cos(a) + 0.006f * float(k == 0)});
+                ws.push_back(hw);
+            }
+            finger(glove, pts, ws, 0.0105f, 0.009f);
+        }
+
+        // The leg from inside the pelvis to the ankle; the boot and foot take over below the calf.
+        Chain leg;
+        Vec3 th = pos(S.thigh), thighDir = normalize(pos(S.shin) - th);
+        // In line with the thigh from behind the hip joint: the seat of the suit.
+        leg.points = {th - thighDir.scale(0.1f), th, pos(S.shin), pos(S.foot), pos(S.toe), pos(S.toe) + Vec3{0, -0.01f, -0.08f}};
+        leg.bones = {skinIndex(hips), skinIndex(S.thigh), skinIndex(S.shin), skinIndex(S.foot), skinIndex(S.toe)};
+        leg.boundaries = {1.0f, 2.0f, 3.0f, 4.0f};
+        leg.widths = {0.4f, 0.18f, 0.1f, 0.12f};
+        Vec3 legRef{x, 0, 0};
+        const std::vector<Ring> legRings = {{0.05f, 0.045f, 0.045f, 0.045f}, {0.3f, 0.078f, 0.08f, 0.085f}, {0.6f, 0.09f, 0.092f, 0.095f},
+                                            {0.85f, 0.094f, 0.094f, 0.095f}, {1.0f, 0.093f, 0.093f, 0.093f}, {1.15f, 0.09f, 0.09f, 0.089f},
+                                            {1.35f, 0.085f, 0.085f, 0.083f}, {1.55f, 0.077f, 0.078f, 0.075f}, {1.72f, 0.07f, 0.071f, 0.067f},
+                                            {1.85f, 0.065f, 0.067f, 0.062f}, {1.95f, 0.062f, 0.068f, 0.06f}, {2.05f, 0.06f, 0.066f, 0.059f},
+                                            {2.18f, 0.058f, 0.06f, 0.059f},  {2.4f, 0.054f, 0.05f, 0.062f},  {2.7f, 0.046f, 0.044f, 0.05f},
+                                            {2.9f, 0.038f, 0.036f, 0.038f},  {3.0f, 0.02f, 0.02f, 0.02f}};
+        skinTube(suit, leg, legRings, legRef, 14);
+        // Knee armour with its slider puck on the outside; a stripe down the thigh.
+        skinPanel(dark, leg, legRings, legRef, 1.8f, 2.25f, -0.9f, 1.2f, 0.016f, 3, 4);
+        skinPanel(white, leg, legRings, legRef, 1.95f, 2.1f, -0.5f, 0.1f, 0.024f, 1, 2);
+        skinPanel(white, leg, legRings, legRef, 1.05f, 1.75f, -0.15f, 0.15f, 0.004f, 3, 1);
+        // The boot: up the calf, round the ankle, and the foot on the peg.
+        std::vector<Ring> bootLeg = {{2.35f, 0.058f, 0.056f, 0.066f}, {2.45f, 0.062f, 0.058f, 0.068f}, {2.7f, 0.053f, 0.051f, 0.057f},
+                                     {2.92f, 0.048f, 0.05f, 0.052f}, {3.02f, 0.046f, 0.05f, 0.05f}};
+        skinTube(boot, leg, bootLeg, legRef, 12);
+        Chain foot;
+        Vec3 ankle = pos(S.foot), toe = pos(S.toe);
+        Vec3 toeTip = toe + Vec3{0, -0.012f, -0.075f};
+        foot.points = {ankle + Vec3{0, -0.03f, 0.075f}, ankle + Vec3{0, -0.035f, 0.0f}, toe + Vec3{0, 0.005f, 0.0f}, toeTip};
+        foot.bones = {skinIndex(S.foot), skinIndex(S.toe)};
+        foot.boundaries = {2.0f};
+        foot.widths = {0.15f};
+        const std::vector<Ring> footRings = {{0.0f, 0.02f, 0.02f, 0.02f, 0, 3},       {0.12f, 0.042f, 0.05f, 0.035f, 0, 3}, {0.6f, 0.048f, 0.062f, 0.032f, 0, 3},
+                                             {1.3f, 0.047f, 0.045f, 0.03f, 0, 3},     {2.0f, 0.045f, 0.034f, 0.03f, 0, 3},  {2.6f, 0.038f, 0.028f, 0.026f, 0, 3},
+                                             {2.95f, 0.02f, 0.014f, 0.014f, 0, 3}};
+        skinTube(boot, foot, footRings, legRef, 10);
+    }
+
+    helmet(b, head);
+    int body = b.node("RiderBody", rider);
+    std::vector<GlbPrimitive> ps;
+    const std::pair<const char*, Mesh*> prims[] = {{"Suit", &suit}, {"SuitDark", &dark}, {"SuitWhite", &white}, {"Glove", &glove}, {"Boot", &boot}};
+    for (const auto& [material, mesh] : prims) {
+        GlbPrimitive p;
+        p.mesh = std::move(*mesh);
+        p.material = doc.material(material);
+        ps.push_back(std::move(p));
+    }
+    doc.setMesh(body, std::move(ps));
+    GlbSkin skin;
+    for (int j : joints) {
+        skin.joints.push_back(j);
+        skin.inverseBinds.push_back(doc.worldMatrix(j).inverse());
+    }
+    doc.skins.push_back(skin);
+    doc.nodes[body].skin = 0;
+}
