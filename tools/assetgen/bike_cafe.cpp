@@ -79,18 +79,14 @@ void body(BikeBuilder& b) {
     Mesh cap, pads;
     addRevolveX(cap, translation({0, 1.05f, -0.3f}).mul(rotationZ(kPi / 2)), {{-0.012f, 0.0f}, {-0.012f, 0.036f}, {0.0f, 0.04f}, {0.004f, 0.0f}}, 14);
     for (int side = -1; side <= 1; side += 2) {
-        Mat4 at = translation({0.14f * float(side), 0.9f, -0.12f}).mul(rotationZ(float(side) * 0.35f));
-        addRoundedBox(pads, at, {0.012f, 0.05f, 0.07f}, 0.9f, 8);
+        Mat4 at = translation({0.147f * float(side), 0.885f, -0.13f}).mul(rotationZ(float(side) * 0.3f));
+        addRoundedBox(pads, at, {0.006f, 0.04f, 0.06f}, 0.9f, 8);
     }
     b.framePart("KitC_Tank", Parts{{"Paint", tank}, {"Chrome", cap}});
     b.framePart("KitC_KneePads", "Rubber", pads);
     // The flat seat with a piped edge, then the cowl's hump.
-    Mesh seat = bodyLoft({{0.03f, 0.85f, 0.8f, 0.09f}, {0.12f, 0.84f, 0.79f, 0.125f}, {0.26f, 0.836f, 0.79f, 0.13f}, {0.42f, 0.84f, 0.8f, 0.12f}}, 4.5f,
-                         0.9f, 1.0f, 16);
-    std::vector<Vec3> edge{{0.115f, 0.82f, 0.06f}, {0.13f, 0.818f, 0.2f}, {0.124f, 0.82f, 0.42f}};
-    Mesh seam = rail(edge, 0.004f, 5);
-    seam += mirroredX(seam);
-    b.framePart("KitC_Seat", Parts{{"SeatTan", seat}, {"Satin", seam}});
+    const std::vector<Station> seatAt = {{0.03f, 0.85f, 0.8f, 0.09f}, {0.12f, 0.84f, 0.79f, 0.125f}, {0.26f, 0.836f, 0.79f, 0.13f}, {0.42f, 0.84f, 0.8f, 0.12f}};
+    b.framePart("KitC_Seat", Parts{{"SeatTan", bodyLoft(seatAt, 4.5f, 0.9f, 1.0f, 16)}, {"Satin", piping(bodySections(seatAt, 4.5f, 0.9f, 1.0f), 0.7f * kPi, 0.004f)}});
     Mesh cowl = bodyLoft({{0.4f, 0.86f, 0.8f, 0.125f},
                           {0.48f, 0.93f, 0.8f, 0.13f},
                           {0.58f, 0.965f, 0.81f, 0.125f},
@@ -139,7 +135,7 @@ void front(BikeBuilder& b) {
     // Twin round clocks on the top yoke, facing the rider.
     for (int side = -1; side <= 1; side += 2) {
         Mat4 at = translation(b.onSteerAxis(1.1f) + Vec3{0.06f * float(side), 0, 0.0f}).mul(rotationX(-0.9f));
-        addRevolveX(clocks, at.mul(rotationY(kPi / 2)), {{-0.03f, 0.0f}, {-0.03f, 0.03f}, {0.0f, 0.045f}, {0.01f, 0.045f}}, 14);
+        addRevolveX(clocks, at.mul(rotationY(kPi / 2)), {{-0.03f, 0.0f}, {-0.03f, 0.03f}, {0.0f, 0.045f}, {0.01f, 0.045f}}, 12);
         Section fsec;
         fsec.halfWidth = fsec.top = fsec.bottom = 0.04f;
         fsec.up = {0, 0, 1};

@@ -190,7 +190,7 @@ void buildSharedChassis(BikeBuilder& b) {
     for (Vec3& p : sCal.pos) p = p + sg.axleF;
     b.forkPart("KitS_CaliperF", Parts{{"Gold", sCal}});
     // The low front fender of the G, N and C bikes rides with the wheel.
-    b.steerPart("FenderF", "Paint", wheelFender(g.axleF, g.tyreF + 0.028f, -0.35f, 1.65f, 0.075f, 0.025f, 10));
+    b.steerPart("FenderF", "Paint", wheelFender(g.axleF, g.tyreF + 0.026f, 0.3f, 2.05f, 0.07f, 0.02f, 10));
 
     // Rear wheel, swing arm and chain run from the pivot behind the engine.
     b.wheelR = b.node("WheelR", b.bike, g.axleR);

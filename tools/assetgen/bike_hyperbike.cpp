@@ -125,7 +125,7 @@ void fairing(BikeBuilder& b) {
         b.framePart(side > 0 ? "Headlight+1" : "Headlight-1", "Headlamp", eye);
     }
     Mesh mouth;
-    addSweep(mouth, Mat4{}, {{0, 0.772f, -0.93f}, {0, 0.775f, -0.86f}}, {0.03f, 0.026f}, 12, kWhite, true, false);
+    addSweep(mouth, Mat4{}, {{0, 0.768f, -0.906f}, {0, 0.772f, -0.85f}}, {0.026f, 0.024f}, 10, kWhite, true, false);
     for (Vec3& p : mouth.pos) p.x *= 1.5f;
     b.framePart("RamAir", "Satin", mouth);
     // Carbon winglets: two stacked blades a side with an end plate.
@@ -176,13 +176,16 @@ void body(BikeBuilder& b) {
                           {0.05f, 0.875f, 0.8f, 0.08f}},
                          3.0f, 0.6f, 0.6f, 16);
     b.framePart("KitG_Tank", "Paint", tank);
-    Mesh seat = bodyLoft({{0.03f, 0.85f, 0.8f, 0.08f}, {0.13f, 0.84f, 0.79f, 0.13f}, {0.26f, 0.836f, 0.79f, 0.14f}, {0.38f, 0.848f, 0.8f, 0.115f},
-                          {0.44f, 0.862f, 0.81f, 0.08f}},
-                         3.5f, 0.85f, 1.0f, 16);
-    b.framePart("KitG_Seat", "Seat", seat);
-    Mesh tail = bodyLoft({{0.34f, 0.87f, 0.76f, 0.155f}, {0.5f, 0.905f, 0.78f, 0.135f}, {0.64f, 0.93f, 0.8f, 0.11f}, {0.78f, 0.952f, 0.83f, 0.08f},
-                          {0.89f, 0.965f, 0.875f, 0.045f}},
-                         3.2f, 0.75f, 1.0f, 16);
+    const std::vector<Station> seatAt = {
+        {0.03f, 0.85f, 0.8f, 0.08f}, {0.13f, 0.84f, 0.79f, 0.13f}, {0.26f, 0.836f, 0.79f, 0.14f}, {0.38f, 0.848f, 0.8f, 0.115f}, {0.44f, 0.862f, 0.81f, 0.08f}};
+    b.framePart("KitG_Seat", Parts{{"Seat", bodyLoft(seatAt, 3.5f, 0.85f, 1.0f, 16)}, {"Satin", piping(bodySections(seatAt, 3.5f, 0.85f, 1.0f), 0.7f * kPi, 0.0035f)}});
+    Mesh tail = bodyLoft({{0.02f, 0.8f, 0.64f, 0.09f},
+                          {0.22f, 0.82f, 0.67f, 0.11f},
+                          {0.42f, 0.875f, 0.72f, 0.14f},
+                          {0.6f, 0.925f, 0.77f, 0.125f},
+                          {0.76f, 0.952f, 0.82f, 0.09f},
+                          {0.89f, 0.965f, 0.87f, 0.045f}},
+                         3.2f, 0.75f, 0.85f, 14);
     b.framePart("KitG_Tail", "Paint", tail);
     Mesh lamp;
     addRoundedBox(lamp, translation({0, 0.935f, 0.885f}).mul(rotationX(-0.5f)), {0.04f, 0.008f, 0.012f}, 0.8f, 8);
@@ -194,7 +197,7 @@ void body(BikeBuilder& b) {
         Mat4 can = exhaustFrame({0.065f * float(side), 0.8614f, 0.8849f}, -0.14f, 0, 0.1f);
         tips += placed(silencer({{0.0f, 0.028f, 0.02f}, {0.09f, 0.032f, 0.022f}, {0.1f, 0.03f, 0.02f}}, 2.5f, 12), can);
     }
-    link += pipe({{0.05f, 0.2f, -0.05f}, {0.07f, 0.24f, 0.12f}, {0.06f, 0.45f, 0.22f}, {0.04f, 0.72f, 0.4f}, {0.0f, 0.8f, 0.5f}}, 0.028f);
+    link += pipe({{0.05f, 0.2f, -0.05f}, {0.07f, 0.24f, 0.1f}, {0.05f, 0.5f, 0.16f}, {0.03f, 0.7f, 0.3f}, {0.0f, 0.8f, 0.48f}}, 0.028f);
     b.framePart("KitG_Exhaust", Parts{{"Satin", box}, {"Metal", tips}, {"Metal", link}});
 }
 

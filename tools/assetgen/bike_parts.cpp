@@ -88,8 +88,7 @@ Mesh tyre(float r, float rim, float width, int around) {
 Mesh rimHoop(float rim, float width, int around) {
     float w = width * 0.5f;
     Mesh m;
-    addRevolveX(m, Mat4{}, {{w, rim + 0.012f}, {w - 0.008f, rim - 0.002f}, {-w + 0.008f, rim - 0.002f}, {-w, rim + 0.012f},
-                            {-w + 0.004f, rim - 0.022f}, {w - 0.004f, rim - 0.022f}},
+    addRevolveX(m, Mat4{}, {{w, rim + 0.012f}, {w - 0.008f, rim - 0.002f}, {-w + 0.008f, rim - 0.002f}, {-w, rim + 0.012f}, {0.0f, rim - 0.024f}},
                 around, true);
     return m;
 }
@@ -99,7 +98,7 @@ Mesh castSpokes(float rim, int count, bool split, float twist, float width) {
     float r0 = 0.055f, r1 = rim - 0.018f;
     auto arm = [&](float a0, float a1, float from, float to, float w0, float w1, int sides) {
         std::vector<std::vector<Vec3>> rings;
-        const int steps = sides > 4 ? 3 : 2;
+        const int steps = 2;
         for (int s = 0; s <= steps; ++s) {
             float t = float(s) / float(steps);
             float rad = lerp(from, to, t), a = lerp(a0, a1, t * t);
@@ -119,11 +118,11 @@ Mesh castSpokes(float rim, int count, bool split, float twist, float width) {
         float a = kTwoPi * float(k) / float(count);
         if (split) {
             float mid = lerp(r0, r1, 0.45f);
-            arm(a, a + twist * 0.5f, r0, mid + 0.01f, 0.016f, 0.012f, 5);
+            arm(a, a + twist * 0.5f, r0, mid + 0.01f, 0.016f, 0.012f, 4);
             arm(a + twist * 0.5f, a + twist - 0.1f, mid, r1, 0.009f, 0.008f, 4);
             arm(a + twist * 0.5f, a + twist + 0.1f, mid, r1, 0.009f, 0.008f, 4);
         } else {
-            arm(a, a + twist, r0, r1, 0.016f, 0.011f, 5);
+            arm(a, a + twist, r0, r1, 0.016f, 0.011f, 4);
         }
     }
     return m;
@@ -259,8 +258,8 @@ void shock(Mesh& body, Mesh& spring, const Vec3& top, const Vec3& bottom, float 
     Mat4 xf = translation(bottom).mul(alignY(d));
     addCylinder(body, xf, 0.02f, 0.02f, len * 0.55f, 8, kWhite, false);
     addCylinder(body, xf.mul(translation({0, len * 0.5f, 0})), 0.012f, 0.012f, len * 0.5f, 6, kWhite, false);
-    addCylinder(body, xf.mul(translation({0, len * 0.78f, 0})), 0.032f, 0.032f, 0.03f, 10, kWhite);
-    addCylinder(body, xf.mul(translation({0, len * 0.12f, 0})), 0.03f, 0.03f, 0.02f, 10, kWhite);
+    addCylinder(body, xf.mul(translation({0, len * 0.78f, 0})), 0.032f, 0.032f, 0.025f, 8, kWhite, false);
+    addCylinder(body, xf.mul(translation({0, len * 0.12f, 0})), 0.03f, 0.03f, 0.02f, 8, kWhite, false);
     float y0 = len * 0.14f, y1 = len * 0.78f;
     if (!coil) {
         addCylinder(spring, xf.mul(translation({0, y0, 0})), springR, springR, y1 - y0, 8, kWhite, false);
@@ -368,7 +367,7 @@ Mesh leverBlade(int side, float length, float sweepBack) {
 
 void mirror(Mesh& stalk, Mesh& shell, Mesh& glass, const Vec3& foot, const Vec3& head, float w, float h) {
     Vec3 knee = Vec3::lerp(foot, head, 0.6f) + Vec3{0, 0.03f, 0.01f};
-    addSweep(stalk, Mat4{}, smoothPath({foot, knee, head}, 2), std::vector<float>(5, 0.0065f), 5, kWhite);
+    addSweep(stalk, Mat4{}, smoothPath({foot, knee, head}, 2), std::vector<float>(5, 0.0065f), 4, kWhite);
     Mat4 at = translation(head + Vec3{0, 0, -0.004f});
     addRoundedBox(shell, at.mul(translation({0, 0, -0.012f})), {w * 0.5f, h * 0.5f, 0.016f}, 0.9f, 8);
     Section g;
@@ -404,6 +403,23 @@ void strut(Mesh& m, const Vec3& a, const Vec3& b, float r, int sides) {
 }
 
 Mesh bodyLoft(const std::vector<Station>& st, float power, float topWidth, float bottomWidth, int around) {
+    Mesh m;
+    addSectionLoft(m, Mat4{}, bodySections(st, power, topWidth, bottomWidth), around, kWhite, true, true);
+    return m;
+}
+
+Mesh piping(const std::vector<Section>& secs, float angle, float r) {
+    std::vector<Vec3> edge;
+    for (const Section& s : secs) {
+        Vec3 p = sectionPoint(s, angle);
+        edge.push_back(p + normalize(p - s.centre).scale(r * 0.5f));
+    }
+    Mesh m = rail(edge, r, 5);
+    m += mirroredX(m);
+    return m;
+}
+
+std::vector<Section> bodySections(const std::vector<Station>& st, float power, float topWidth, float bottomWidth) {
     std::vector<Section> secs;
     for (const Station& k : st) {
         Section s;
@@ -415,7 +431,5 @@ Mesh bodyLoft(const std::vector<Station>& st, float power, float topWidth, float
         s.bottomWidth = bottomWidth;
         secs.push_back(s);
     }
-    Mesh m;
-    addSectionLoft(m, Mat4{}, secs, around, kWhite, true, true);
-    return m;
+    return secs;
 }

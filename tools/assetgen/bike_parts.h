@@ -83,5 +83,9 @@ void strut(Mesh& m, const Vec3& a, const Vec3& b, float r, int sides = 7);
 struct Station {
     float z, top, bottom, half;
 };
+std::vector<Section> bodySections(const std::vector<Station>& st, float power, float topWidth, float bottomWidth);
 // Lofts a symmetric body part through its stations, closed at both ends.
 Mesh bodyLoft(const std::vector<Station>& st, float power, float topWidth, float bottomWidth, int around = 18);
+// Piping along both flanks of a body part, at the sections' angle `angle` (0 the bottom, pi
+// the top): the seam that marks a seat's edge.
+Mesh piping(const std::vector<Section>& secs, float angle, float r);

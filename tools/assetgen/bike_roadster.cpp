@@ -13,36 +13,33 @@ const BikeGeometry& kS = kRoadsterFrame;
 
 // The twin's two cylinders: the front one 15 degrees above level, the rear one 90 degrees on.
 struct TwinLayout {
-    Vec3 crank{0, 0.37f, -0.1f};
-    Vec3 front = normalize({0, 0.259f, -0.966f});
-    Vec3 rear = normalize({0, 0.966f, 0.259f});
+    Vec3 crank{0, 0.34f, -0.09f};
+    Vec3 front = normalize({0, 0.342f, -0.94f});
+    Vec3 rear = normalize({0, 0.94f, 0.342f});
 };
 
 // A cylinder of the twin along `axis` from the crankcase: finned barrel, head with its fins.
 void cylinder(Mesh& barrels, Mesh& heads, const Vec3& base, const Vec3& axis) {
     Mat4 at = translation(base).mul(alignY(axis));
-    barrels += placed(finnedBarrel(0.072f, 0.15f, 4), at);
-    heads += placed(finnedBarrel(0.08f, 0.05f, 1, 4), at.mul(translation({0, 0.15f, 0})));
-    addRoundedBox(heads, at.mul(translation({0, 0.23f, 0})), {0.07f, 0.025f, 0.065f}, 0.8f, 8);
+    barrels += placed(finnedBarrel(0.082f, 0.16f, 4, 3), at);
+    heads += placed(finnedBarrel(0.09f, 0.055f, 1, 3), at.mul(translation({0, 0.16f, 0})));
+    addRoundedBox(heads, at.mul(translation({0, 0.245f, 0})), {0.075f, 0.03f, 0.07f}, 0.8f, 8);
 }
 
 void engine(BikeBuilder& b) {
     TwinLayout L;
     Mesh cases, barrels, heads, covers, belts;
     // Crankcase and sump, the clutch cover on the right, the alternator cover on the left.
-    addRoundedBox(cases, translation(L.crank + Vec3{0, -0.02f, 0.02f}), {0.115f, 0.12f, 0.16f}, 0.8f, 8);
-    addRoundedBox(cases, translation(L.crank + Vec3{0, -0.13f, -0.02f}), {0.09f, 0.04f, 0.12f}, 0.8f, 8);
-    addRoundedBox(cases, translation(L.crank + Vec3{0, 0.02f, 0.16f}), {0.1f, 0.09f, 0.06f}, 0.8f, 8);
-    addRevolveX(covers, translation(L.crank + Vec3{0.115f, -0.01f, 0.06f}),
-                {{0.0f, 0.1f}, {0.03f, 0.09f}, {0.037f, 0.0f}}, 12);
-    addRevolveX(covers, translation(L.crank + Vec3{-0.115f, 0.0f, -0.04f}),
-                {{0.0f, 0.085f}, {-0.03f, 0.08f}, {-0.042f, 0.0f}}, 12);
+    addRoundedBox(cases, translation(L.crank + Vec3{0, -0.02f, 0.03f}), {0.125f, 0.13f, 0.17f}, 0.8f, 8);
+    addRoundedBox(cases, translation(L.crank + Vec3{0, -0.14f, -0.02f}), {0.095f, 0.04f, 0.13f}, 0.8f, 8);
+    addRevolveX(covers, translation(L.crank + Vec3{0.125f, -0.01f, 0.07f}), {{0.0f, 0.105f}, {0.03f, 0.095f}, {0.038f, 0.0f}}, 12);
+    addRevolveX(covers, translation(L.crank + Vec3{-0.125f, 0.0f, -0.04f}), {{0.0f, 0.09f}, {-0.03f, 0.085f}, {-0.042f, 0.0f}}, 12);
     cylinder(barrels, heads, L.crank + L.front.scale(0.1f), L.front);
     cylinder(barrels, heads, L.crank + L.rear.scale(0.1f), L.rear);
     // Cam-belt covers up the right of both cylinders, in the accent colour.
     for (const Vec3& axis : {L.front, L.rear}) {
-        Mat4 at = translation(L.crank + axis.scale(0.2f) + Vec3{0.085f, 0, 0}).mul(alignY(axis));
-        addRoundedBox(belts, at, {0.018f, 0.13f, 0.05f}, 0.9f, 8);
+        Mat4 at = translation(L.crank + axis.scale(0.21f) + Vec3{0.095f, 0, 0}).mul(alignY(axis));
+        addRoundedBox(belts, at.mul(translation({0, 0, 0.025f})), {0.016f, 0.13f, 0.04f}, 0.9f, 8);
     }
     b.framePart("KitS_Engine", Parts{{"Cast", cases}, {"Satin", barrels}, {"Metal", heads}, {"Chrome", covers}});
     b.framePart("KitS_AccentBelts", "PaintBlack", belts);
@@ -127,13 +124,9 @@ void bodywork(BikeBuilder& b) {
         s.topWidth = 0.85f;
         seat.push_back(s);
     }
-    Mesh seatMesh, seam;
+    Mesh seatMesh;
     addSectionLoft(seatMesh, Mat4{}, seat, 14, kWhite, true, true);
-    std::vector<Vec3> edge;
-    for (int k = 0; k < 6; ++k) edge.push_back(sectionPoint(seat[k], kPi * 0.62f) + Vec3{0.002f, 0, 0});
-    seam += rail(edge, 0.004f, 5);
-    seam += mirroredX(seam);
-    b.framePart("KitS_Seat", Parts{{"Seat", seatMesh}, {"Satin", seam}});
+    b.framePart("KitS_Seat", Parts{{"Seat", seatMesh}, {"Satin", piping(seat, kPi * 0.66f, 0.004f)}});
 
     // The tail: a short wedge rising to a point over the tail light.
     std::vector<Section> tail;
@@ -203,7 +196,7 @@ void front(BikeBuilder& b) {
     addSectionLoft(shell, Mat4{}, nac, 12, kWhite, true, true);
     for (float x : {-0.046f, 0.046f}) {
         Mesh housing, lens;
-        roundLamp(housing, lens, 0.036f, 0.02f, 12);
+        roundLamp(housing, lens, 0.036f, 0.02f, 10);
         rings += placed(housing, translation(c + Vec3{x, 0, -0.034f}));
         lenses += placed(lens, translation(c + Vec3{x, 0, -0.034f}));
     }
@@ -213,12 +206,12 @@ void front(BikeBuilder& b) {
         std::vector<Vec3> row;
         for (int i = 0; i <= 4; ++i) {
             float u = float(i) / 4.0f * 2 - 1;
-            row.push_back(c + Vec3{u * (0.085f - 0.02f * t), 0.05f + 0.09f * t - 0.012f * u * u, -0.02f + 0.06f * t});
+            row.push_back(c + Vec3{u * (0.075f - 0.02f * t), 0.045f + 0.045f * t - 0.01f * u * u, -0.01f + 0.06f * t});
         }
         rows.push_back(row);
     }
     addSheet(screen, Mat4{}, rows, {0, 0.4f, -1}, kWhite);
-    b.steerPart("KitS_Lamp", Parts{{"Satin", shell}, {"Chrome", rings}, {"Headlamp", lenses}, {"Paint", screen}});
+    b.steerPart("KitS_Lamp", Parts{{"Satin", shell}, {"Chrome", rings}, {"Headlamp", lenses}, {"Satin", screen}});
     // Mirrors on stalks from the perches.
     Mesh stalks, shells, glass;
     for (int side = -1; side <= 1; side += 2) {
@@ -227,7 +220,7 @@ void front(BikeBuilder& b) {
     }
     b.steerPart("KitS_Mirrors", Parts{{"Satin", stalks}, {"Satin", shells}, {"Chrome", glass}});
     // The fender hugs the tyre and rides with it.
-    Mesh fender = wheelFender(kS.axleF, kS.tyreF + 0.022f, -0.2f, 1.6f, 0.07f, 0.015f);
+    Mesh fender = wheelFender(kS.axleF, kS.tyreF + 0.02f, 0.35f, 2.05f, 0.065f, 0.018f);
     b.forkPart("KitS_Fender", Parts{{"Paint", fender}});
 }
 

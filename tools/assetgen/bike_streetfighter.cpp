@@ -73,14 +73,30 @@ void body(BikeBuilder& b) {
                           {-0.03f, 0.94f, 0.79f, 0.125f},
                           {0.05f, 0.87f, 0.8f, 0.07f}},
                          3.2f, 0.62f, 0.62f, 16);
-    // The shrouds: wings off the tank's front flanks down past the radiator.
-    for (int side = -1; side <= 1; side += 2)
-        tank += sidePanel(side, {0.14f, 0.98f, -0.43f}, {0.17f, 0.9f, -0.2f}, {0.19f, 0.58f, -0.5f}, {0.17f, 0.74f, -0.3f}, 0.025f, 0);
+    // The shrouds: pods off the tank's front flanks, down past the radiator's sides.
+    for (int side = -1; side <= 1; side += 2) {
+        std::vector<Section> pod;
+        const float z[] = {-0.52f, -0.47f, -0.38f, -0.28f, -0.2f};
+        const float top[] = {0.86f, 0.95f, 0.98f, 0.96f, 0.92f};
+        const float bot[] = {0.64f, 0.6f, 0.62f, 0.7f, 0.8f};
+        const float half[] = {0.012f, 0.03f, 0.034f, 0.03f, 0.012f};
+        for (int k = 0; k < 5; ++k) {
+            Section q;
+            q.centre = {float(side) * lerp(0.175f, 0.16f, float(k) / 4.0f), (top[k] + bot[k]) * 0.5f, z[k]};
+            q.top = q.bottom = (top[k] - bot[k]) * 0.5f;
+            q.halfWidth = half[k];
+            q.power = 3;
+            q.topWidth = 0.6f;
+            pod.push_back(q);
+        }
+        addSectionLoft(tank, Mat4{}, pod, 10, kWhite, true, true);
+    }
     b.framePart("KitN_Tank", "Paint", tank);
-    Mesh seat = bodyLoft({{0.03f, 0.85f, 0.8f, 0.08f}, {0.13f, 0.84f, 0.79f, 0.13f}, {0.26f, 0.835f, 0.79f, 0.145f}, {0.34f, 0.84f, 0.8f, 0.13f}},
-                         3.5f, 0.85f, 1.0f, 16);
+    const std::vector<Station> seatAt = {{0.03f, 0.85f, 0.8f, 0.08f}, {0.13f, 0.84f, 0.79f, 0.13f}, {0.26f, 0.835f, 0.79f, 0.145f}, {0.34f, 0.84f, 0.8f, 0.13f}};
+    Mesh seat = bodyLoft(seatAt, 3.5f, 0.85f, 1.0f, 16);
+    Mesh seam = piping(bodySections(seatAt, 3.5f, 0.85f, 1.0f), 0.7f * kPi, 0.0035f);
     seat += bodyLoft({{0.36f, 0.89f, 0.82f, 0.1f}, {0.46f, 0.9f, 0.83f, 0.1f}, {0.56f, 0.905f, 0.85f, 0.07f}}, 3.5f, 0.85f, 1.0f, 14);
-    b.framePart("KitN_Seat", "Seat", seat);
+    b.framePart("KitN_Seat", Parts{{"Seat", seat}, {"Satin", seam}});
     Mesh tail = bodyLoft({{0.34f, 0.86f, 0.76f, 0.15f}, {0.48f, 0.885f, 0.79f, 0.125f}, {0.62f, 0.91f, 0.83f, 0.08f}, {0.76f, 0.925f, 0.87f, 0.035f}},
                          3.0f, 0.7f, 1.0f, 14);
     b.framePart("KitN_Tail", "Paint", tail);

@@ -62,15 +62,10 @@ void frame(BikeBuilder& b) {
 
 void body(BikeBuilder& b) {
     // The long flat seat, from up on the tank to the tail.
-    Mesh seat = bodyLoft({{-0.26f, 0.95f, 0.9f, 0.05f},
-                          {-0.16f, 0.94f, 0.87f, 0.085f},
-                          {-0.02f, 0.875f, 0.81f, 0.1f},
-                          {0.14f, 0.842f, 0.78f, 0.105f},
-                          {0.34f, 0.842f, 0.78f, 0.1f},
-                          {0.56f, 0.855f, 0.8f, 0.085f},
-                          {0.64f, 0.86f, 0.82f, 0.06f}},
-                         4.0f, 0.9f, 1.0f, 14);
-    b.framePart("KitM_Seat", "Seat", seat);
+    const std::vector<Station> seatAt = {{-0.26f, 0.95f, 0.9f, 0.05f},   {-0.16f, 0.94f, 0.87f, 0.085f}, {-0.02f, 0.875f, 0.81f, 0.1f},
+                                         {0.14f, 0.842f, 0.78f, 0.105f}, {0.34f, 0.842f, 0.78f, 0.1f},   {0.56f, 0.855f, 0.8f, 0.085f},
+                                         {0.64f, 0.86f, 0.82f, 0.06f}};
+    b.framePart("KitM_Seat", Parts{{"Seat", bodyLoft(seatAt, 4.0f, 0.9f, 1.0f, 14)}, {"Satin", piping(bodySections(seatAt, 4.0f, 0.9f, 1.0f), 0.72f * kPi, 0.0035f)}});
     Mesh tank = bodyLoft({{-0.42f, 0.95f, 0.83f, 0.08f}, {-0.32f, 0.97f, 0.78f, 0.12f}, {-0.14f, 0.93f, 0.78f, 0.12f}, {-0.02f, 0.86f, 0.8f, 0.08f}}, 2.8f, 0.75f,
                          0.8f, 16);
     // Radiator shrouds: tall wings from the tank's front down past the radiators.
@@ -163,7 +158,6 @@ void front(BikeBuilder& b) {
     Mesh bar, risers, guards2;
     bar += handlebar({{0.03f, 1.005f, top.z - 0.005f}, {0.12f, 1.005f, top.z}, {0.2f, 1.02f, -0.33f}, {g.x + 0.06f, g.y, g.z}}, 0.014f);
     bar += handlebar({{0.02f, 1.06f, top.z + 0.005f}, {0.13f, 1.06f, top.z + 0.01f}, {0.17f, 1.028f, -0.345f}}, 0.009f);
-    addRoundedBox(risers, translation({0, 1.06f, top.z + 0.005f}), {0.06f, 0.016f, 0.018f}, 0.9f, 8);
     for (float x : {-0.05f, 0.05f}) addCylinder(risers, translation({x, 0.955f, top.z}).mul(rotationX(0.44f)), 0.016f, 0.016f, 0.055f, 10, kWhite);
     for (int side = -1; side <= 1; side += 2) {
         float s = float(side);

@@ -131,8 +131,15 @@ Canvas paintKeyArt(bool night, int W, int H, int threads) {
         float f = 1.0f - 0.15f * float(j);
         fillPolygon(c, {{ex, ey - wdt * 0.5f}, {ex + (tx - ex) * f, ey + (ty - ey) * f}, {ex, ey + wdt * 0.5f}}, fc);
     }
-    renderModel(
-        c, bike, [](const GlbNode& n) { return bikeNodeShown(n.name, 'G'); }, place, cam, light, recolour, aces);
+    // The painter has no translucency: clear glass (the screen) is left out rather than drawn
+    // as a white slab.
+    auto shown = [&](const GlbNode& n) {
+        if (!bikeNodeShown(n.name, 'G')) return false;
+        for (const GlbPrimitive& p : bike.meshes[n.mesh])
+            if (bike.materials[p.material].transmission > 0.5f) return false;
+        return true;
+    };
+    renderModel(c, bike, shown, place, cam, light, recolour, aces);
 
     // Grade: a darker lower part under the status text, a gentle vignette.
     for (int y = 0; y < H; ++y)

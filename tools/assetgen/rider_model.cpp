@@ -193,10 +193,10 @@ Vec3 elbowFor(const Vec3& s, const Vec3& h, float l1, float l2, const Vec3& hint
 struct ShellRing {
     float y, half, front, back;
 };
-const ShellRing kShell[] = {{-0.085f, 0.1f, 0.13f, 0.085f}, {-0.07f, 0.122f, 0.158f, 0.11f}, {-0.04f, 0.136f, 0.172f, 0.138f},
-                            {0.0f, 0.145f, 0.178f, 0.158f},   {0.05f, 0.15f, 0.172f, 0.17f},   {0.1f, 0.146f, 0.16f, 0.168f},
-                            {0.145f, 0.13f, 0.132f, 0.15f},   {0.185f, 0.1f, 0.092f, 0.115f},  {0.212f, 0.062f, 0.05f, 0.07f},
-                            {0.225f, 0.015f, 0.012f, 0.018f}};
+const ShellRing kShell[] = {{-0.095f, 0.098f, 0.15f, 0.07f},  {-0.075f, 0.122f, 0.185f, 0.12f}, {-0.04f, 0.138f, 0.19f, 0.15f},
+                            {0.0f, 0.146f, 0.182f, 0.17f},    {0.05f, 0.152f, 0.178f, 0.18f},  {0.1f, 0.148f, 0.165f, 0.178f},
+                            {0.145f, 0.132f, 0.136f, 0.16f},  {0.185f, 0.102f, 0.096f, 0.123f}, {0.212f, 0.064f, 0.054f, 0.075f},
+                            {0.226f, 0.015f, 0.012f, 0.018f}};
 
 Section shellSection(float y) {
     size_t k = 0;
@@ -241,10 +241,10 @@ void helmet(BikeBuilder& b, int head) {
     Mesh shell, trim, visor, spoiler;
     addSectionLoft(shell, translation(o), secs, 22, kWhite, true, false);
     // The chin vent, the visor's pivots, the vents on the crown and the neck roll.
-    trim += placed(shellPatch(-0.05f, -0.015f, kPi - 0.32f, kPi + 0.32f, 0.004f, 1, 4), translation(o));
+    trim += placed(shellPatch(-0.062f, -0.03f, kPi - 0.3f, kPi + 0.3f, 0.004f, 1, 4), translation(o));
     for (int side = -1; side <= 1; side += 2) {
         // The visor's pivot caps on the shell's flanks.
-        Vec3 at = o + shellPoint(0.045f, kPi / 2 + float(side) * kPi / 2 - float(side) * 0.35f, 0.0f);
+        Vec3 at = o + shellPoint(0.05f, side > 0 ? kPi / 2 + 0.22f : 1.5f * kPi - 0.22f, 0.0f);
         addCylinder(trim, translation(at).mul(rotationZ(-float(side) * kPi / 2)), 0.022f, 0.018f, 0.007f, 10, kWhite);
     }
     for (int side = -1; side <= 1; side += 2)
@@ -252,8 +252,19 @@ void helmet(BikeBuilder& b, int head) {
                       {0.012f, 0.006f, 0.03f}, 0.9f, 8);
     addTorus(trim, translation(o + Vec3{0, -0.082f, 0.01f}).mul(rotationX(kPi / 2)), 0.1f, 0.016f, 18, 5, kWhite);
     b.part("Helmet", head, Parts{{"Helmet", shell}, {"PaintBlack", trim}});
-    // The visor over the eye port, standing just proud of the shell.
-    visor = placed(shellPatch(-0.005f, 0.105f, kPi - 1.25f, kPi + 1.25f, 0.005f, 3, 10), translation(o));
+    // The visor over the eye port, standing just proud of the shell: its lower edge dips over
+    // the chin bar and its upper edge follows the brow.
+    std::vector<std::vector<Vec3>> vg;
+    for (int k = 0; k <= 3; ++k) {
+        std::vector<Vec3> row;
+        for (int i = 0; i <= 10; ++i) {
+            float u = float(i) / 10.0f * 2 - 1, c = 1 - u * u;
+            float y = lerp(0.025f - 0.035f * c, 0.09f + 0.025f * c, float(k) / 3.0f);
+            row.push_back(o + shellPoint(y, kPi + 1.3f * u, 0.005f));
+        }
+        vg.push_back(std::move(row));
+    }
+    addSheet(visor, Mat4{}, vg, {0, 0, -1}, kWhite);
     b.part("Visor", head, "Visor", visor);
     // A small spoiler off the back of the crown.
     std::vector<Section> fin;
@@ -341,12 +352,12 @@ void buildRider(BikeBuilder& b, const Vec3& gripR, const Vec3& gripL) {
     torso.boundaries = {2.0f, 3.0f, 4.0f, 5.0f, 6.0f};
     torso.widths = {0.3f, 0.3f, 0.3f, 0.25f, 0.2f};
     const std::vector<Ring> torsoRings = {
-        {0.12f, 0.05f, 0.04f, 0.04f, 0.0f},       {0.25f, 0.11f, 0.075f, 0.075f, 0.01f},   {0.5f, 0.155f, 0.09f, 0.1f, 0.005f},
-        {0.8f, 0.17f, 0.1f, 0.105f, 0.0f},        {1.05f, 0.17f, 0.1f, 0.1f, 0.0f},        {1.5f, 0.155f, 0.095f, 0.085f, 0.01f},
-        {2.0f, 0.15f, 0.095f, 0.08f, 0.015f},     {2.5f, 0.162f, 0.1f, 0.085f, 0.02f},     {3.0f, 0.178f, 0.112f, 0.09f, 0.02f},
-        {3.5f, 0.19f, 0.118f, 0.095f, 0.02f},     {4.0f, 0.196f, 0.112f, 0.1f, 0.015f},    {4.4f, 0.19f, 0.098f, 0.095f, 0.01f},
-        {4.7f, 0.14f, 0.08f, 0.085f, 0.005f},     {5.0f, 0.072f, 0.062f, 0.062f, 0.0f},    {5.5f, 0.062f, 0.058f, 0.058f, 0.0f},
-        {6.0f, 0.055f, 0.05f, 0.05f, 0.0f},       {6.4f, 0.03f, 0.03f, 0.03f, 0.0f}};
+        {0.12f, 0.05f, 0.046f, 0.0448f, 0.0f}, {0.25f, 0.11f, 0.0862f, 0.084f, 0.01f}, {0.5f, 0.155f, 0.1035f, 0.112f, 0.005f},
+        {0.8f, 0.17f, 0.115f, 0.1176f, 0.0f}, {1.05f, 0.17f, 0.115f, 0.112f, 0.0f}, {1.5f, 0.155f, 0.1092f, 0.0952f, 0.01f},
+        {2.0f, 0.15f, 0.1092f, 0.0896f, 0.015f}, {2.5f, 0.162f, 0.115f, 0.0952f, 0.02f}, {3.0f, 0.178f, 0.1288f, 0.1008f, 0.02f},
+        {3.5f, 0.19f, 0.1357f, 0.1064f, 0.02f}, {4.0f, 0.196f, 0.1288f, 0.112f, 0.015f}, {4.4f, 0.19f, 0.1127f, 0.1064f, 0.01f},
+        {4.7f, 0.14f, 0.092f, 0.0952f, 0.005f}, {5.0f, 0.072f, 0.0713f, 0.0694f, 0.0f}, {5.5f, 0.062f, 0.0667f, 0.065f, 0.0f},
+        {6.0f, 0.055f, 0.0575f, 0.056f, 0.0f}, {6.4f, 0.03f, 0.0345f, 0.0336f, 0.0f}};
     skinTube(suit, torso, torsoRings, kX, 20);
     // The back protector's hump and the flanks' panels.
     skinPanel(dark, torso, torsoRings, kX, 3.6f, 5.1f, 1.5f * kPi - 0.55f, 1.5f * kPi + 0.55f, 0.035f, 5, 4);
