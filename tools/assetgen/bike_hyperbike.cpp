@@ -182,19 +182,20 @@ void body(BikeBuilder& b) {
     Mesh tail = bodyLoft({{0.02f, 0.8f, 0.64f, 0.09f},
                           {0.22f, 0.82f, 0.67f, 0.11f},
                           {0.42f, 0.875f, 0.72f, 0.14f},
-                          {0.6f, 0.925f, 0.77f, 0.125f},
-                          {0.76f, 0.952f, 0.82f, 0.09f},
-                          {0.89f, 0.965f, 0.87f, 0.045f}},
+                          {0.6f, 0.93f, 0.8f, 0.125f},
+                          {0.76f, 0.955f, 0.88f, 0.09f},
+                          {0.89f, 0.968f, 0.91f, 0.045f}},
                          3.2f, 0.75f, 0.85f, 14);
     b.framePart("KitG_Tail", "Paint", tail);
-    Mesh lamp;
-    addRoundedBox(lamp, translation({0, 0.935f, 0.885f}).mul(rotationX(-0.5f)), {0.04f, 0.008f, 0.012f}, 0.8f, 8);
+    // Under the tail the silencer box ends in the brake light, between the twin oval outlets;
+    // a strip of light tops the tail's point. A pipe from the engine feeds the box.
+    Mesh lamp, box, tips, link;
+    addRoundedBox(lamp, translation({0, 0.86f, 0.786f}), {0.026f, 0.016f, 0.006f}, 0.8f, 8);
+    addRoundedBox(lamp, translation({0, 0.94f, 0.895f}).mul(rotationX(-0.5f)), {0.035f, 0.007f, 0.01f}, 0.8f, 8);
     b.framePart("KitG_TailLight", "BrakeLight", lamp);
-    // Under the tail: the silencer box and its twin oval outlets, fed by a pipe from the engine.
-    Mesh box, tips, link;
-    box += bodyLoft({{0.44f, 0.86f, 0.79f, 0.08f}, {0.6f, 0.87f, 0.8f, 0.1f}, {0.8f, 0.88f, 0.83f, 0.1f}, {0.86f, 0.885f, 0.84f, 0.09f}}, 4, 1, 1, 14);
+    box += bodyLoft({{0.44f, 0.87f, 0.79f, 0.08f}, {0.6f, 0.89f, 0.8f, 0.1f}, {0.74f, 0.9f, 0.82f, 0.1f}, {0.78f, 0.895f, 0.83f, 0.09f}}, 4, 1, 1, 14);
     for (int side = -1; side <= 1; side += 2) {
-        Mat4 can = exhaustFrame({0.065f * float(side), 0.8614f, 0.8849f}, -0.14f, 0, 0.1f);
+        Mat4 can = exhaustFrame({0.065f * float(side), 0.8614f, 0.8849f}, -0.14f, 0, 0.11f);
         tips += placed(silencer({{0.0f, 0.028f, 0.02f}, {0.09f, 0.032f, 0.022f}, {0.1f, 0.03f, 0.02f}}, 2.5f, 12), can);
     }
     link += pipe({{0.05f, 0.2f, -0.05f}, {0.07f, 0.24f, 0.1f}, {0.05f, 0.5f, 0.16f}, {0.03f, 0.7f, 0.3f}, {0.0f, 0.8f, 0.48f}}, 0.028f);

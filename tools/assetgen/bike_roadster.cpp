@@ -130,10 +130,10 @@ void bodywork(BikeBuilder& b) {
 
     // The tail: a short wedge rising to a point over the tail light.
     std::vector<Section> tail;
-    const float tz[] = {0.42f, 0.55f, 0.68f, 0.8f, 0.86f};
-    const float tTop[] = {0.83f, 0.86f, 0.88f, 0.89f, 0.885f};
-    const float tBot[] = {0.74f, 0.76f, 0.79f, 0.83f, 0.85f};
-    const float tHalf[] = {0.12f, 0.105f, 0.085f, 0.06f, 0.04f};
+    const float tz[] = {0.42f, 0.55f, 0.68f, 0.78f, 0.83f};
+    const float tTop[] = {0.83f, 0.86f, 0.88f, 0.89f, 0.888f};
+    const float tBot[] = {0.74f, 0.76f, 0.79f, 0.82f, 0.84f};
+    const float tHalf[] = {0.12f, 0.105f, 0.085f, 0.06f, 0.045f};
     for (int k = 0; k < 5; ++k) {
         Section s;
         s.centre = {0, (tTop[k] + tBot[k]) * 0.5f, tz[k]};
@@ -148,7 +148,8 @@ void bodywork(BikeBuilder& b) {
     addSectionLoft(tailMesh, Mat4{}, tail, 16, kWhite, true, true);
     b.framePart("KitS_Tail", "Paint", tailMesh);
     Mesh lamp, plate;
-    addRoundedBox(lamp, translation({0, 0.859f, 0.84f}), {0.045f, 0.016f, 0.018f}, 0.8f, 8);
+    // The light's back face stands just ahead of the rig's brake-light point, so its glow shows.
+    addRoundedBox(lamp, translation({0, 0.859f, 0.826f}), {0.045f, 0.016f, 0.008f}, 0.8f, 8);
     addRoundedBox(plate, translation({0, 0.66f, 0.86f}).mul(rotationX(-0.35f)), {0.085f, 0.06f, 0.004f}, 0.5f, 8);
     addBox(plate, translation({0, 0.76f, 0.8f}).mul(rotationX(0.6f)), {0.02f, 0.08f, 0.004f}, kWhite);
     b.framePart("KitS_TailLight", "BrakeLight", lamp);

@@ -5,6 +5,7 @@
 // Gloves, boots and the armour panels follow the same chains.
 #include "tools/assetgen/bike_parts.h"
 #include "tools/assetgen/bike_variants.h"
+#include "tools/assetgen/noise.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,11 +33,6 @@ Weights mix(int a, int b, float t) {
     return w;
 }
 
-float smooth01(float x) {
-    x = clamp(x, 0, 1);
-    return x * x * (3 - 2 * x);
-}
-
 // A chain of points (joint positions, and where the skin starts and ends) with a bone per span
 // of it; the weight changes from one bone to the next across a band round each boundary.
 struct Chain {
@@ -60,9 +56,9 @@ struct Chain {
         while (i < boundaries.size() && s > boundaries[i]) ++i;
         // Bone i owns s; blend with a neighbour inside the band of the nearer boundary.
         if (i < boundaries.size() && s > boundaries[i] - widths[i])
-            return mix(bones[i], bones[i + 1], smooth01((s - boundaries[i] + widths[i]) / (2 * widths[i])));
+            return mix(bones[i], bones[i + 1], smoothstep(0, 1, (s - boundaries[i] + widths[i]) / (2 * widths[i])));
         if (i > 0 && s < boundaries[i - 1] + widths[i - 1])
-            return mix(bones[i - 1], bones[i], smooth01((s - boundaries[i - 1] + widths[i - 1]) / (2 * widths[i - 1])));
+            return mix(bones[i - 1], bones[i], smoothstep(0, 1, (s - boundaries[i - 1] + widths[i - 1]) / (2 * widths[i - 1])));
         return single(bones[i]);
     }
 };
@@ -243,13 +239,11 @@ void helmet(BikeBuilder& b, int head) {
     // The chin vent, the visor's pivots, the vents on the crown and the neck roll.
     trim += placed(shellPatch(-0.062f, -0.03f, kPi - 0.3f, kPi + 0.3f, 0.004f, 1, 4), translation(o));
     for (int side = -1; side <= 1; side += 2) {
-        // The visor's pivot caps on the shell's flanks.
-        Vec3 at = o + shellPoint(0.05f, side > 0 ? kPi / 2 + 0.22f : 1.5f * kPi - 0.22f, 0.0f);
-        addCylinder(trim, translation(at).mul(rotationZ(-float(side) * kPi / 2)), 0.022f, 0.018f, 0.007f, 10, kWhite);
+        Vec3 pivot = o + shellPoint(0.05f, side > 0 ? kPi / 2 + 0.22f : 1.5f * kPi - 0.22f, 0.0f);
+        addCylinder(trim, translation(pivot).mul(rotationZ(-float(side) * kPi / 2)), 0.022f, 0.018f, 0.007f, 10, kWhite);
+        Vec3 vent = o + shellPoint(0.19f, kPi - 0.5f * float(side), 0.002f) + Vec3{0, 0.004f, 0.02f};
+        addRoundedBox(trim, translation(vent).mul(rotationX(0.5f)), {0.012f, 0.006f, 0.03f}, 0.9f, 8);
     }
-    for (int side = -1; side <= 1; side += 2)
-        addRoundedBox(trim, translation(o + shellPoint(0.19f, kPi - 0.5f * float(side) - 0.0f, 0.002f) + Vec3{0, 0.004f, 0.02f}).mul(rotationX(0.5f)),
-                      {0.012f, 0.006f, 0.03f}, 0.9f, 8);
     addTorus(trim, translation(o + Vec3{0, -0.082f, 0.01f}).mul(rotationX(kPi / 2)), 0.1f, 0.016f, 18, 5, kWhite);
     b.part("Helmet", head, Parts{{"Helmet", shell}, {"PaintBlack", trim}});
     // The visor over the eye port, standing just proud of the shell: its lower edge dips over
@@ -283,72 +277,84 @@ void helmet(BikeBuilder& b, int head) {
     b.part("HelmetSpoiler", head, "Helmet", spoiler);
 }
 
-}  // namespace
+// The rider's joints, as nodes of the model and entries of the skin.
+struct Skeleton {
+    explicit Skeleton(BikeBuilder& builder) : b(builder) {}
+    BikeBuilder& b;
+    int rider = -1;
+    std::vector<int> joints;  // nodes, in skin order
+    int hips = -1, spine = -1, spine1 = -1, spine2 = -1, neck = -1, head = -1;
+    struct Side {
+        int shoulder = -1, upper = -1, fore = -1, hand = -1, thigh = -1, shin = -1, foot = -1, toe = -1;
+        int index[3] = {-1, -1, -1}, middle[3] = {-1, -1, -1};
+        Vec3 elbow, grip;
+        float x = 1;  // +1 right, -1 left
+    } sides[2];
 
-void buildRider(BikeBuilder& b, const Vec3& gripR, const Vec3& gripL) {
-    GlbDoc& doc = b.doc;
-    int rider = b.node("Rider", b.bike);
-    std::vector<int> joints;
-    auto joint = [&](const std::string& name, int parent, const Vec3& pos) {
-        Vec3 parentPos = parent == rider ? Vec3{0, 0, 0} : doc.worldMatrix(parent).transformPoint({0, 0, 0});
-        int n = b.node(name, parent, pos - parentPos);
-        joints.push_back(n);
-        return n;
-    };
-    auto pos = [&](int n) { return doc.worldMatrix(n).transformPoint({0, 0, 0}); };
-    auto skinIndex = [&](int n) {
+    Vec3 pos(int n) const { return b.doc.worldMatrix(n).transformPoint({0, 0, 0}); }
+    int skin(int n) const {
         for (size_t i = 0; i < joints.size(); ++i)
             if (joints[i] == n) return int(i);
         return 0;
-    };
-    // The skeleton: the spine leaning over the tank, arms to the grips, legs to the pegs.
-    int hips = joint("Hips", rider, {0, 0.93f, 0.22f});
-    int spine = joint("Spine", hips, {0, 1.03f, 0.19f});
-    int spine1 = joint("Spine1", spine, {0, 1.15f, 0.12f});
-    int spine2 = joint("Spine2", spine1, {0, 1.27f, 0.04f});
-    int neck = joint("Neck", spine2, {0, 1.38f, -0.03f});
-    int head = joint("Head", neck, {0, 1.47f, -0.06f});
-    struct Side {
-        int shoulder, upper, fore, hand, thigh, shin, foot, toe;
-        int index[3] = {-1, -1, -1}, middle[3] = {-1, -1, -1};
-        Vec3 elbow, grip;
-    } sides[2];
+    }
+    int joint(const std::string& name, int parent, const Vec3& at) {
+        int n = b.node(name, parent, at - (parent == rider ? Vec3{0, 0, 0} : pos(parent)));
+        joints.push_back(n);
+        return n;
+    }
+};
+
+// The riding pose: the spine leaning over the tank, arms to the grips, legs to the pegs.
+void buildSkeleton(Skeleton& k, const Vec3& gripR, const Vec3& gripL) {
+    k.hips = k.joint("Hips", k.rider, {0, 0.93f, 0.22f});
+    k.spine = k.joint("Spine", k.hips, {0, 1.03f, 0.19f});
+    k.spine1 = k.joint("Spine1", k.spine, {0, 1.15f, 0.12f});
+    k.spine2 = k.joint("Spine2", k.spine1, {0, 1.27f, 0.04f});
+    k.neck = k.joint("Neck", k.spine2, {0, 1.38f, -0.03f});
+    k.head = k.joint("Head", k.neck, {0, 1.47f, -0.06f});
     for (int i = 0; i < 2; ++i) {
-        int side = i == 0 ? 1 : -1;
-        std::string sx = side > 0 ? "R" : "L";
-        float x = float(side);
-        Side& S = sides[i];
-        S.grip = side > 0 ? gripR : gripL;
-        S.shoulder = joint("Shoulder" + sx, spine2, {0.07f * x, 1.34f, 0.02f});
-        Vec3 sp{0.19f * x, 1.33f, 0.0f};
-        S.upper = joint("UpperArm" + sx, S.shoulder, sp);
-        S.elbow = elbowFor(sp, S.grip, 0.29f, 0.27f, {0.6f * x, -0.75f, 0.25f});
-        S.fore = joint("Forearm" + sx, S.upper, S.elbow);
-        S.hand = joint("Hand" + sx, S.fore, S.grip);
-        if (side > 0) {
+        Skeleton::Side& S = k.sides[i];
+        S.x = i == 0 ? 1.0f : -1.0f;
+        std::string sx = i == 0 ? "R" : "L";
+        S.grip = i == 0 ? gripR : gripL;
+        S.shoulder = k.joint("Shoulder" + sx, k.spine2, {0.07f * S.x, 1.34f, 0.02f});
+        Vec3 sp{0.19f * S.x, 1.33f, 0.0f};
+        S.upper = k.joint("UpperArm" + sx, S.shoulder, sp);
+        S.elbow = elbowFor(sp, S.grip, 0.29f, 0.27f, {0.6f * S.x, -0.75f, 0.25f});
+        S.fore = k.joint("Forearm" + sx, S.upper, S.elbow);
+        S.hand = k.joint("Hand" + sx, S.fore, S.grip);
+        if (i == 0) {
             // Index and middle fingers of the right hand reach over the brake lever.
             int idx = S.hand, mid = S.hand;
             const Vec3 step[3] = {{0.0f, 0.015f, -0.06f}, {0.0f, 0.0f, -0.035f}, {0.0f, -0.02f, -0.02f}};
-            for (int k = 0; k < 3; ++k) {
-                idx = joint("Index" + std::to_string(k + 1) + ".R", idx, pos(idx) + step[k] + Vec3{k ? 0.0f : -0.01f, 0, 0});
-                mid = joint("Middle" + std::to_string(k + 1) + ".R", mid, pos(mid) + step[k] + Vec3{k ? 0.0f : 0.015f, 0, 0});
-                S.index[k] = idx;
-                S.middle[k] = mid;
+            for (int f = 0; f < 3; ++f) {
+                idx = k.joint("Index" + std::to_string(f + 1) + ".R", idx, k.pos(idx) + step[f] + Vec3{f ? 0.0f : -0.01f, 0, 0});
+                mid = k.joint("Middle" + std::to_string(f + 1) + ".R", mid, k.pos(mid) + step[f] + Vec3{f ? 0.0f : 0.015f, 0, 0});
+                S.index[f] = idx;
+                S.middle[f] = mid;
             }
         }
-        S.thigh = joint("Thigh" + sx, hips, {0.1f * x, 0.9f, 0.22f});
-        S.shin = joint("Shin" + sx, S.thigh, {0.21f * x, 0.72f, -0.16f});
-        S.foot = joint("Foot" + sx, S.shin, {0.18f * x, 0.37f, 0.12f});
-        S.toe = joint("Toe" + sx, S.foot, {0.18f * x, 0.33f, -0.03f});
+        S.thigh = k.joint("Thigh" + sx, k.hips, {0.1f * S.x, 0.9f, 0.22f});
+        S.shin = k.joint("Shin" + sx, S.thigh, {0.21f * S.x, 0.72f, -0.16f});
+        S.foot = k.joint("Foot" + sx, S.shin, {0.18f * S.x, 0.37f, 0.12f});
+        S.toe = k.joint("Toe" + sx, S.foot, {0.18f * S.x, 0.33f, -0.03f});
     }
-    const Vec3 kX{1, 0, 0};
-    Mesh suit, dark, white, glove, boot;
+}
 
-    // The torso from the seat to the helmet: pelvis, waist, chest, shoulders, neck.
+// The skin's primitives, one per material.
+struct Skin {
+    Mesh suit, dark, white, glove, boot;
+};
+
+const Vec3 kAcross{1, 0, 0};
+
+// The torso from the seat to the helmet: pelvis, waist, chest, shoulders, neck; the back
+// protector's hump, the flanks' panels and a stripe down the chest.
+void torsoSkin(Skin& m, const Skeleton& k) {
     Chain torso;
-    Vec3 hp = pos(hips), sp0 = pos(spine);
-    torso.points = {hp + (hp - sp0).scale(1.0f), hp, sp0, pos(spine1), pos(spine2), pos(neck), pos(head), pos(head) + Vec3{0, 0.08f, -0.02f}};
-    torso.bones = {skinIndex(hips), skinIndex(spine), skinIndex(spine1), skinIndex(spine2), skinIndex(neck), skinIndex(head)};
+    Vec3 hp = k.pos(k.hips), sp = k.pos(k.spine);
+    torso.points = {hp + (hp - sp), hp, sp, k.pos(k.spine1), k.pos(k.spine2), k.pos(k.neck), k.pos(k.head), k.pos(k.head) + Vec3{0, 0.08f, -0.02f}};
+    torso.bones = {k.skin(k.hips), k.skin(k.spine), k.skin(k.spine1), k.skin(k.spine2), k.skin(k.neck), k.skin(k.head)};
     torso.boundaries = {2.0f, 3.0f, 4.0f, 5.0f, 6.0f};
     torso.widths = {0.3f, 0.3f, 0.3f, 0.25f, 0.2f};
     const std::vector<Ring> torsoRings = {
@@ -358,143 +364,139 @@ void buildRider(BikeBuilder& b, const Vec3& gripR, const Vec3& gripL) {
         {3.5f, 0.19f, 0.1357f, 0.1064f, 0.02f}, {4.0f, 0.196f, 0.1288f, 0.112f, 0.015f}, {4.4f, 0.19f, 0.1127f, 0.1064f, 0.01f},
         {4.7f, 0.14f, 0.092f, 0.0952f, 0.005f}, {5.0f, 0.072f, 0.0713f, 0.0694f, 0.0f}, {5.5f, 0.062f, 0.0667f, 0.065f, 0.0f},
         {6.0f, 0.055f, 0.0575f, 0.056f, 0.0f}, {6.4f, 0.03f, 0.0345f, 0.0336f, 0.0f}};
-    skinTube(suit, torso, torsoRings, kX, 20);
-    // The back protector's hump and the flanks' panels.
-    skinPanel(dark, torso, torsoRings, kX, 3.6f, 5.1f, 1.5f * kPi - 0.55f, 1.5f * kPi + 0.55f, 0.035f, 5, 4);
-    for (int side = -1; side <= 1; side += 2) {
-        float a = side > 0 ? 0.0f : kPi;
-        skinPanel(dark, torso, torsoRings, kX, 1.2f, 3.1f, a - 0.35f, a + 0.35f, 0.006f, 4, 2);
-    }
-    skinPanel(white, torso, torsoRings, kX, 2.6f, 4.2f, kPi / 2 - 0.12f, kPi / 2 + 0.12f, 0.004f, 4, 1);
+    skinTube(m.suit, torso, torsoRings, kAcross, 20);
+    skinPanel(m.dark, torso, torsoRings, kAcross, 3.6f, 5.1f, 1.5f * kPi - 0.55f, 1.5f * kPi + 0.55f, 0.035f, 5, 4);
+    for (float a : {0.0f, kPi}) skinPanel(m.dark, torso, torsoRings, kAcross, 1.2f, 3.1f, a - 0.35f, a + 0.35f, 0.006f, 4, 2);
+    skinPanel(m.white, torso, torsoRings, kAcross, 2.6f, 4.2f, kPi / 2 - 0.12f, kPi / 2 + 0.12f, 0.004f, 4, 1);
+}
 
-    for (int i = 0; i < 2; ++i) {
-        Side& S = sides[i];
-        float x = i == 0 ? 1.0f : -1.0f;
-        // The arm from inside the chest to the wrist; the wrist hands over to the glove.
-        Chain arm;
-        Vec3 wrist = S.grip + normalize(S.elbow - S.grip).scale(0.065f);
-        // The chain runs in line with the upper arm from inside the shoulder, so the skin
-        // need not fold round the shoulder joint.
-        Vec3 upperDir = normalize(S.elbow - pos(S.upper));
-        arm.points = {pos(S.upper) - upperDir.scale(0.09f), pos(S.upper), S.elbow, S.grip, S.grip + normalize(S.grip - S.elbow).scale(0.06f)};
-        arm.bones = {skinIndex(S.shoulder), skinIndex(S.upper), skinIndex(S.fore), skinIndex(S.hand)};
-        float wristS = 3.0f - 0.065f / (S.grip - S.elbow).length();
-        arm.boundaries = {1.0f, 2.0f, wristS};
-        arm.widths = {0.35f, 0.16f, 0.06f};
-        const std::vector<Ring> armRings = {{0.2f, 0.04f, 0.045f, 0.045f},  {0.45f, 0.06f, 0.064f, 0.064f}, {0.7f, 0.068f, 0.07f, 0.07f},
-                                            {0.9f, 0.07f, 0.07f, 0.07f},    {1.05f, 0.067f, 0.066f, 0.066f}, {1.2f, 0.063f, 0.062f, 0.062f},
-                                            {1.4f, 0.059f, 0.06f, 0.059f},  {1.6f, 0.055f, 0.057f, 0.056f}, {1.78f, 0.051f, 0.053f, 0.052f},
-                                            {1.9f, 0.05f, 0.05f, 0.052f},   {2.0f, 0.049f, 0.049f, 0.054f}, {2.1f, 0.048f, 0.048f, 0.05f},
-                                            {2.25f, 0.047f, 0.048f, 0.047f}, {2.45f, 0.044f, 0.045f, 0.043f},
-                                            {wristS - 0.05f, 0.036f, 0.033f, 0.033f}, {wristS + 0.02f, 0.03f, 0.028f, 0.028f},
-                                            {wristS + 0.06f, 0.015f, 0.015f, 0.015f}};
-        Vec3 armRef{0, 1, 0};
-        skinTube(suit, arm, armRings, armRef, 12);
-        // Shoulder cap and elbow pad; a stripe down the outside of the upper arm.
-        skinPanel(dark, arm, armRings, armRef, 0.75f, 1.45f, -1.2f, 1.6f, 0.02f, 4, 5);
-        skinPanel(dark, arm, armRings, armRef, 1.82f, 2.2f, kPi * 0.9f, kPi * 1.6f, 0.014f, 3, 3);
-        skinPanel(white, arm, armRings, armRef, 1.15f, 1.85f, -0.25f, 0.25f, 0.004f, 3, 1);
-        // The glove: a gauntlet over the sleeve's end, the back of the hand over the grip, and
-        // the fingers wrapped round it.
-        std::vector<Ring> cuff = {{wristS - 0.3f, 0.044f, 0.043f, 0.043f}, {wristS - 0.15f, 0.047f, 0.045f, 0.045f}, {wristS - 0.06f, 0.043f, 0.04f, 0.04f},
-                                  {wristS, 0.036f, 0.033f, 0.033f},      {wristS + 0.03f, 0.026f, 0.024f, 0.024f}};
-        skinTube(glove, arm, cuff, armRef, 12);
-        Vec3 g = S.grip, fwd = normalize(S.grip - S.elbow);
-        Vec3 knuckle = g + Vec3{0, 0.024f, -0.016f};
-        Chain hand;
-        hand.points = {wrist - fwd.scale(0.01f), wrist, Vec3::lerp(wrist, knuckle, 0.55f) + Vec3{0, 0.012f, 0}, knuckle, knuckle + Vec3{0, -0.006f, -0.014f}};
-        hand.bones = {skinIndex(S.fore), skinIndex(S.hand)};
-        hand.boundaries = {0.6f};
-        hand.widths = {0.5f};
-        const std::vector<Ring> handRings = {{0.0f, 0.03f, 0.026f, 0.026f}, {1.0f, 0.038f, 0.024f, 0.02f}, {2.0f, 0.047f, 0.022f, 0.016f},
-                                             {3.0f, 0.046f, 0.015f, 0.012f, 0, 3}, {4.0f, 0.02f, 0.006f, 0.006f}};
-        skinTube(glove, hand, handRings, kX, 10);
-        Weights hw = single(skinIndex(S.hand));
-        auto wrap = [&](float dx, float from, float to, float r) {
-            // A finger round the bar at offset dx along it, from angle `from` to `to`.
-            std::vector<Vec3> pts;
-            std::vector<Weights> ws;
-            for (int k = 0; k <= 4; ++k) {
-                float a = lerp(from, to, float(k) / 4.0f);
-                float rr = 0.0185f + r;
-                pts.push_back(g + Vec3{dx, rr * std::sin(a), rr * std::cos(a)});
-                ws.push_back(hw);
-            }
-            finger(glove, pts, ws, r, r * 0.85f);
-        };
-        float s = x;  // fingers run outward along the bar from the index finger
-        if (i == 0) {
-            for (int f = 0; f < 2; ++f) {
-                const int* chainJ = f == 0 ? S.index : S.middle;
-                Vec3 base = knuckle + Vec3{f == 0 ? -0.012f : 0.014f, -0.002f, 0.004f};
-                Vec3 j1 = pos(chainJ[0]), j2 = pos(chainJ[1]), j3 = pos(chainJ[2]);
-                Vec3 tip = j3 + normalize(j3 - j2).scale(0.016f);
-                finger(glove, {base, Vec3::lerp(base, j1, 0.5f), j1, j2, j3, tip},
-                       {hw, hw, single(skinIndex(chainJ[0])), single(skinIndex(chainJ[1])), single(skinIndex(chainJ[2])), single(skinIndex(chainJ[2]))},
-                       0.0095f, 0.008f);
-            }
-            wrap(s * 0.036f, 1.5f, 4.3f, 0.0088f);
-            wrap(s * 0.055f, 1.5f, 4.2f, 0.0078f);
-        } else {
-            wrap(s * -0.012f, 1.45f, 4.35f, 0.0092f);
-            wrap(s * 0.013f, 1.45f, 4.4f, 0.0095f);
-            wrap(s * 0.036f, 1.5f, 4.3f, 0.0088f);
-            wrap(s * 0.055f, 1.5f, 4.2f, 0.0078f);
+// The arm from inside the shoulder to the wrist, with its shoulder cap, elbow pad and stripe;
+// the glove's gauntlet over the sleeve's end. The chain runs in line with the upper arm from
+// inside the shoulder, so the skin need not fold round the shoulder joint.
+void armSkin(Skin& m, const Skeleton& k, const Skeleton::Side& S) {
+    Chain arm;
+    Vec3 upperDir = normalize(S.elbow - k.pos(S.upper));
+    arm.points = {k.pos(S.upper) - upperDir.scale(0.09f), k.pos(S.upper), S.elbow, S.grip, S.grip + normalize(S.grip - S.elbow).scale(0.06f)};
+    arm.bones = {k.skin(S.shoulder), k.skin(S.upper), k.skin(S.fore), k.skin(S.hand)};
+    float wristS = 3.0f - 0.065f / (S.grip - S.elbow).length();
+    arm.boundaries = {1.0f, 2.0f, wristS};
+    arm.widths = {0.35f, 0.16f, 0.06f};
+    const std::vector<Ring> armRings = {
+        {0.2f, 0.04f, 0.045f, 0.045f}, {0.45f, 0.06f, 0.064f, 0.064f}, {0.7f, 0.068f, 0.07f, 0.07f}, {0.9f, 0.07f, 0.07f, 0.07f},
+        {1.05f, 0.067f, 0.066f, 0.066f}, {1.2f, 0.063f, 0.062f, 0.062f}, {1.4f, 0.059f, 0.06f, 0.059f}, {1.6f, 0.055f, 0.057f, 0.056f},
+        {1.78f, 0.051f, 0.053f, 0.052f}, {1.9f, 0.05f, 0.05f, 0.052f}, {2.0f, 0.049f, 0.049f, 0.054f}, {2.1f, 0.048f, 0.048f, 0.05f},
+        {2.25f, 0.047f, 0.048f, 0.047f}, {2.45f, 0.044f, 0.045f, 0.043f}, {wristS - 0.05f, 0.036f, 0.033f, 0.033f},
+        {wristS + 0.02f, 0.03f, 0.028f, 0.028f}, {wristS + 0.06f, 0.015f, 0.015f, 0.015f}};
+    const Vec3 ref{0, 1, 0};
+    skinTube(m.suit, arm, armRings, ref, 12);
+    skinPanel(m.dark, arm, armRings, ref, 0.75f, 1.45f, -1.2f, 1.6f, 0.02f, 4, 5);
+    skinPanel(m.dark, arm, armRings, ref, 1.82f, 2.2f, kPi * 0.9f, kPi * 1.6f, 0.014f, 3, 3);
+    skinPanel(m.white, arm, armRings, ref, 1.15f, 1.85f, -0.25f, 0.25f, 0.004f, 3, 1);
+    const std::vector<Ring> cuff = {{wristS - 0.3f, 0.044f, 0.043f, 0.043f}, {wristS - 0.15f, 0.047f, 0.045f, 0.045f},
+                                    {wristS - 0.06f, 0.043f, 0.04f, 0.04f},  {wristS, 0.036f, 0.033f, 0.033f},
+                                    {wristS + 0.03f, 0.026f, 0.024f, 0.024f}};
+    skinTube(m.glove, arm, cuff, ref, 12);
+}
+
+// The back of the hand over the grip, and the fingers: round the bar on the left hand; on the
+// right, index and middle along their joints over the lever, the other two round the bar.
+void handSkin(Skin& m, const Skeleton& k, const Skeleton::Side& S) {
+    Vec3 g = S.grip, fwd = normalize(S.grip - S.elbow);
+    Vec3 wrist = g - fwd.scale(0.065f), knuckle = g + Vec3{0, 0.024f, -0.016f};
+    Chain hand;
+    hand.points = {wrist - fwd.scale(0.01f), wrist, Vec3::lerp(wrist, knuckle, 0.55f) + Vec3{0, 0.012f, 0}, knuckle, knuckle + Vec3{0, -0.006f, -0.014f}};
+    hand.bones = {k.skin(S.fore), k.skin(S.hand)};
+    hand.boundaries = {0.6f};
+    hand.widths = {0.5f};
+    const std::vector<Ring> handRings = {{0.0f, 0.03f, 0.026f, 0.026f}, {1.0f, 0.038f, 0.024f, 0.02f}, {2.0f, 0.047f, 0.022f, 0.016f},
+                                         {3.0f, 0.046f, 0.015f, 0.012f, 0, 3}, {4.0f, 0.02f, 0.006f, 0.006f}};
+    skinTube(m.glove, hand, handRings, kAcross, 10);
+    Weights onHand = single(k.skin(S.hand));
+    // A finger round the bar at offset dx along it (outward), through the angles from..to.
+    auto round = [&](float dx, float from, float to, float r) {
+        std::vector<Vec3> pts;
+        for (int f = 0; f <= 4; ++f) {
+            float a = lerp(from, to, float(f) / 4.0f), rr = 0.0185f + r;
+            pts.push_back(g + Vec3{dx * S.x, rr * std::sin(a), rr * std::cos(a)});
         }
-        // The thumb from the inside of the palm round under the bar.
-        {
-            std::vector<Vec3> pts;
-            std::vector<Weights> ws;
-            for (int k = 0; k <= 4; ++k) {
-                float a = lerp(0.3f, -1.7f, float(k) / 4.0f);
-                float rr = 0.0185f + 0.0095f;
-                pts.push_back(g + Vec3{s * lerp(-0.045f, -0.028f, float(k) / 4.0f), rr * std::sin(a), rr * std::cos(a) + 0.006f * float(k == 0)});
-                ws.push_back(hw);
-            }
-            finger(glove, pts, ws, 0.0105f, 0.009f);
+        finger(m.glove, pts, std::vector<Weights>(pts.size(), onHand), r, r * 0.85f);
+    };
+    if (S.index[0] >= 0) {
+        for (const int* chain : {S.index, S.middle}) {
+            Vec3 base = knuckle + Vec3{chain == S.index ? -0.012f : 0.014f, -0.002f, 0.004f};
+            Vec3 j1 = k.pos(chain[0]), j2 = k.pos(chain[1]), j3 = k.pos(chain[2]);
+            finger(m.glove, {base, Vec3::lerp(base, j1, 0.5f), j1, j2, j3, j3 + normalize(j3 - j2).scale(0.016f)},
+                   {onHand, onHand, single(k.skin(chain[0])), single(k.skin(chain[1])), single(k.skin(chain[2])), single(k.skin(chain[2]))},
+                   0.0095f, 0.008f);
         }
-
-        // The leg from inside the pelvis to the ankle; the boot and foot take over below the calf.
-        Chain leg;
-        Vec3 th = pos(S.thigh), thighDir = normalize(pos(S.shin) - th);
-        // In line with the thigh from behind the hip joint: the seat of the suit.
-        leg.points = {th - thighDir.scale(0.1f), th, pos(S.shin), pos(S.foot), pos(S.toe), pos(S.toe) + Vec3{0, -0.01f, -0.08f}};
-        leg.bones = {skinIndex(hips), skinIndex(S.thigh), skinIndex(S.shin), skinIndex(S.foot), skinIndex(S.toe)};
-        leg.boundaries = {1.0f, 2.0f, 3.0f, 4.0f};
-        leg.widths = {0.4f, 0.18f, 0.1f, 0.12f};
-        Vec3 legRef{x, 0, 0};
-        const std::vector<Ring> legRings = {{0.05f, 0.045f, 0.045f, 0.045f}, {0.3f, 0.078f, 0.08f, 0.085f}, {0.6f, 0.09f, 0.092f, 0.095f},
-                                            {0.85f, 0.094f, 0.094f, 0.095f}, {1.0f, 0.093f, 0.093f, 0.093f}, {1.15f, 0.09f, 0.09f, 0.089f},
-                                            {1.35f, 0.085f, 0.085f, 0.083f}, {1.55f, 0.077f, 0.078f, 0.075f}, {1.72f, 0.07f, 0.071f, 0.067f},
-                                            {1.85f, 0.065f, 0.067f, 0.062f}, {1.95f, 0.062f, 0.068f, 0.06f}, {2.05f, 0.06f, 0.066f, 0.059f},
-                                            {2.18f, 0.058f, 0.06f, 0.059f},  {2.4f, 0.054f, 0.05f, 0.062f},  {2.7f, 0.046f, 0.044f, 0.05f},
-                                            {2.9f, 0.038f, 0.036f, 0.038f},  {3.0f, 0.02f, 0.02f, 0.02f}};
-        skinTube(suit, leg, legRings, legRef, 14);
-        // Knee armour with its slider puck on the outside; a stripe down the thigh.
-        skinPanel(dark, leg, legRings, legRef, 1.8f, 2.25f, -0.9f, 1.2f, 0.016f, 3, 4);
-        skinPanel(white, leg, legRings, legRef, 1.95f, 2.1f, -0.5f, 0.1f, 0.024f, 1, 2);
-        skinPanel(white, leg, legRings, legRef, 1.05f, 1.75f, -0.15f, 0.15f, 0.004f, 3, 1);
-        // The boot: up the calf, round the ankle, and the foot on the peg.
-        std::vector<Ring> bootLeg = {{2.35f, 0.058f, 0.056f, 0.066f}, {2.45f, 0.062f, 0.058f, 0.068f}, {2.7f, 0.053f, 0.051f, 0.057f},
-                                     {2.92f, 0.048f, 0.05f, 0.052f}, {3.02f, 0.046f, 0.05f, 0.05f}};
-        skinTube(boot, leg, bootLeg, legRef, 12);
-        Chain foot;
-        Vec3 ankle = pos(S.foot), toe = pos(S.toe);
-        Vec3 toeTip = toe + Vec3{0, -0.012f, -0.075f};
-        foot.points = {ankle + Vec3{0, -0.03f, 0.075f}, ankle + Vec3{0, -0.035f, 0.0f}, toe + Vec3{0, 0.005f, 0.0f}, toeTip};
-        foot.bones = {skinIndex(S.foot), skinIndex(S.toe)};
-        foot.boundaries = {2.0f};
-        foot.widths = {0.15f};
-        const std::vector<Ring> footRings = {{0.0f, 0.02f, 0.02f, 0.02f, 0, 3},       {0.12f, 0.042f, 0.05f, 0.035f, 0, 3}, {0.6f, 0.048f, 0.062f, 0.032f, 0, 3},
-                                             {1.3f, 0.047f, 0.045f, 0.03f, 0, 3},     {2.0f, 0.045f, 0.034f, 0.03f, 0, 3},  {2.6f, 0.038f, 0.028f, 0.026f, 0, 3},
-                                             {2.95f, 0.02f, 0.014f, 0.014f, 0, 3}};
-        skinTube(boot, foot, footRings, legRef, 10);
+    } else {
+        round(-0.012f, 1.45f, 4.35f, 0.0092f);
+        round(0.013f, 1.45f, 4.4f, 0.0095f);
     }
+    round(0.036f, 1.5f, 4.3f, 0.0088f);
+    round(0.055f, 1.5f, 4.2f, 0.0078f);
+    // The thumb from the inside of the palm round under the bar.
+    std::vector<Vec3> thumb;
+    for (int f = 0; f <= 4; ++f) {
+        float t = float(f) / 4.0f, a = lerp(0.3f, -1.7f, t), rr = 0.028f;
+        thumb.push_back(g + Vec3{S.x * lerp(-0.045f, -0.028f, t), rr * std::sin(a), rr * std::cos(a) + (f == 0 ? 0.006f : 0.0f)});
+    }
+    finger(m.glove, thumb, std::vector<Weights>(thumb.size(), onHand), 0.0105f, 0.009f);
+}
 
-    helmet(b, head);
-    int body = b.node("RiderBody", rider);
+// The leg from behind the hip joint (the seat of the suit) to the ankle, with the knee's armour
+// and slider and a stripe; the boot up the calf and the foot on the peg.
+void legSkin(Skin& m, const Skeleton& k, const Skeleton::Side& S) {
+    Chain leg;
+    Vec3 th = k.pos(S.thigh), thighDir = normalize(k.pos(S.shin) - th);
+    leg.points = {th - thighDir.scale(0.1f), th, k.pos(S.shin), k.pos(S.foot), k.pos(S.toe), k.pos(S.toe) + Vec3{0, -0.01f, -0.08f}};
+    leg.bones = {k.skin(k.hips), k.skin(S.thigh), k.skin(S.shin), k.skin(S.foot), k.skin(S.toe)};
+    leg.boundaries = {1.0f, 2.0f, 3.0f, 4.0f};
+    leg.widths = {0.4f, 0.18f, 0.1f, 0.12f};
+    Vec3 ref{S.x, 0, 0};
+    const std::vector<Ring> legRings = {
+        {0.05f, 0.045f, 0.045f, 0.045f}, {0.3f, 0.078f, 0.08f, 0.085f}, {0.6f, 0.09f, 0.092f, 0.095f}, {0.85f, 0.094f, 0.094f, 0.095f},
+        {1.0f, 0.093f, 0.093f, 0.093f}, {1.15f, 0.09f, 0.09f, 0.089f}, {1.35f, 0.085f, 0.085f, 0.083f}, {1.55f, 0.077f, 0.078f, 0.075f},
+        {1.72f, 0.07f, 0.071f, 0.067f}, {1.85f, 0.065f, 0.067f, 0.062f}, {1.95f, 0.062f, 0.068f, 0.06f}, {2.05f, 0.06f, 0.066f, 0.059f},
+        {2.18f, 0.058f, 0.06f, 0.059f}, {2.4f, 0.054f, 0.05f, 0.062f}, {2.7f, 0.046f, 0.044f, 0.05f}, {2.9f, 0.038f, 0.036f, 0.038f},
+        {3.0f, 0.02f, 0.02f, 0.02f}};
+    skinTube(m.suit, leg, legRings, ref, 14);
+    skinPanel(m.dark, leg, legRings, ref, 1.8f, 2.25f, -0.9f, 1.2f, 0.016f, 3, 4);
+    skinPanel(m.white, leg, legRings, ref, 1.95f, 2.1f, -0.5f, 0.1f, 0.024f, 1, 2);
+    skinPanel(m.white, leg, legRings, ref, 1.05f, 1.75f, -0.15f, 0.15f, 0.004f, 3, 1);
+    const std::vector<Ring> bootLeg = {{2.35f, 0.058f, 0.056f, 0.066f}, {2.45f, 0.062f, 0.058f, 0.068f}, {2.7f, 0.053f, 0.051f, 0.057f},
+                                       {2.92f, 0.048f, 0.05f, 0.052f}, {3.02f, 0.046f, 0.05f, 0.05f}};
+    skinTube(m.boot, leg, bootLeg, ref, 12);
+    Chain foot;
+    Vec3 ankle = k.pos(S.foot), toe = k.pos(S.toe);
+    foot.points = {ankle + Vec3{0, -0.03f, 0.075f}, ankle + Vec3{0, -0.035f, 0.0f}, toe + Vec3{0, 0.005f, 0.0f}, toe + Vec3{0, -0.012f, -0.075f}};
+    foot.bones = {k.skin(S.foot), k.skin(S.toe)};
+    foot.boundaries = {2.0f};
+    foot.widths = {0.15f};
+    const std::vector<Ring> footRings = {{0.0f, 0.02f, 0.02f, 0.02f, 0, 3},   {0.12f, 0.042f, 0.05f, 0.035f, 0, 3}, {0.6f, 0.048f, 0.062f, 0.032f, 0, 3},
+                                         {1.3f, 0.047f, 0.045f, 0.03f, 0, 3}, {2.0f, 0.045f, 0.034f, 0.03f, 0, 3},  {2.6f, 0.038f, 0.028f, 0.026f, 0, 3},
+                                         {2.95f, 0.02f, 0.014f, 0.014f, 0, 3}};
+    skinTube(m.boot, foot, footRings, ref, 10);
+}
+
+}  // namespace
+
+void buildRider(BikeBuilder& b, const Vec3& gripR, const Vec3& gripL) {
+    Skeleton k(b);
+    k.rider = b.node("Rider", b.bike);
+    buildSkeleton(k, gripR, gripL);
+    Skin m;
+    torsoSkin(m, k);
+    for (const Skeleton::Side& S : k.sides) {
+        armSkin(m, k, S);
+        handSkin(m, k, S);
+        legSkin(m, k, S);
+    }
+    helmet(b, k.head);
+    GlbDoc& doc = b.doc;
+    int body = b.node("RiderBody", k.rider);
     std::vector<GlbPrimitive> ps;
-    const std::pair<const char*, Mesh*> prims[] = {{"Suit", &suit}, {"SuitDark", &dark}, {"SuitWhite", &white}, {"Glove", &glove}, {"Boot", &boot}};
+    const std::pair<const char*, Mesh*> prims[] = {{"Suit", &m.suit}, {"SuitDark", &m.dark}, {"SuitWhite", &m.white}, {"Glove", &m.glove}, {"Boot", &m.boot}};
     for (const auto& [material, mesh] : prims) {
         GlbPrimitive p;
         p.mesh = std::move(*mesh);
@@ -503,7 +505,7 @@ void buildRider(BikeBuilder& b, const Vec3& gripR, const Vec3& gripL) {
     }
     doc.setMesh(body, std::move(ps));
     GlbSkin skin;
-    for (int j : joints) {
+    for (int j : k.joints) {
         skin.joints.push_back(j);
         skin.inverseBinds.push_back(doc.worldMatrix(j).inverse());
     }
