@@ -217,7 +217,7 @@ void front(BikeBuilder& b) {
     Mesh stalks, shells, glass;
     for (int side = -1; side <= 1; side += 2) {
         float s = float(side);
-        mirror(stalks, shells, glass, {0.23f * s, 1.03f, -0.39f}, {0.3f * s, 1.17f, -0.4f}, 0.11f, 0.06f);
+        mirror(stalks, shells, glass, {0.23f * s, 1.03f, -0.39f}, {0.31f * s, 1.14f, -0.42f}, 0.1f, 0.05f);
     }
     b.steerPart("KitS_Mirrors", Parts{{"Satin", stalks}, {"Satin", shells}, {"Chrome", glass}});
     // The fender hugs the tyre and rides with it.

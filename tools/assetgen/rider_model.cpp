@@ -235,7 +235,7 @@ void helmet(BikeBuilder& b, int head) {
     std::vector<Section> secs;
     for (const ShellRing& r : kShell) secs.push_back(shellSection(r.y));
     Mesh shell, trim, visor, spoiler;
-    addSectionLoft(shell, translation(o), secs, 22, kWhite, true, false);
+    addSectionLoft(shell, translation(o), secs, 26, kWhite, true, false);
     // The chin vent, the visor's pivots, the vents on the crown and the neck roll.
     trim += placed(shellPatch(-0.062f, -0.03f, kPi - 0.3f, kPi + 0.3f, 0.004f, 1, 4), translation(o));
     for (int side = -1; side <= 1; side += 2) {
@@ -364,7 +364,7 @@ void torsoSkin(Skin& m, const Skeleton& k) {
         {3.5f, 0.19f, 0.1357f, 0.1064f, 0.02f}, {4.0f, 0.196f, 0.1288f, 0.112f, 0.015f}, {4.4f, 0.19f, 0.1127f, 0.1064f, 0.01f},
         {4.7f, 0.14f, 0.092f, 0.0952f, 0.005f}, {5.0f, 0.072f, 0.0713f, 0.0694f, 0.0f}, {5.5f, 0.062f, 0.0667f, 0.065f, 0.0f},
         {6.0f, 0.055f, 0.0575f, 0.056f, 0.0f}, {6.4f, 0.03f, 0.0345f, 0.0336f, 0.0f}};
-    skinTube(m.suit, torso, torsoRings, kAcross, 20);
+    skinTube(m.suit, torso, torsoRings, kAcross, 24);
     skinPanel(m.dark, torso, torsoRings, kAcross, 3.6f, 5.1f, 1.5f * kPi - 0.55f, 1.5f * kPi + 0.55f, 0.035f, 5, 4);
     for (float a : {0.0f, kPi}) skinPanel(m.dark, torso, torsoRings, kAcross, 1.2f, 3.1f, a - 0.35f, a + 0.35f, 0.006f, 4, 2);
     skinPanel(m.white, torso, torsoRings, kAcross, 2.6f, 4.2f, kPi / 2 - 0.12f, kPi / 2 + 0.12f, 0.004f, 4, 1);
@@ -388,14 +388,14 @@ void armSkin(Skin& m, const Skeleton& k, const Skeleton::Side& S) {
         {2.25f, 0.047f, 0.048f, 0.047f}, {2.45f, 0.044f, 0.045f, 0.043f}, {wristS - 0.05f, 0.036f, 0.033f, 0.033f},
         {wristS + 0.02f, 0.03f, 0.028f, 0.028f}, {wristS + 0.06f, 0.015f, 0.015f, 0.015f}};
     const Vec3 ref{0, 1, 0};
-    skinTube(m.suit, arm, armRings, ref, 12);
+    skinTube(m.suit, arm, armRings, ref, 14);
     skinPanel(m.dark, arm, armRings, ref, 0.75f, 1.45f, -1.2f, 1.6f, 0.02f, 4, 5);
     skinPanel(m.dark, arm, armRings, ref, 1.82f, 2.2f, kPi * 0.9f, kPi * 1.6f, 0.014f, 3, 3);
     skinPanel(m.white, arm, armRings, ref, 1.15f, 1.85f, -0.25f, 0.25f, 0.004f, 3, 1);
     const std::vector<Ring> cuff = {{wristS - 0.3f, 0.044f, 0.043f, 0.043f}, {wristS - 0.15f, 0.047f, 0.045f, 0.045f},
                                     {wristS - 0.06f, 0.043f, 0.04f, 0.04f},  {wristS, 0.036f, 0.033f, 0.033f},
                                     {wristS + 0.03f, 0.026f, 0.024f, 0.024f}};
-    skinTube(m.glove, arm, cuff, ref, 12);
+    skinTube(m.glove, arm, cuff, ref, 14);
 }
 
 // The back of the hand over the grip, and the fingers: round the bar on the left hand; on the
@@ -460,13 +460,13 @@ void legSkin(Skin& m, const Skeleton& k, const Skeleton::Side& S) {
         {1.72f, 0.07f, 0.071f, 0.067f}, {1.85f, 0.065f, 0.067f, 0.062f}, {1.95f, 0.062f, 0.068f, 0.06f}, {2.05f, 0.06f, 0.066f, 0.059f},
         {2.18f, 0.058f, 0.06f, 0.059f}, {2.4f, 0.054f, 0.05f, 0.062f}, {2.7f, 0.046f, 0.044f, 0.05f}, {2.9f, 0.038f, 0.036f, 0.038f},
         {3.0f, 0.02f, 0.02f, 0.02f}};
-    skinTube(m.suit, leg, legRings, ref, 14);
+    skinTube(m.suit, leg, legRings, ref, 16);
     skinPanel(m.dark, leg, legRings, ref, 1.8f, 2.25f, -0.9f, 1.2f, 0.016f, 3, 4);
     skinPanel(m.white, leg, legRings, ref, 1.95f, 2.1f, -0.5f, 0.1f, 0.024f, 1, 2);
     skinPanel(m.white, leg, legRings, ref, 1.05f, 1.75f, -0.15f, 0.15f, 0.004f, 3, 1);
     const std::vector<Ring> bootLeg = {{2.35f, 0.058f, 0.056f, 0.066f}, {2.45f, 0.062f, 0.058f, 0.068f}, {2.7f, 0.053f, 0.051f, 0.057f},
                                        {2.92f, 0.048f, 0.05f, 0.052f}, {3.02f, 0.046f, 0.05f, 0.05f}};
-    skinTube(m.boot, leg, bootLeg, ref, 12);
+    skinTube(m.boot, leg, bootLeg, ref, 14);
     Chain foot;
     Vec3 ankle = k.pos(S.foot), toe = k.pos(S.toe);
     foot.points = {ankle + Vec3{0, -0.03f, 0.075f}, ankle + Vec3{0, -0.035f, 0.0f}, toe + Vec3{0, 0.005f, 0.0f}, toe + Vec3{0, -0.012f, -0.075f}};
@@ -476,7 +476,7 @@ void legSkin(Skin& m, const Skeleton& k, const Skeleton::Side& S) {
     const std::vector<Ring> footRings = {{0.0f, 0.02f, 0.02f, 0.02f, 0, 3},   {0.12f, 0.042f, 0.05f, 0.035f, 0, 3}, {0.6f, 0.048f, 0.062f, 0.032f, 0, 3},
                                          {1.3f, 0.047f, 0.045f, 0.03f, 0, 3}, {2.0f, 0.045f, 0.034f, 0.03f, 0, 3},  {2.6f, 0.038f, 0.028f, 0.026f, 0, 3},
                                          {2.95f, 0.02f, 0.014f, 0.014f, 0, 3}};
-    skinTube(m.boot, foot, footRings, ref, 10);
+    skinTube(m.boot, foot, footRings, ref, 12);
 }
 
 }  // namespace
