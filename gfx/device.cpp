@@ -7,8 +7,6 @@
 #include "platform/sdl/gl.h"
 #include "platform/sdl/window.h"
 
-namespace {
-
 // Mesa's software rasterisers take anisotropic filtering literally: one tile of a surface seen
 // at a grazing angle (a tank or road under the helmet camera) can shade for minutes. They get
 // plain trilinear filtering.
@@ -19,6 +17,8 @@ bool softwareRasteriser() {
     return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
            name.find("swrast") != std::string::npos;
 }
+
+namespace {
 
 struct EntryPoint {
     const char* name;
@@ -64,17 +64,6 @@ const FixedCopy kFixedCopies[] = {
 std::string trimmed(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '\0')) s.pop_back();
     return s;
-}
-
-// The info log of a shader or a program, without its trailing line ends.
-std::string infoLog(GLuint obj, bool program) {
-    GLint n = 0;
-    if (program) glGetProgramiv(obj, GL_INFO_LOG_LENGTH, &n);
-    else glGetShaderiv(obj, GL_INFO_LOG_LENGTH, &n);
-    std::string log(n > 0 ? size_t(n) : 0, '\0');
-    if (n > 0 && program) glGetProgramInfoLog(obj, n, nullptr, log.data());
-    else if (n > 0) glGetShaderInfoLog(obj, n, nullptr, log.data());
-    return trimmed(log);
 }
 
 void makeMeshLayout(GLuint& vao) {
@@ -127,6 +116,16 @@ bool createSwapChainImage(SwapChain& sc, int w, int h) {
 }
 
 }  // namespace
+
+std::string infoLog(uint32_t obj, bool program) {
+    GLint n = 0;
+    if (program) glGetProgramiv(obj, GL_INFO_LOG_LENGTH, &n);
+    else glGetShaderiv(obj, GL_INFO_LOG_LENGTH, &n);
+    std::string log(n > 0 ? size_t(n) : 0, '\0');
+    if (n > 0 && program) glGetProgramInfoLog(obj, n, nullptr, log.data());
+    else if (n > 0) glGetShaderInfoLog(obj, n, nullptr, log.data());
+    return trimmed(log);
+}
 
 void releaseSwapChainImage(SwapChain& sc) {
     glDeleteFramebuffers(1, &sc.readFbo);

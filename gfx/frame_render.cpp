@@ -129,7 +129,7 @@ void Gfx::render() {
     trisText = trisStatsText(trisMain, trisShadow, trisLeaf, trisSway, trisTree, trisFan, trisOther);
     trisMain = trisShadow = trisLeaf = trisSway = trisTree = trisFan = trisOther = 0;
 
-    // Asked for only while wanted; it cannot start here, so the screen-space lighting runs.
+    // Asked for only while wanted; while the options are off the tracer is left alone.
     hwRtActive = (!showcase && rt && hwrt && ensureRayTracing()) ? 1 : 0;
 
     float gpuSum = 0;

@@ -16,6 +16,8 @@ struct Window;
 }
 struct CloudVolume;
 struct SkyImage;
+struct Dxr;
+struct RqFence;
 
 // The graphics block of the settings, in the settings record's order (copyGraphicsBlock).
 struct GraphicsSettings {
@@ -271,10 +273,10 @@ struct Gfx {
     float whiteUv[2] = {0, 0};
     std::string fontFamily;  // the face the atlas was painted with
     int swapInterval = 2;    // last interval handed to the window; 2 before the first present
-    // Ray tracer bridge.
-    void* dxr = nullptr;
+    // Ray tracer bridge: the tracer, and the view of its fence the renderer signals.
+    Dxr* dxr = nullptr;
     uint8_t rtGaveUp = 0;
-    uint32_t sharedFence = 0;
+    RqFence* sharedFence = nullptr;
     uint64_t fenceValue = 0;
     uint32_t rtShared[4] = {};
     uint32_t rtDepthTarget = 0, rtAoView = 0;
@@ -397,9 +399,13 @@ struct Gfx {
     void fillFrame(FrameConstants& f, const Mat4& viewProj, const Mat4& prevViewProj, float frameIndex) const;
     // Ends timestamp query k (0 to 11) of the current ring slot and notes the CPU time.
     void gpuStamp(int k);
-    // Hardware ray tracing for this frame: false here, where no tracer can start; the first
-    // call gives up for the run and leaves the reason in rtStatus.
+    // Hardware ray tracing for this frame: starts the tracer on first use and makes the shared
+    // textures for the render size; false once anything failed (given up for the run, the
+    // reason in rtStatus).
     bool ensureRayTracing();
+    // After the pre-pass: hands the tracer this frame's depth and normals and takes back its
+    // occlusion (bound at unit 7) and reflections (in reflMip); false when the trace failed.
+    bool traceHardwareFrame();
     void releaseShared();
     // At shutdown: the tracer, what it shares with the renderer, the frame-latency handle.
     void stopRayTracing();
@@ -415,6 +421,13 @@ bool rayTracerCanStart();
 
 // The shader source embedded at build time.
 extern const char* const kShaderSource;
+
+// The info log of a shader or a program, without its trailing line ends.
+std::string infoLog(uint32_t object, bool program);
+
+// Whether the context is one of Mesa's software rasterisers (which filter anisotropically at
+// any cost).
+bool softwareRasteriser();
 
 // Compiles one entry point of `source` as a separable program (vertex stage when `vertex`,
 // else pixel stage). On failure appends "entry: message\n" to error and returns 0.

@@ -1,12 +1,33 @@
-// The hardware ray-tracing bridge. These machines have no ray-tracing GPU or driver, so no
-// tracer can start: the first frame that asks for one gives up for the run with the reason in
-// rtStatus, and the frame's screen-space lighting serves every frame. A platform with a tracer
-// would start it in ensureRayTracing and make the shared textures of the render size after it.
-#include "gfx/gfx.h"
+// The renderer's side of the hardware ray tracing: the tracer started when first wanted, four
+// textures shared with it (the depth bits and normals it reads, the occlusion and reflections
+// it writes), the fence values that order the two sides, and the give-up for the rest of the
+// run on any failure, after which the screen-space lighting serves every frame. The tracer
+// runs on the renderer's own GL context, so the shared textures are plain textures and their
+// GL names are the handles it opens them by.
+#include <cstdio>
+
+#include "gfx/dxr.h"
+#include "gfx/frame_passes.h"
+#include "platform/sdl/gl.h"
 
 namespace {
 
-const char* const kNoTracer = "GPU or driver lacks DXR 1.1";
+struct SharedFormat {
+    GLenum format;
+    bool half;
+};
+const SharedFormat kShared[4] = {{GL_RGBA8, false}, {GL_RGBA16F, false}, {GL_RGBA8, true}, {GL_RGBA16F, false}};
+
+void clearErrors() {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
+std::string formatted(const char* fmt, unsigned long a, unsigned long b = 0) {
+    char text[64];
+    std::snprintf(text, sizeof text, fmt, a, b);
+    return text;
+}
 
 }  // namespace
 
@@ -14,17 +35,101 @@ bool rayTracerCanStart() { return false; }
 
 bool Gfx::ensureRayTracing() {
     if (rtGaveUp) return false;
-    rtStatus = std::string("Hardware ray tracing unavailable: ") + kNoTracer;
+    if (!dxr) {
+        Dxr* tracer = new Dxr;
+        std::string error;
+        bool ok = tracer->init(context, error, dxrDebug != 0);
+        if (ok) sharedFence = tracer->device.openSharedFence(tracer->fenceHandle);
+        if (ok && sharedFence) {
+            dxr = tracer;
+            rtStatus = tracer->status;
+        } else {
+            rtStatus = "Hardware ray tracing unavailable: " + (error.empty() ? std::string("shared fence") : error);
+            tracer->dumpDebugLog();
+            tracer->shutdown();
+            delete tracer;
+            sharedFence = nullptr;
+            rtGaveUp = 1;
+            return false;
+        }
+    }
+    if (!dxr->ready) {
+        rtStatus = "Hardware ray tracing stopped: " + dxr->status;
+        rtGaveUp = 1;
+        return false;
+    }
+    if (rtSharedSize[0] == allocW && rtSharedSize[1] == allocH) return true;
+
+    releaseShared();
+    std::string detail;
+    clearErrors();
+    for (int i = 0; i < 4 && detail.empty(); ++i) {
+        int w = kShared[i].half ? halfSize(allocW) : allocW, h = kShared[i].half ? halfSize(allocH) : allocH;
+        glCreateTextures(GL_TEXTURE_2D, 1, &rtShared[i]);
+        glTextureStorage2D(rtShared[i], 1, kShared[i].format, w, h);
+        if (GLenum e = glGetError(); e != GL_NO_ERROR || !rtShared[i]) detail = formatted("texture %d hr %08lx", (unsigned long)i, e);
+    }
+    if (detail.empty()) {
+        glCreateFramebuffers(1, &rtDepthTarget);
+        glNamedFramebufferTexture(rtDepthTarget, GL_COLOR_ATTACHMENT0, rtShared[0], 0);
+        GLenum e = glGetError();
+        if (e != GL_NO_ERROR || glCheckNamedFramebufferStatus(rtDepthTarget, GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            detail = formatted("rtv hr %08lx", e != GL_NO_ERROR ? e : GL_INVALID_FRAMEBUFFER_OPERATION);
+    }
+    if (detail.empty()) {
+        glGenTextures(1, &rtAoView);
+        glTextureView(rtAoView, GL_TEXTURE_2D, rtShared[2], GL_RGBA8, 0, 1, 0, 1);
+        if (GLenum e = glGetError(); e != GL_NO_ERROR) detail = formatted("srv hr %08lx", e);
+    }
+    if (detail.empty() && !dxr->openTargets(allocW, allocH, rtShared)) detail = dxr->status;
+    if (detail.empty()) {
+        rtSharedSize[0] = allocW;
+        rtSharedSize[1] = allocH;
+        return true;
+    }
+    rtStatus = "Hardware ray tracing: shared textures failed (" + detail + ")";
+    releaseShared();
     rtGaveUp = 1;
     return false;
 }
 
+bool Gfx::traceHardwareFrame() {
+    if (!dxr || !sharedFence) return false;
+    fullscreen(PSCopyZ, rtDepthTarget, allocW, allocH);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glCopyImageSubData(gNorm.texture, GL_TEXTURE_2D, 0, 0, 0, 0, rtShared[1], GL_TEXTURE_2D, 0, 0, 0, 0, allocW, allocH, 1);
+    fenceValue += 1;
+    sharedFence->signal(fenceValue);
+    glFlush();
+    if (!dxr->trace(*this, fenceValue, fenceValue + 1)) return false;
+    fenceValue += 1;
+    sharedFence->waitGpu(fenceValue);
+    rtStatus = dxr->status;
+    bindTex(7, rtAoView);
+    glCopyImageSubData(rtShared[3], GL_TEXTURE_2D, 0, 0, 0, 0, reflMip.texture, GL_TEXTURE_2D, 0, 0, 0, 0, allocW,
+                       allocH, 1);
+    glGenerateTextureMipmap(reflMip.texture);
+    return true;
+}
+
 void Gfx::releaseShared() {
-    // Nothing is shared without a tracer.
+    if (rtDepthTarget) glDeleteFramebuffers(1, &rtDepthTarget);
+    if (rtAoView) glDeleteTextures(1, &rtAoView);
+    rtDepthTarget = rtAoView = 0;
+    for (uint32_t& t : rtShared) {
+        if (t) glDeleteTextures(1, &t);
+        t = 0;
+    }
     rtSharedSize[0] = rtSharedSize[1] = 0;
 }
 
 void Gfx::stopRayTracing() {
-    releaseShared();
+    if (dxr) {
+        dxr->shutdown();
+        delete dxr;
+        dxr = nullptr;
+        sharedFence = nullptr;
+    }
+    if (context) releaseShared();
     releaseFrameFence();
 }

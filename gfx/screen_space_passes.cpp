@@ -34,10 +34,14 @@ void screenSpaceLightingPasses(Gfx& g, const FrameScene& s) {
     bindTex(9, g.gNorm.texture);
     bindTex(10, g.gSpec.texture);
 
-    // No hardware tracer here: one traced pixel per 2 x 2 block, then the blur to full size.
-    g.fullscreen(g.PSRT, g.rtHalf.view, (g.renderW + 1) / 2, (g.renderH + 1) / 2);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    bindTex(7, g.rtHalf.texture);
+    // The hardware tracer's occlusion when it traced this frame, else one screen-space traced
+    // pixel per 2 x 2 block; then the blur to full size.
+    if (!g.hwRtActive || !g.traceHardwareFrame()) {
+        g.hwRtActive = 0;
+        g.fullscreen(g.PSRT, g.rtHalf.view, (g.renderW + 1) / 2, (g.renderH + 1) / 2);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        bindTex(7, g.rtHalf.texture);
+    }
     g.fullscreen(g.PSRTBlur, g.rtFull.view, g.renderW, g.renderH);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     clearUnits(0, 10);

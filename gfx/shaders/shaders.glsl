@@ -187,11 +187,15 @@ bool softShadows() { return FIX_SOFT != 0; }
 bool softShadows() { return rtOpt.z > 0.5; }
 #endif
 
-// Sky irradiance from the nine coefficients, in the sky loader's basis order.
+// The nine coefficients c of the sky's light at direction n, in the sky loader's basis order.
+#define SH_BASIS(c, n)                                                                                        \
+    (c[0].rgb + c[1].rgb * n.y + c[2].rgb * n.z + c[3].rgb * n.x + c[4].rgb * (n.x * n.y) +                    \
+     c[5].rgb * (n.y * n.z) + c[6].rgb * (3.0 * n.z * n.z - 1.0) + c[7].rgb * (n.x * n.z) +                    \
+     c[8].rgb * (n.x * n.x - n.y * n.y))
+
+// Sky irradiance from the nine coefficients.
 vec3 shSky(vec3 n) {
-    vec3 r = sh[0].rgb + sh[1].rgb * n.y + sh[2].rgb * n.z + sh[3].rgb * n.x + sh[4].rgb * (n.x * n.y) +
-             sh[5].rgb * (n.y * n.z) + sh[6].rgb * (3.0 * n.z * n.z - 1.0) + sh[7].rgb * (n.x * n.z) +
-             sh[8].rgb * (n.x * n.x - n.y * n.y);
+    vec3 r = SH_BASIS(sh, n);
     r = max(r, vec3(0.0)) * fog.y;
     if (overcastMode()) r = mix(luma(r) * vec3(0.95, 0.98, 1.04), r, 0.25) * 1.12;
     return r;
@@ -1578,4 +1582,251 @@ void PSCopyZ() {
     outColor = vec4(float(bits & 255u), float((bits >> 8) & 255u), float((bits >> 16) & 255u),
                     float(bits >> 24)) / 255.0;
 }
+#endif
+
+// ---- Compute entry points of the ray tracer ----
+// Bindings by the ray-query layer's rule: b# -> uniform block 8 + #, t# buffers -> storage
+// block 8 + #, t# textures -> unit 16 + #, t# structures -> uniform location 16 + #, u#
+// images -> image unit #, u# buffers -> storage block 24 + #, root constants -> uniform
+// locations from 0, space 1 -> unit 32 + #. The ray queries come from ray_query.glsl.
+
+#ifdef STAGE_COMPUTE
+#if defined(ENTRY_CSTrace) || defined(ENTRY_CSShadow)
+layout(local_size_x = 8, local_size_y = 8) in;
+
+layout(std140, binding = 8) uniform DxrConstants {
+    mat4 invViewProj;
+    vec4 eye;       // w: frames traced
+    vec4 sun;       // towards the sun; w: intensity
+    vec4 sunColor;  // w: the sun's angular radius
+    vec4 sh[9];
+    vec4 fog;      // density, environment intensity
+    vec4 surface;  // wet, 1, lamp level
+    vec4 size;     // target width, height
+} dxr;
+
+layout(location = 16) uniform uint StaticScene;  // t0
+layout(location = 23) uniform uint MovingScene;  // t7
+layout(binding = 21) uniform sampler2D DepthBits;    // t5: the pre-pass depth's 32 bits, low byte in red
+layout(binding = 22) uniform sampler2D NormalRough;  // t6: world normal, roughness
+
+// The pre-pass depth at a render pixel (0 is sky) and the world position it stands for.
+float dxrDepth(ivec2 p) {
+    uvec4 b = uvec4(texelFetch(DepthBits, p, 0) * 255.0 + 0.5);
+    return uintBitsToFloat(b.x | (b.y << 8) | (b.z << 16) | (b.w << 24));
+}
+
+vec3 dxrWorld(vec2 uv, float z) {
+    vec4 w = dxr.invViewProj * vec4(2.0 * uv.x - 1.0, 1.0 - 2.0 * uv.y, z, 1.0);
+    return w.xyz / w.w;
+}
+
+// The nearest hit of the static and the moving scene; moving says which.
+bool dxrClosest(vec3 o, vec3 d, float tMax, uint mask, out RqHit hit, out bool moving) {
+    bool found = rayQueryClosest(StaticScene, o, d, 0.0, tMax, mask, hit);
+    moving = false;
+    RqHit m;
+    if (rayQueryClosest(MovingScene, o, d, 0.0, found ? hit.t : tMax, mask, m)) {
+        hit = m;
+        moving = true;
+        found = true;
+    }
+    return found;
+}
+
+bool dxrOccluded(vec3 o, vec3 d, float tMax, uint mask) {
+    return rayQueryAny(StaticScene, o, d, 0.0, tMax, mask) || rayQueryAny(MovingScene, o, d, 0.0, tMax, mask);
+}
+
+// A frame around n for hemisphere directions.
+void dxrBasis(vec3 n, out vec3 t, out vec3 b) {
+    t = normalize(cross(n, abs(n.y) < 0.95 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0)));
+    b = cross(n, t);
+}
+#endif
+
+#ifdef ENTRY_CSShadow
+layout(rgba8, binding = 0) uniform writeonly image2D Occlusion;  // u0
+
+// Ambient occlusion (red) and the sun's shadow (green) at half resolution: pixel p stands for
+// render pixel 2p. With the tracer the shadow cascades are off, so the sun ray runs far.
+void CSShadow() {
+    ivec2 p = ivec2(gl_GlobalInvocationID.xy);
+    if (any(greaterThanEqual(p, imageSize(Occlusion)))) return;
+    ivec2 fp = min(2 * p, ivec2(dxr.size.xy) - 1);
+    float z = dxrDepth(fp);
+    if (z <= 0.0) {
+        imageStore(Occlusion, p, vec4(1.0, 1.0, 0.0, 1.0));
+        return;
+    }
+    vec2 uv = (vec2(fp) + 0.5) / dxr.size.xy;
+    vec3 P = dxrWorld(uv, z);
+    vec3 N = normalize(texelFetch(NormalRough, fp, 0).xyz);
+    float dist = distance(dxr.eye.xyz, P);
+    float nz = ign(vec2(p));
+    vec3 T, B;
+    dxrBasis(N, T, B);
+
+    // Six cosine-weighted rays over a short reach, against everything.
+    const int rays = 6;
+    float R = clamp(0.025 * dist, 0.6, 3.0);
+    vec3 O = P + N * (0.03 + 0.0015 * dist);
+    float occ = 0.0;
+    for (int k = 0; k < rays; ++k) {
+        float phi = (float(k) + nz) * 2.0 * PI / float(rays);
+        float u = fract(0.618034 * float(k) + 0.37 * nz);
+        vec3 d = (T * cos(phi) + B * sin(phi)) * sqrt(u) + N * sqrt(1.0 - u);
+        if (dxrOccluded(O, d, R, 2u)) occ += 1.0;
+    }
+    float ao = saturate(1.0 - 1.1 * occ / float(rays));
+
+    // One ray towards a point of the sun's disc, against the casters.
+    float lit = 1.0;
+    vec3 L = dxr.sun.xyz;
+    if (dot(N, L) > 0.0) {
+        vec3 LT, LB;
+        dxrBasis(L, LT, LB);
+        float a = 2.0 * PI * fract(nz + 0.5), r = dxr.sunColor.w * sqrt(fract(nz * 7.31));
+        vec3 d = normalize(L + (LT * cos(a) + LB * sin(a)) * r);
+        if (dxrOccluded(P + N * (0.02 + 0.002 * dist), d, 2000.0, 1u)) lit = 0.0;
+    }
+    imageStore(Occlusion, p, vec4(ao, lit, 0.0, 1.0));
+}
+#endif
+
+#ifdef ENTRY_CSTrace
+struct RtMaterial {
+    vec4 base;
+    vec4 emissive;  // w: texture-coordinate scale
+    vec2 metalRough;
+    int texture;
+    int flags;
+    ivec4 geometry;  // first vertex, first index, skinned, 0
+};
+
+layout(std430, binding = 9) readonly buffer MergedVertices { uint vertexWords[]; };     // t1
+layout(std430, binding = 10) readonly buffer MergedIndices { uint indexWords[]; };      // t2
+layout(std430, binding = 11) readonly buffer SkinnedVertices { uint skinnedWords[]; };  // t3
+layout(std430, binding = 12) readonly buffer StaticMaterials { RtMaterial staticMaterials[]; };  // t4
+layout(std430, binding = 16) readonly buffer FrameMaterials { RtMaterial frameMaterials[]; };    // t8
+layout(std430, binding = 17) readonly buffer TransformRows { vec4 transformRows[]; };           // t9
+layout(rgba16f, binding = 1) uniform writeonly image2D Reflection;                              // u1
+layout(binding = 32) uniform sampler2DArray SceneTextures;                                      // space 1
+
+// Word k of vertex i (13 words a vertex), from the merged or the skinned vertices.
+float dxrVertexWord(bool skinned, uint i, uint k) {
+    return uintBitsToFloat(skinned ? skinnedWords[i * 13u + k] : vertexWords[i * 13u + k]);
+}
+
+vec3 dxrSky(vec3 n) { return max(SH_BASIS(dxr.sh, n), vec3(0.0)) * dxr.fog.y; }
+
+// The colour a reflection ray sees at its hit, in the shaded scene's linear units.
+vec3 dxrShade(RqHit hit, bool moving, vec3 o, vec3 d) {
+    uint record = moving ? hit.instanceId : hit.instanceId + hit.geometry;
+    RtMaterial m = moving ? frameMaterials[record] : staticMaterials[record];
+    bool skinned = m.geometry.z != 0;
+    uint k = uint(m.geometry.y) + hit.primitive * 3u;
+    uint first = uint(m.geometry.x);
+    uint v[3] = uint[3](first + indexWords[k], first + indexWords[k + 1u], first + indexWords[k + 2u]);
+    vec3 w = vec3(1.0 - hit.bary.x - hit.bary.y, hit.bary.x, hit.bary.y);
+    vec3 n = vec3(0.0), colour = vec3(0.0);
+    vec2 tc = vec2(0.0);
+    for (int c = 0; c < 3; ++c) {
+        n += w[c] * vec3(dxrVertexWord(skinned, v[c], 3u), dxrVertexWord(skinned, v[c], 4u), dxrVertexWord(skinned, v[c], 5u));
+        tc += w[c] * vec2(dxrVertexWord(skinned, v[c], 6u), dxrVertexWord(skinned, v[c], 7u));
+        colour += w[c] * vec3(dxrVertexWord(skinned, v[c], 9u), dxrVertexWord(skinned, v[c], 10u), dxrVertexWord(skinned, v[c], 11u));
+    }
+    // Object to world: the static record's rows, the moving instance's, none for skinned.
+    mat3x4 rows = moving ? rqObjectToWorld(hit)
+                         : mat3x4(transformRows[record * 3u], transformRows[record * 3u + 1u], transformRows[record * 3u + 2u]);
+    vec3 N = skinned ? n : vec4(n, 0.0) * rows;
+    N = length(N) > 0.0 ? normalize(N) : -d;
+    if (dot(N, d) > 0.0) N = -N;
+    vec3 P = o + d * hit.t;
+
+    uint fl = uint(m.flags);
+    vec3 albedo = m.base.rgb;
+    if ((fl & F_PIGMENT) != 0u && !skinned) albedo *= colour;
+    if ((fl & F_TEX) != 0u) {
+        float scale = m.emissive.w > 0.0 ? m.emissive.w : 1.0;
+        vec2 uv = (fl & F_WORLDUV) != 0u ? P.xz * m.emissive.w : tc * scale;
+        vec4 t = textureLod(SceneTextures, vec3(uv, float(m.texture)), clamp(log2(1.0 + hit.t), 0.0, 8.0));
+        albedo *= t.rgb;  // alpha is roughness or lamp glow on some textures, never cover here
+    }
+    vec3 emissive = m.emissive.rgb * ((fl & F_EMTEX) != 0u ? dxr.surface.z : 1.0);
+    if ((fl & F_UNLIT) != 0u) return albedo + m.emissive.rgb;
+
+    vec3 L = dxr.sun.xyz;
+    float nl = saturate(dot(N, L));
+    float sunLit = nl > 0.0 && !dxrOccluded(P + N * 0.05, L, 500.0, 1u) ? 1.0 : 0.0;
+    vec3 col = albedo * (1.0 - m.metalRough.x) * (dxr.sunColor.rgb * dxr.sun.w * nl * sunLit / PI + dxrSky(N)) + emissive;
+    // Haze along the reflected path.
+    float f = 1.0 - exp(-hit.t * dxr.fog.x);
+    return mix(col, dxrSky(normalize(vec3(d.x, 0.05, d.z))), f);
+}
+
+// The mirror reflection of the view ray: its colour times the weight in rgb, the weight in a
+// (0 where it hits nothing, on sky pixels and on surfaces too rough to show it).
+void CSTrace() {
+    ivec2 p = ivec2(gl_GlobalInvocationID.xy);
+    if (any(greaterThanEqual(p, imageSize(Reflection)))) return;
+    vec4 outv = vec4(0.0);
+    float z = dxrDepth(p);
+    vec4 nr = texelFetch(NormalRough, p, 0);
+    if (z > 0.0 && nr.w <= 0.7) {
+        vec2 uv = (vec2(p) + 0.5) / dxr.size.xy;
+        vec3 P = dxrWorld(uv, z);
+        vec3 V = normalize(P - dxr.eye.xyz);
+        vec3 N = normalize(nr.xyz);
+        vec3 R = reflect(V, N);
+        float dist = distance(P, dxr.eye.xyz);
+        vec3 O = P + N * (0.02 + 0.0015 * dist);
+        RqHit hit;
+        bool moving;
+        const float reach = 2000.0;
+        if (dxrClosest(O, R, reach, 2u, hit, moving)) {
+            float a = saturate((reach - hit.t) / (0.1 * reach));
+            outv = vec4(dxrShade(hit, moving, O, R) * a, a);
+        }
+    }
+    imageStore(Reflection, p, outv);
+}
+#endif
+
+#ifdef ENTRY_CSSkin
+layout(local_size_x = 64) in;
+layout(location = 0) uniform uint skinArgs[4];  // source first vertex, output first vertex, count, bone offset
+layout(std430, binding = 8) readonly buffer SkinSource { uint sourceWords[]; };  // t0
+layout(std430, binding = 9) readonly buffer SkinBones { vec4 boneRows[]; };      // t1
+layout(std430, binding = 24) writeonly buffer SkinOutput { uint outputWords[]; };  // u0
+
+mat4 skinRowsToMat(vec4 r0, vec4 r1, vec4 r2) { return transpose(mat4(r0, r1, r2, vec4(0.0, 0.0, 0.0, 1.0))); }
+
+// One vertex blended by its four bones as the vertex shader blends it, into world space.
+void CSSkin() {
+    uint i = gl_GlobalInvocationID.x;
+    if (i >= skinArgs[2]) return;
+    uint s = (skinArgs[0] + i) * 13u, o = (skinArgs[1] + i) * 13u;
+    vec3 p = uintBitsToFloat(uvec3(sourceWords[s], sourceWords[s + 1u], sourceWords[s + 2u]));
+    vec3 n = uintBitsToFloat(uvec3(sourceWords[s + 3u], sourceWords[s + 4u], sourceWords[s + 5u]));
+    uint joints = sourceWords[s + 8u];
+    vec4 w = uintBitsToFloat(uvec4(sourceWords[s + 9u], sourceWords[s + 10u], sourceWords[s + 11u], sourceWords[s + 12u]));
+    mat4 skin = mat4(0.0);
+    uint bones = uint(boneRows.length()) / 3u;
+    for (int k = 0; k < 4; ++k) {
+        uint b = skinArgs[3] + ((joints >> (8 * k)) & 255u);
+        if (b >= bones) continue;
+        skin += skinRowsToMat(boneRows[b * 3u], boneRows[b * 3u + 1u], boneRows[b * 3u + 2u]) * w[k];
+    }
+    vec4 pos = skin * vec4(p, 1.0);
+    vec3 nrm = mat3(skin) * n;
+    outputWords[o] = floatBitsToUint(pos.x);
+    outputWords[o + 1u] = floatBitsToUint(pos.y);
+    outputWords[o + 2u] = floatBitsToUint(pos.z);
+    outputWords[o + 3u] = floatBitsToUint(nrm.x);
+    outputWords[o + 4u] = floatBitsToUint(nrm.y);
+    outputWords[o + 5u] = floatBitsToUint(nrm.z);
+    for (uint k = 6u; k < 13u; ++k) outputWords[o + k] = sourceWords[s + k];
+}
+#endif
 #endif

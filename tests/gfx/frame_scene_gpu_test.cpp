@@ -1,6 +1,6 @@
 // A small lit frame checked where its look is known: a box on the ground under a synthetic
 // panorama (open blue sky above a band of grey terrain), with the sun behind it; the samplers
-// the frame leaves on its units; the hardware ray tracer's unavailable path.
+// the frame leaves on its units.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -182,40 +182,6 @@ TEST(FrameSceneGpu, TheSkyAndVolumeUnitsReadWithoutAnisotropy) {
         EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_LINEAR) << "unit " << unit;
     }
     glActiveTexture(GL_TEXTURE0);
-}
-
-TEST(FrameSceneGpu, HardwareRayTracingReportsItselfUnavailableAndTheScreenSpacePathRuns) {
-    Gfx& g = sceneGfx();
-    g.rt = 1;
-    g.hwrt = 0;
-    g.render();
-    EXPECT_EQ(g.rtStatus, "") << "not asked for while the option is off";
-
-    g.hwrt = 1;
-    g.showcase = 1;
-    g.render();
-    EXPECT_EQ(g.rtStatus, "") << "nor in the menu scene";
-
-    g.showcase = 0;
-    for (int k = 0; k < 10; ++k) g.render();
-    EXPECT_EQ(g.rtStatus, "Hardware ray tracing unavailable: GPU or driver lacks DXR 1.1");
-    EXPECT_EQ(g.hwRtActive, 0);
-    // The screen-space path's pre-pass wrote the box's depth.
-    std::vector<float> depth(size_t(g.gDepth.width) * size_t(g.gDepth.height));
-    glGetTextureImage(g.gDepth.texture, 0, GL_DEPTH_COMPONENT, GL_FLOAT, GLsizei(depth.size() * sizeof(float)),
-                      depth.data());
-    EXPECT_GT(depth[size_t(g.gDepth.height * 3 / 4) * size_t(g.gDepth.width) + size_t(g.gDepth.width / 2)], 0.0f);
-
-    // Given up for the run: switching the option off and on does not try again.
-    g.rtStatus = "kept";
-    g.hwrt = 0;
-    g.render();
-    g.hwrt = 1;
-    g.render();
-    EXPECT_EQ(g.rtStatus, "kept");
-    g.stopRayTracing();
-    EXPECT_EQ(g.rtSharedSize[0], 0);
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST(FrameSceneGpu, TheFixedCopiesOfTheEntryPointsDrawLikeTheGenericOnes) {

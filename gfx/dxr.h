@@ -1,0 +1,198 @@
+// The renderer's ray tracer: ray-traced ambient occlusion, contact shadows towards the sun and
+// reflections, computed with inline ray queries by three compute entry points of the shader
+// source (CSShadow, CSTrace, CSSkin) on the ray-query layer (rq_device.h), which stands in
+// for a Direct3D 12 device on the renderer's GL context. The renderer hands it the pre-pass
+// depth and normals in shared textures and gets occlusion and reflections back in two more
+// (ray_tracing_bridge.cpp). Its scene is its own copy of the renderer's, built from the CPU
+// copies of meshes and textures.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gfx/rq_device.h"
+#include "gfx/scene_types.h"
+
+struct Gfx;
+
+// One committed buffer.
+struct DxrBuffer {
+    RqResource* resource = nullptr;
+    uint64_t size = 0;  // 0 when creation failed
+    uint8_t* mapped = nullptr;
+};
+
+// The structure of one skinned draw item of the frame.
+struct SkinnedBlas {
+    int32_t mesh = -1;
+    int32_t boneOffset = 0;
+    uint32_t outFirst = 0;  // first vertex in the skinned output buffer
+    uint32_t outCount = 0;
+    DxrBuffer blas, scratch;
+    bool built = false;
+};
+
+// What the shaders know of a surface they hit (64 bytes, a structured buffer's element).
+struct RtMaterial {
+    float base[4] = {1, 1, 1, 1};
+    float emissive[3] = {0, 0, 0};
+    float uvScale = 0;
+    float metalness = 0;
+    float roughness = 0;
+    int32_t texture = 0;
+    int32_t flags = 0;
+    int32_t firstVertex = 0;
+    int32_t indexOffset = 0;
+    int32_t skinned = 0;
+    int32_t pad = 0;
+};
+static_assert(sizeof(RtMaterial) == 64);
+
+// The trace shaders' constants (76 floats at byte 0 of a frame slot's upload buffer).
+struct DxrConstants {
+    float invViewProj[16];
+    float eye[3];
+    float frameCount;
+    float sunDir[3];
+    float sunIntensity;
+    float sunColor[3];
+    float sunCone;  // 0.02 with soft shadows, else 0.006
+    float sh[9][4];
+    float fogDensity;
+    float envIntensity;
+    float zero0[2];
+    float wet;
+    float one;
+    float lampScale;
+    float zero1;
+    float width, height;
+    float zero2[2];
+};
+static_assert(sizeof(DxrConstants) == 76 * 4);
+
+// Static objects merged into one bottom level while the static top level is built.
+struct MergedGroup {
+    std::vector<int> meshes;
+    uint32_t firstMaterial = 0;
+    uint32_t mask = 3;
+};
+
+// ---- Sizes and keys, free of any device (tested as they are) ----
+
+// A buffer's size: raised to a multiple of 256, at least 256.
+uint64_t dxrBufferSize(uint64_t size);
+// The key whose change rebuilds the static top level (wrapping arithmetic).
+uint64_t dxrStaticKey(size_t batches, size_t staticItems, size_t instRows, uint32_t meshCount, uint32_t sceneVersion);
+// Where a frame slot's upload buffer holds the frame materials and instances, and its size.
+struct DxrFrameLayout {
+    uint64_t materialsAt = 0, instancesAt = 0, needed = 0;
+};
+DxrFrameLayout dxrFrameLayout(size_t bones, size_t instances);
+// The frame top level's capacity once it no longer holds `instances` + 1.
+uint32_t dxrFrameCapacity(uint32_t instances);
+// The static upload buffer: materials from 0, transform rows, instance records, total size.
+struct DxrStaticLayout {
+    uint64_t transformOffset = 0, instancesAt = 0, size = 0;
+};
+DxrStaticLayout dxrStaticLayout(uint32_t materials, uint32_t instances);
+// Whether an instance batch becomes one top-level instance per row.
+bool dxrInstancePerRow(uint32_t materialFlags, int rows, uint32_t triangles);
+// Thread groups of CSShadow (half size) and CSTrace (full size) for a render size.
+void dxrShadowGroups(int width, int height, uint32_t& x, uint32_t& y);
+void dxrTraceGroups(int width, int height, uint32_t& x, uint32_t& y);
+// A texture's mip chain down to 1 x 1, each level the rounded mean of 2 x 2 bytes of the one
+// above (edges clamped).
+struct DxrMipLevel {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+};
+std::vector<DxrMipLevel> dxrMipChain(const std::vector<uint8_t>& pixels, int width, int height);
+// The statistics line that follows the adapter text.
+std::string dxrStatistics(const std::string& status, uint32_t staticMaterials, uint32_t staticInstances,
+                          uint32_t moving, size_t skinned, float buildMs, float traceMs);
+// "DXR 1.1 on " + the adapter's description, the description cut to fit 128 bytes with its
+// terminator, never inside a UTF-8 sequence.
+std::string dxrAdapterStatus(const std::string& description);
+
+struct Dxr {
+    uint64_t fenceHandle = 0;
+    bool ready = false;
+    std::string status;
+    // Device objects. (The fence waits block in the fence itself: no event is needed.)
+    RqDevice device;
+    RqQueue queue;
+    RqCommandAllocator allocators[2];
+    RqCommandList list;
+    RqFence* fence = nullptr;
+    uint64_t slotFence[2] = {0, 0};
+    uint64_t lastSignal = 0;
+    int32_t frameCount = 0;
+    bool debug = false;
+    RqQueryHeap* queryHeap = nullptr;
+    DxrBuffer readback;
+    uint64_t timestampFrequency = 1;
+    float buildMs = 0, traceMs = 0;
+    RqRootSignature traceSignature, skinSignature;
+    RqPipeline tracePipeline, shadowPipeline, skinPipeline;
+    RqDescriptorHeap heap;
+    uint32_t descriptorIncrement = 0;
+    // The static scene.
+    uint32_t meshCount = 0, textureCount = 0, sceneVersion = 0;
+    std::vector<uint32_t> vertexOffset, indexOffset, vertexCount, indexCount;
+    std::vector<DxrBuffer> meshBlas;
+    DxrBuffer vertexBuffer, indexBuffer;
+    std::vector<RqResource*> textures;
+    std::vector<DxrBuffer> mergedBlas;
+    DxrBuffer staticTlas, staticUpload;
+    uint32_t staticMaterialCount = 0, staticInstanceCount = 0;
+    uint64_t transformOffset = 0;
+    uint64_t staticKey = 0;
+    // The moving scene.
+    std::vector<SkinnedBlas> skinned;
+    DxrBuffer skinOutput, placeholder, frameTlas, frameScratch;
+    uint32_t frameCapacity = 0;
+    DxrBuffer frameUpload[2];
+    bool skinOutputFresh = true;
+    // Targets: the four shared textures opened from their handles and the two private ones.
+    RqResource* shared[4] = {};
+    int width = 0, height = 0;
+    RqResource* occlusion = nullptr;
+    RqResource* reflection = nullptr;
+    // Lists of the static top-level build.
+    std::vector<RtMaterial> buildMaterials;
+    std::vector<float> buildRows;
+    std::vector<RqInstanceDesc> rowInstances;
+    // Lists of the frame.
+    std::vector<RtMaterial> frameMaterials;
+    std::vector<RqInstanceDesc> frameInstances;
+    std::vector<int> frameSkinnedItems;
+
+    // Device start-up; false with the failing step's message in error.
+    bool init(void* adapter, std::string& error, bool debugLayer);
+    bool createBuffer(DxrBuffer& out, uint64_t size, RqHeap heap, uint32_t flags, RqState state);
+    void releaseBuffer(DxrBuffer& b);
+    void waitFence(uint64_t value);
+    void waitIdle();
+    // Runs the recorded list to its end (the synchronous scene builds); false when the list
+    // cannot be closed (status says why).
+    bool flush();
+    void dumpDebugLog();
+    bool openTargets(int w, int h, const uint32_t handles[4]);
+    bool createTarget(uint32_t glFormat, RqResource*& out, int w, int h);
+    void writeBufferSrv(uint32_t index, const DxrBuffer& b);
+    void shutdown();
+
+    // The scene build: meshes, their structures and the textures from the renderer's copies.
+    bool buildStaticScene(const Gfx& g);
+    // The static top level over the static items and instance batches.
+    bool buildStaticTopLevel(const Gfx& g, uint64_t key);
+    // The geometry of mesh m in the merged buffers.
+    RqGeometryDesc meshGeometry(size_t m) const;
+    RtMaterial instanceMaterial(const Material& m, const Vec4* rowColour, int mesh, bool skinnedFlag,
+                                uint32_t firstVertex) const;
+    void addTlasInstance(const float rows[12], uint32_t mask, int mesh, const RtMaterial& material);
+
+    // One frame's work; true when shared textures 2 and 3 hold it once the fence reaches
+    // signalValue.
+    bool trace(const Gfx& g, uint64_t waitValue, uint64_t signalValue);
+};

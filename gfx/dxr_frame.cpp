@@ -1,0 +1,328 @@
+// The ray tracer's frame: the scene kept in step with the renderer's, the skinned meshes
+// skinned and their structures refitted, the frame's top level of moving objects built, the
+// occlusion and reflection shaders run and their results copied into the shared textures,
+// all behind a wait for the renderer's signal and ending with a signal of its own.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "gfx/dxr.h"
+#include "gfx/gfx.h"
+#include "platform/sdl/gl.h"
+
+namespace {
+
+constexpr uint32_t kVertexBytes = 52;
+constexpr uint32_t kTextureBase = 64;
+
+void rowsOf(const Mat4& m, float out[12]) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) out[r * 4 + c] = m.m[c * 4 + r];
+}
+
+const float kIdentityRows[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+
+DxrConstants constantsOf(const Gfx& g, int32_t frameCount, int width, int height) {
+    DxrConstants c{};
+    Mat4 inv = g.proj.mul(g.view).inverse();
+    std::memcpy(c.invViewProj, inv.m, sizeof c.invViewProj);
+    c.eye[0] = g.eye.x, c.eye[1] = g.eye.y, c.eye[2] = g.eye.z;
+    c.frameCount = float(frameCount);
+    Vec3 sun = g.sunDir.lengthSq() > 1e-24f ? normalize(g.sunDir) : Vec3{0, 0, 0};
+    c.sunDir[0] = sun.x, c.sunDir[1] = sun.y, c.sunDir[2] = sun.z;
+    c.sunIntensity = g.sunIntensity;
+    c.sunColor[0] = g.sunColor.x, c.sunColor[1] = g.sunColor.y, c.sunColor[2] = g.sunColor.z;
+    c.sunCone = g.soft ? 0.02f : 0.006f;
+    for (int i = 0; i < 9; ++i) {
+        c.sh[i][0] = g.sh[i].x;
+        c.sh[i][1] = g.sh[i].y;
+        c.sh[i][2] = g.sh[i].z;
+    }
+    c.fogDensity = g.fogDensity;
+    c.envIntensity = g.envIntensity;
+    c.wet = (g.wet || g.wetOverride) ? 1.0f : 0.0f;
+    c.one = 1;
+    c.lampScale = g.lampScale;
+    c.width = float(width);
+    c.height = float(height);
+    return c;
+}
+
+RqDescriptor view(RqView kind, RqResource* r, uint64_t first = 0, uint64_t count = 0, uint32_t stride = 4) {
+    RqDescriptor d;
+    d.kind = kind;
+    d.resource = r;
+    d.first = first;
+    d.count = count;
+    d.stride = stride;
+    return d;
+}
+
+}  // namespace
+
+bool Dxr::trace(const Gfx& g, uint64_t waitValue, uint64_t signalValue) {
+    if (!ready || !shared[0]) return false;
+
+    // The scene, when the renderer's meshes, textures or level changed.
+    if (g.cpuVertices.size() != meshCount || g.cpuTextures.size() != textureCount || g.sceneVersion != sceneVersion) {
+        sceneVersion = g.sceneVersion;
+        if (g.cpuTextures.size() + kTextureBase > heap.entries.size()) {
+            ready = false;
+            status = "scene too large";
+            return false;
+        }
+        if (!buildStaticScene(g)) {
+            ready = false;
+            if (status.empty()) status = "scene too large";
+            return false;
+        }
+    }
+
+    int slot = frameCount & 1;
+    frameCount += 1;
+    waitFence(slotFence[slot]);  // the slot's last use, two frames ago
+
+    if (queryHeap && readback.resource && frameCount > 2) {
+        uint64_t t[3];
+        std::memcpy(t, readback.mapped + slot * 32, sizeof t);
+        if (t[0] < t[2]) {
+            buildMs = 0.9f * buildMs + 0.1f * float(double(t[1] - t[0]) * 1000.0 / double(timestampFrequency));
+            traceMs = 0.9f * traceMs + 0.1f * float(double(t[2] - t[1]) * 1000.0 / double(timestampFrequency));
+        }
+    }
+
+    uint64_t key = dxrStaticKey(g.batches.size(), g.staticItems.size(), g.instRows.size(), meshCount, g.sceneVersion);
+    if ((key != staticKey || !staticTlas.resource) && !buildStaticTopLevel(g, key)) return false;
+
+    // The skinned items: their records are remade whenever the set changes.
+    auto traced = [&](const DrawItem& it) {
+        return it.mesh >= 0 && uint32_t(it.mesh) < meshCount && indexCount[size_t(it.mesh)] > 0 &&
+               meshBlas[size_t(it.mesh)].resource && !it.material.translucent;
+    };
+    frameSkinnedItems.clear();
+    for (size_t i = 0; i < g.frameItems.size(); ++i)
+        if (g.frameItems[i].boneOffset >= 0 && traced(g.frameItems[i])) frameSkinnedItems.push_back(int(i));
+    bool same = frameSkinnedItems.size() == skinned.size();
+    for (size_t k = 0; same && k < skinned.size(); ++k)
+        same = skinned[k].mesh == g.frameItems[size_t(frameSkinnedItems[k])].mesh;
+    if (!same) {
+        waitFence(lastSignal);
+        for (SkinnedBlas& s : skinned) {
+            releaseBuffer(s.blas);
+            releaseBuffer(s.scratch);
+        }
+        releaseBuffer(skinOutput);
+        skinOutputFresh = true;
+        skinned.assign(frameSkinnedItems.size(), SkinnedBlas{});
+        uint32_t total = 0;
+        for (size_t k = 0; k < skinned.size(); ++k) {
+            SkinnedBlas& s = skinned[k];
+            s.mesh = g.frameItems[size_t(frameSkinnedItems[k])].mesh;
+            s.outFirst = total;
+            s.outCount = vertexCount[size_t(s.mesh)];
+            total += s.outCount;
+        }
+        bool made = true;
+        if (total > 0)
+            made = createBuffer(skinOutput, uint64_t(total) * kVertexBytes, RqHeap::Default, kRqAllowUnorderedAccess,
+                                RqState::UnorderedAccess);
+        for (SkinnedBlas& s : skinned) {
+            RqGeometryDesc geo = meshGeometry(size_t(s.mesh));
+            geo.vertexBuffer = skinOutput.resource;
+            RqBuildInputs in;
+            in.flags = kRqBuildAllowUpdate | kRqBuildPreferFastBuild;
+            in.geometries = &geo;
+            in.geometryCount = 1;
+            RqPrebuildInfo info = device.prebuildInfo(in);
+            made = createBuffer(s.blas, info.resultSize, RqHeap::Default, kRqAllowUnorderedAccess,
+                                RqState::AccelerationStructure) &&
+                   made;
+            made = createBuffer(s.scratch, std::max(info.scratchSize, info.updateScratchSize), RqHeap::Default,
+                                kRqAllowUnorderedAccess, RqState::UnorderedAccess) &&
+                   made;
+        }
+        if (!made) {
+            status = "out of memory for ray tracing";
+            ready = false;
+            return false;
+        }
+    }
+    for (size_t k = 0; k < skinned.size(); ++k) skinned[k].boneOffset = g.frameItems[size_t(frameSkinnedItems[k])].boneOffset;
+
+    // This frame's moving objects.
+    frameMaterials.clear();
+    frameInstances.clear();
+    size_t nextSkinned = 0;
+    for (const DrawItem& it : g.frameItems) {
+        if (!traced(it)) continue;
+        uint32_t id = uint32_t(frameInstances.size());
+        RqInstanceDesc d{};
+        d.idAndMask = (id & 0xFFFFFFu) | ((it.castsShadow ? 3u : 2u) << 24);
+        d.contributionAndFlags = kRqInstanceCullDisable << 24;
+        if (it.boneOffset >= 0) {
+            const SkinnedBlas& s = skinned[nextSkinned++];
+            frameMaterials.push_back(instanceMaterial(it.material, nullptr, it.mesh, true, s.outFirst));
+            std::memcpy(d.transform, kIdentityRows, sizeof d.transform);
+            d.structure = s.blas.resource->address;
+        } else {
+            frameMaterials.push_back(instanceMaterial(it.material, nullptr, it.mesh, false, vertexOffset[size_t(it.mesh)]));
+            rowsOf(it.world, d.transform);
+            d.structure = meshBlas[size_t(it.mesh)].resource->address;
+        }
+        frameInstances.push_back(d);
+    }
+    uint32_t M = uint32_t(frameInstances.size());
+
+    DxrFrameLayout layout = dxrFrameLayout(g.bones.size(), M);
+    if (frameUpload[slot].size < layout.needed) {
+        waitFence(lastSignal);
+        releaseBuffer(frameUpload[slot]);
+        createBuffer(frameUpload[slot], layout.needed + layout.needed / 2, RqHeap::Upload, 0, RqState::GenericRead);
+    }
+    if (frameCapacity < M + 1) {
+        waitFence(lastSignal);
+        releaseBuffer(frameTlas);
+        releaseBuffer(frameScratch);
+        frameCapacity = dxrFrameCapacity(M);
+        RqBuildInputs top;
+        top.topLevel = true;
+        top.flags = kRqBuildPreferFastTrace;
+        top.instanceCount = frameCapacity;
+        RqPrebuildInfo info = device.prebuildInfo(top);
+        createBuffer(frameTlas, info.resultSize, RqHeap::Default, kRqAllowUnorderedAccess, RqState::AccelerationStructure);
+        createBuffer(frameScratch, info.scratchSize, RqHeap::Default, kRqAllowUnorderedAccess, RqState::UnorderedAccess);
+    }
+    if (!frameUpload[slot].resource || !frameTlas.resource || !frameScratch.resource) {
+        status = "out of memory for ray tracing";
+        ready = false;
+        return false;
+    }
+
+    uint8_t* up = frameUpload[slot].mapped;
+    DxrConstants constants = constantsOf(g, frameCount, width, height);
+    std::memcpy(up, &constants, sizeof constants);
+    for (size_t b = 0; b < g.bones.size(); ++b) {
+        float rows[12];
+        rowsOf(g.bones[b], rows);
+        std::memcpy(up + 512 + b * 48, rows, sizeof rows);
+    }
+    std::memcpy(up + layout.materialsAt, frameMaterials.data(), frameMaterials.size() * sizeof(RtMaterial));
+    std::memcpy(up + layout.instancesAt, frameInstances.data(), frameInstances.size() * sizeof(RqInstanceDesc));
+
+    // This slot's table.
+    uint32_t P = uint32_t(slot) * 16;
+    RqResource* skinTarget = skinOutput.resource ? skinOutput.resource : placeholder.resource;
+    uint64_t skinWords = (skinOutput.resource ? skinOutput.size : placeholder.size) / 4;
+    device.writeDescriptor(heap, P + 0, view(RqView::Structure, staticTlas.resource));
+    writeBufferSrv(P + 1, vertexBuffer);
+    writeBufferSrv(P + 2, indexBuffer);
+    device.writeDescriptor(heap, P + 3, view(RqView::RawBuffer, skinTarget, 0, skinWords));
+    device.writeDescriptor(heap, P + 4,
+                           view(RqView::StructuredBuffer, staticUpload.resource, 0, std::max(1u, staticMaterialCount), 64));
+    device.writeDescriptor(heap, P + 5, view(RqView::Texture, shared[0]));
+    device.writeDescriptor(heap, P + 6, view(RqView::Texture, shared[1]));
+    device.writeDescriptor(heap, P + 7, view(RqView::Structure, frameTlas.resource));
+    device.writeDescriptor(heap, P + 8,
+                           view(RqView::StructuredBuffer, frameUpload[slot].resource, layout.materialsAt / 64,
+                                std::max(1u, M), 64));
+    device.writeDescriptor(heap, P + 9,
+                           view(RqView::StructuredBuffer, staticUpload.resource, transformOffset / 16,
+                                std::max(1u, 3 * staticMaterialCount), 16));
+    device.writeDescriptor(heap, P + 10, view(RqView::TextureUav, occlusion));
+    device.writeDescriptor(heap, P + 11, view(RqView::TextureUav, reflection));
+    writeBufferSrv(P + 12, vertexBuffer);
+    device.writeDescriptor(heap, P + 13,
+                           view(RqView::StructuredBuffer, frameUpload[slot].resource, 32,
+                                std::max<uint64_t>(1, 3 * g.bones.size()), 16));
+    device.writeDescriptor(heap, P + 14, view(RqView::RawBufferUav, skinTarget, 0, skinWords));
+
+    list.reset(allocators[slot]);
+    list.setDescriptorHeap(&heap);
+    list.endQuery(queryHeap, uint32_t(slot) * 4);
+    if (!skinned.empty()) {
+        if (!skinOutputFresh) list.barrier();
+        list.setRootSignature(&skinSignature);
+        list.setPipeline(&skinPipeline);
+        list.setRootTable(1, P + 12);
+        for (const SkinnedBlas& s : skinned) {
+            const uint32_t args[4] = {vertexOffset[size_t(s.mesh)], s.outFirst, s.outCount, uint32_t(s.boneOffset)};
+            list.setRootConstants(0, args, 4);
+            list.dispatch((s.outCount + 63) / 64, 1, 1);
+        }
+        list.uavBarrier(skinOutput.resource);
+        list.barrier();
+        skinOutputFresh = false;
+        bool rebuild = frameCount % 240 == 0;
+        for (SkinnedBlas& s : skinned) {
+            RqGeometryDesc geo = meshGeometry(size_t(s.mesh));
+            geo.vertexBuffer = skinOutput.resource;
+            geo.vertexOffset = uint64_t(s.outFirst) * kVertexBytes;
+            RqBuildDesc d;
+            d.inputs.flags = kRqBuildAllowUpdate | kRqBuildPreferFastBuild;
+            d.inputs.geometries = &geo;
+            d.inputs.geometryCount = 1;
+            if (s.built && !rebuild) {
+                d.inputs.flags |= kRqBuildPerformUpdate;
+                d.source = s.blas.resource;
+            }
+            d.dest = s.blas.resource;
+            d.scratch = s.scratch.resource;
+            list.buildStructure(d);
+            s.built = true;
+        }
+        list.barrier();
+    }
+    RqBuildDesc top;
+    top.inputs.topLevel = true;
+    top.inputs.flags = kRqBuildPreferFastTrace;
+    top.inputs.instances = frameUpload[slot].resource;
+    top.inputs.instancesOffset = layout.instancesAt;
+    top.inputs.instanceCount = M;
+    top.dest = frameTlas.resource;
+    top.scratch = frameScratch.resource;
+    list.buildStructure(top);
+    list.uavBarrier(frameTlas.resource);
+    list.barrier();  // shared textures 0 and 1 to shader resources
+    list.endQuery(queryHeap, uint32_t(slot) * 4 + 1);
+
+    list.setRootSignature(&traceSignature);
+    list.setRootConstantBuffer(0, frameUpload[slot].resource, 0);
+    list.setRootTable(1, P);
+    list.setRootTable(2, kTextureBase);
+    uint32_t gx, gy;
+    list.setPipeline(&shadowPipeline);
+    dxrShadowGroups(width, height, gx, gy);
+    list.dispatch(gx, gy, 1);
+    list.setPipeline(&tracePipeline);
+    dxrTraceGroups(width, height, gx, gy);
+    list.dispatch(gx, gy, 1);
+    list.endQuery(queryHeap, uint32_t(slot) * 4 + 2);
+    list.resolveQueries(queryHeap, uint32_t(slot) * 4, 3, readback.resource, uint64_t(slot) * 32);
+
+    list.barrier();  // targets to copy sources, shared 2 and 3 to copy destinations
+    list.copyTexture(shared[2], occlusion);
+    list.copyTexture(shared[3], reflection);
+    list.barrier();
+    if (uint32_t hr = list.close()) {
+        char text[64];
+        std::snprintf(text, sizeof text, "command list close failed %08lx", static_cast<unsigned long>(hr));
+        status = text;
+        ready = false;
+        return false;
+    }
+
+    queue.wait(*fence, waitValue);
+    queue.execute(list);
+    queue.signal(*fence, signalValue);
+    lastSignal = slotFence[slot] = signalValue;
+    dumpDebugLog();
+    if (uint32_t reason = device.removedReason()) {
+        char text[64];
+        std::snprintf(text, sizeof text, "GPU device removed (%08lx)", static_cast<unsigned long>(reason));
+        status = text;
+        ready = false;
+        return false;
+    }
+    status = dxrStatistics(status, staticMaterialCount, staticInstanceCount, M, skinned.size(), buildMs, traceMs);
+    return true;
+}

@@ -1,0 +1,361 @@
+// The ray tracer's copy of the scene: merged vertex and index buffers, one structure per
+// mesh, the textures with their mip chains, and the static top level, in which the static
+// items and the larger instance batches are merged into a few bottom levels.
+#include <cstring>
+
+#include "gfx/dxr.h"
+#include "gfx/gfx.h"
+#include "platform/sdl/gl.h"
+
+namespace {
+
+constexpr uint32_t kVertexBytes = 52;
+
+// Rows r of a column-major matrix: elements [r], [4 + r], [8 + r], [12 + r].
+void rowsOf(const Mat4& m, float out[12]) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) out[r * 4 + c] = m.m[c * 4 + r];
+}
+
+void rowsOf(const Inst& i, float out[12]) {
+    const Vec4* r[3] = {&i.r0, &i.r1, &i.r2};
+    for (int k = 0; k < 3; ++k) {
+        out[k * 4] = r[k]->x;
+        out[k * 4 + 1] = r[k]->y;
+        out[k * 4 + 2] = r[k]->z;
+        out[k * 4 + 3] = r[k]->w;
+    }
+}
+
+RqInstanceDesc instanceDesc(const float rows[12], uint32_t id, uint32_t mask, uint64_t structure) {
+    RqInstanceDesc d{};
+    std::memcpy(d.transform, rows, sizeof d.transform);
+    d.idAndMask = (id & 0xFFFFFFu) | (mask << 24);
+    d.contributionAndFlags = kRqInstanceCullDisable << 24;
+    d.structure = structure;
+    return d;
+}
+
+const float kIdentityRows[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+
+}  // namespace
+
+RqGeometryDesc Dxr::meshGeometry(size_t m) const {
+    RqGeometryDesc geo;
+    geo.vertexBuffer = vertexBuffer.resource;
+    geo.vertexOffset = uint64_t(vertexOffset[m]) * kVertexBytes;
+    geo.vertexStride = kVertexBytes;
+    geo.vertexCount = vertexCount[m];
+    geo.indexBuffer = indexBuffer.resource;
+    geo.indexOffset = uint64_t(indexOffset[m]) * 4;
+    geo.indexCount = indexCount[m];
+    return geo;
+}
+
+RtMaterial Dxr::instanceMaterial(const Material& m, const Vec4* rowColour, int mesh, bool skinnedFlag,
+                                 uint32_t firstVertex) const {
+    RtMaterial r;
+    Vec4 c = m.base;
+    if (rowColour) c = {c.x * rowColour->x, c.y * rowColour->y, c.z * rowColour->z, c.w * rowColour->w};
+    r.base[0] = c.x, r.base[1] = c.y, r.base[2] = c.z, r.base[3] = c.w;
+    r.emissive[0] = m.emissive.x, r.emissive[1] = m.emissive.y, r.emissive[2] = m.emissive.z;
+    r.uvScale = m.uvScale;
+    r.metalness = m.metalness;
+    r.roughness = m.roughness;
+    bool textured = m.texture >= 0 && uint32_t(m.texture) < textureCount;
+    r.texture = textured ? m.texture : 0;
+    r.flags = int32_t(m.flags | (textured ? F_TEX : 0u));
+    r.firstVertex = int32_t(firstVertex);
+    r.indexOffset = mesh >= 0 && size_t(mesh) < indexOffset.size() ? int32_t(indexOffset[size_t(mesh)]) : 0;
+    r.skinned = skinnedFlag ? 1 : 0;
+    r.pad = 0;
+    return r;
+}
+
+void Dxr::addTlasInstance(const float rows[12], uint32_t mask, int mesh, const RtMaterial& material) {
+    rowInstances.push_back(instanceDesc(rows, uint32_t(buildMaterials.size()), mask, meshBlas[size_t(mesh)].resource->address));
+    buildMaterials.push_back(material);
+    buildRows.insert(buildRows.end(), rows, rows + 12);
+}
+
+bool Dxr::buildStaticScene(const Gfx& g) {
+    waitIdle();
+    for (DxrBuffer& b : meshBlas) releaseBuffer(b);
+    meshBlas.clear();
+    releaseBuffer(vertexBuffer);
+    releaseBuffer(indexBuffer);
+    for (RqResource*& t : textures) device.release(t);
+    textures.clear();
+    for (SkinnedBlas& s : skinned) {
+        releaseBuffer(s.blas);
+        releaseBuffer(s.scratch);
+    }
+    skinned.clear();
+    releaseBuffer(skinOutput);
+    releaseBuffer(staticTlas);
+    releaseBuffer(staticUpload);
+    skinOutputFresh = true;
+    staticKey = 0;
+
+    meshCount = uint32_t(g.cpuVertices.size());
+    textureCount = uint32_t(g.cpuTextures.size());
+    vertexOffset.assign(meshCount, 0);
+    indexOffset.assign(meshCount, 0);
+    vertexCount.assign(meshCount, 0);
+    indexCount.assign(meshCount, 0);
+    uint64_t vertices = 0, indices = 0;
+    for (uint32_t m = 0; m < meshCount; ++m) {
+        vertexOffset[m] = uint32_t(vertices);
+        indexOffset[m] = uint32_t(indices);
+        vertexCount[m] = uint32_t(g.cpuVertices[m].size());
+        indexCount[m] = m < g.cpuIndices.size() ? uint32_t(g.cpuIndices[m].size()) : 0;
+        vertices += vertexCount[m];
+        indices += indexCount[m];
+    }
+    meshBlas.assign(meshCount, DxrBuffer{});
+
+    uint64_t vbytes = vertices * kVertexBytes, ibytes = indices * 4;
+    DxrBuffer upload;
+    createBuffer(vertexBuffer, vbytes, RqHeap::Default, 0, RqState::CopyDest);
+    createBuffer(indexBuffer, ibytes, RqHeap::Default, 0, RqState::CopyDest);
+    createBuffer(upload, vbytes + ibytes, RqHeap::Upload, 0, RqState::GenericRead);
+    if (!vertexBuffer.resource || !indexBuffer.resource || !upload.resource) {
+        releaseBuffer(upload);
+        status = "out of video memory for the ray tracing scene";
+        return false;
+    }
+    for (uint32_t m = 0; m < meshCount; ++m) {
+        std::memcpy(upload.mapped + uint64_t(vertexOffset[m]) * kVertexBytes, g.cpuVertices[m].data(),
+                    size_t(vertexCount[m]) * kVertexBytes);
+        if (indexCount[m])
+            std::memcpy(upload.mapped + vbytes + uint64_t(indexOffset[m]) * 4, g.cpuIndices[m].data(),
+                        size_t(indexCount[m]) * 4);
+    }
+    list.reset(allocators[0]);
+    if (vbytes) list.copyBufferRegion(vertexBuffer.resource, 0, upload.resource, 0, vbytes);
+    if (ibytes) list.copyBufferRegion(indexBuffer.resource, 0, upload.resource, vbytes, ibytes);
+    list.barrier();  // both to the non-pixel-shader-resource state
+
+    std::vector<DxrBuffer> retired;
+    DxrBuffer scratch;
+    std::vector<RqGeometryDesc> geometry(meshCount);
+    for (uint32_t m = 0; m < meshCount; ++m) {
+        if (!indexCount[m]) continue;
+        RqGeometryDesc& geo = geometry[m];
+        geo = meshGeometry(m);
+        RqBuildInputs in;
+        in.flags = kRqBuildPreferFastTrace;
+        in.geometries = &geo;
+        in.geometryCount = 1;
+        RqPrebuildInfo info = device.prebuildInfo(in);
+        createBuffer(meshBlas[m], info.resultSize, RqHeap::Default, kRqAllowUnorderedAccess,
+                     RqState::AccelerationStructure);
+        if (scratch.size < info.scratchSize) {
+            if (scratch.resource) retired.push_back(scratch);
+            scratch = DxrBuffer{};
+            createBuffer(scratch, info.scratchSize, RqHeap::Default, kRqAllowUnorderedAccess, RqState::UnorderedAccess);
+        }
+        if (!meshBlas[m].resource || !scratch.resource) {
+            list.close();
+            releaseBuffer(upload);
+            releaseBuffer(scratch);
+            for (DxrBuffer& b : retired) releaseBuffer(b);
+            status = "out of video memory for acceleration structures";
+            return false;
+        }
+        RqBuildDesc d;
+        d.inputs = in;
+        d.dest = meshBlas[m].resource;
+        d.scratch = scratch.resource;
+        list.buildStructure(d);
+        list.uavBarrier(scratch.resource);
+    }
+
+    std::vector<DxrBuffer> textureUploads;
+    auto failTextures = [&] {
+        list.close();
+        for (DxrBuffer& b : textureUploads) releaseBuffer(b);
+        releaseBuffer(upload);
+        releaseBuffer(scratch);
+        for (DxrBuffer& b : retired) releaseBuffer(b);
+        status = "texture upload failed";
+        return false;
+    };
+    std::vector<RqFootprint> prints;
+    for (uint32_t t = 0; t < textureCount; ++t) {
+        const CpuTexture& src = g.cpuTextures[t];
+        // A texture the renderer could not take has no pixels: one clear texel stands in, as
+        // the renderer draws it with its all-zero stand-in.
+        static const std::vector<uint8_t> clearTexel(4, 0);
+        bool sized = src.width > 0 && src.height > 0 && src.pixels.size() >= size_t(src.width) * size_t(src.height) * 4;
+        std::vector<DxrMipLevel> chain =
+            sized ? dxrMipChain(src.pixels, src.width, src.height) : dxrMipChain(clearTexel, 1, 1);
+        RqResource* tex = device.createTexture(chain[0].width, chain[0].height, int(chain.size()), GL_SRGB8_ALPHA8, 0);
+        if (!tex) return failTextures();
+        textures.push_back(tex);
+        uint64_t total = device.footprints(chain[0].width, chain[0].height, int(chain.size()), prints);
+        DxrBuffer up;
+        if (!createBuffer(up, total, RqHeap::Upload, 0, RqState::GenericRead)) return failTextures();
+        textureUploads.push_back(up);
+        for (size_t l = 0; l < chain.size(); ++l) {
+            const RqFootprint& f = prints[l];
+            for (int row = 0; row < f.height; ++row)
+                std::memcpy(up.mapped + f.offset + uint64_t(row) * f.rowPitch,
+                            chain[l].pixels.data() + size_t(row) * size_t(f.width) * 4, size_t(f.width) * 4);
+            list.copyBufferToTexture(tex, int(l), up.resource, f);
+        }
+        list.barrier();
+        RqDescriptor view;
+        view.kind = RqView::Texture;
+        view.resource = tex;
+        device.writeDescriptor(heap, 64 + t, view);
+    }
+
+    bool ok = flush();
+    dumpDebugLog();
+    for (DxrBuffer& b : textureUploads) releaseBuffer(b);
+    releaseBuffer(upload);
+    releaseBuffer(scratch);
+    for (DxrBuffer& b : retired) releaseBuffer(b);
+    return ok;
+}
+
+bool Dxr::buildStaticTopLevel(const Gfx& g, uint64_t key) {
+    waitIdle();
+    staticKey = key;
+    for (DxrBuffer& b : mergedBlas) releaseBuffer(b);
+    mergedBlas.clear();
+    buildMaterials.clear();
+    buildRows.clear();
+    rowInstances.clear();
+
+    auto usable = [&](int mesh, const Material& m) {
+        return mesh >= 0 && uint32_t(mesh) < meshCount && indexCount[size_t(mesh)] > 0 &&
+               meshBlas[size_t(mesh)].resource && !m.translucent;
+    };
+    std::vector<MergedGroup> groups;
+    for (int pass = 0; pass < 2; ++pass) {
+        MergedGroup group;
+        group.firstMaterial = uint32_t(buildMaterials.size());
+        group.mask = pass == 0 ? 3 : 2;
+        for (const DrawItem& it : g.staticItems) {
+            if ((it.castsShadow != 0) != (pass == 0) || !usable(it.mesh, it.material) || it.boneOffset >= 0) continue;
+            buildMaterials.push_back(instanceMaterial(it.material, nullptr, it.mesh, false, vertexOffset[size_t(it.mesh)]));
+            float rows[12];
+            rowsOf(it.world, rows);
+            buildRows.insert(buildRows.end(), rows, rows + 12);
+            group.meshes.push_back(it.mesh);
+        }
+        if (!group.meshes.empty()) groups.push_back(std::move(group));
+    }
+    for (const InstanceBatch& b : g.batches) {
+        if (!usable(b.mesh, b.material) || !(b.farDistance <= 0 || b.tracedBeyondBand)) continue;
+        uint32_t mask = b.castsShadow ? 3 : 2;
+        uint32_t triangles = indexCount[size_t(b.mesh)] / 3;
+        bool perRow = dxrInstancePerRow(b.material.flags, b.rowCount, triangles);
+        MergedGroup group;
+        group.firstMaterial = uint32_t(buildMaterials.size());
+        group.mask = mask;
+        for (int r = b.firstRow; r < b.firstRow + b.rowCount && r >= 0 && size_t(r) < g.instRows.size(); ++r) {
+            const Inst& row = g.instRows[size_t(r)];
+            float rows[12];
+            rowsOf(row, rows);
+            RtMaterial m = instanceMaterial(b.material, &row.color, b.mesh, false, vertexOffset[size_t(b.mesh)]);
+            if (perRow) {
+                addTlasInstance(rows, mask, b.mesh, m);
+                continue;
+            }
+            buildMaterials.push_back(m);
+            buildRows.insert(buildRows.end(), rows, rows + 12);
+            group.meshes.push_back(b.mesh);
+        }
+        if (!group.meshes.empty()) groups.push_back(std::move(group));
+    }
+
+    staticMaterialCount = uint32_t(buildMaterials.size());
+    uint32_t instances = uint32_t(groups.size() + rowInstances.size());
+    releaseBuffer(staticUpload);
+    releaseBuffer(staticTlas);
+    DxrStaticLayout layout = dxrStaticLayout(staticMaterialCount, instances);
+    transformOffset = layout.transformOffset;
+    if (!createBuffer(staticUpload, layout.size, RqHeap::Upload, 0, RqState::GenericRead)) {
+        status = "out of memory for the static ray tracing scene";
+        ready = false;
+        return false;
+    }
+    std::memcpy(staticUpload.mapped, buildMaterials.data(), buildMaterials.size() * sizeof(RtMaterial));
+    std::memcpy(staticUpload.mapped + transformOffset, buildRows.data(), buildRows.size() * sizeof(float));
+
+    list.reset(allocators[0]);
+    std::vector<DxrBuffer> scratches;
+    std::vector<RqInstanceDesc> groupInstances;
+    std::vector<RqGeometryDesc> geos;
+    for (const MergedGroup& grp : groups) {
+        geos.clear();
+        for (size_t k = 0; k < grp.meshes.size(); ++k) {
+            RqGeometryDesc geo = meshGeometry(size_t(grp.meshes[k]));
+            geo.transformBuffer = staticUpload.resource;
+            geo.transformOffset = transformOffset + (grp.firstMaterial + k) * 48;
+            geos.push_back(geo);
+        }
+        RqBuildInputs in;
+        in.flags = kRqBuildPreferFastTrace;
+        in.geometries = geos.data();
+        in.geometryCount = uint32_t(geos.size());
+        RqPrebuildInfo info = device.prebuildInfo(in);
+        DxrBuffer blas, scratch;
+        createBuffer(blas, info.resultSize, RqHeap::Default, kRqAllowUnorderedAccess, RqState::AccelerationStructure);
+        createBuffer(scratch, info.scratchSize, RqHeap::Default, kRqAllowUnorderedAccess, RqState::UnorderedAccess);
+        if (blas.resource) mergedBlas.push_back(blas);
+        if (scratch.resource) scratches.push_back(scratch);
+        if (!blas.resource || !scratch.resource) {
+            list.close();
+            for (DxrBuffer& s : scratches) releaseBuffer(s);
+            status = "out of memory for merged structures";
+            ready = false;
+            return false;
+        }
+        RqBuildDesc d;
+        d.inputs = in;
+        d.dest = blas.resource;
+        d.scratch = scratch.resource;
+        list.buildStructure(d);
+        groupInstances.push_back(instanceDesc(kIdentityRows, grp.firstMaterial, grp.mask, blas.resource->address));
+    }
+    list.barrier();
+    uint8_t* at = staticUpload.mapped + layout.instancesAt;
+    std::memcpy(at, rowInstances.data(), rowInstances.size() * sizeof(RqInstanceDesc));
+    std::memcpy(at + rowInstances.size() * sizeof(RqInstanceDesc), groupInstances.data(),
+                groupInstances.size() * sizeof(RqInstanceDesc));
+
+    RqBuildInputs top;
+    top.topLevel = true;
+    top.flags = kRqBuildPreferFastTrace;
+    top.instances = staticUpload.resource;
+    top.instancesOffset = layout.instancesAt;
+    top.instanceCount = instances;
+    RqPrebuildInfo info = device.prebuildInfo(top);
+    DxrBuffer scratch;
+    createBuffer(staticTlas, info.resultSize, RqHeap::Default, kRqAllowUnorderedAccess, RqState::AccelerationStructure);
+    createBuffer(scratch, info.scratchSize, RqHeap::Default, kRqAllowUnorderedAccess, RqState::UnorderedAccess);
+    if (!staticTlas.resource || !scratch.resource) {
+        list.close();
+        releaseBuffer(scratch);
+        for (DxrBuffer& s : scratches) releaseBuffer(s);
+        status = "out of memory for the static ray tracing scene";
+        ready = false;
+        return false;
+    }
+    RqBuildDesc d;
+    d.inputs = top;
+    d.dest = staticTlas.resource;
+    d.scratch = scratch.resource;
+    list.buildStructure(d);
+    list.barrier();
+    bool ok = flush();
+    releaseBuffer(scratch);
+    for (DxrBuffer& s : scratches) releaseBuffer(s);
+    staticInstanceCount = instances;
+    if (!ok) ready = false;
+    return ok;
+}

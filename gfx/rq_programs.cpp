@@ -1,0 +1,180 @@
+// The ray-query layer's compute programs, root signatures and descriptor heaps, with the
+// array texture that an unbounded range of texture views becomes.
+#include <algorithm>
+#include <cfloat>
+
+#include "gfx/gfx.h"
+#include "gfx/rq_device.h"
+#include "platform/sdl/gl.h"
+
+namespace {
+
+uint64_t activeLocations(GLuint program) {
+    GLint count = 0;
+    glGetProgramInterfaceiv(program, GL_UNIFORM, GL_ACTIVE_RESOURCES, &count);
+    uint64_t bits = 0;
+    for (GLint i = 0; i < count; ++i) {
+        const GLenum props[2] = {GL_LOCATION, GL_ARRAY_SIZE};
+        GLint v[2] = {-1, 1};
+        glGetProgramResourceiv(program, GL_UNIFORM, GLuint(i), 2, props, 2, nullptr, v);
+        for (GLint k = 0; k < std::max(v[1], 1); ++k)
+            if (v[0] >= 0 && v[0] + k < 64) bits |= 1ull << (v[0] + k);
+    }
+    return bits;
+}
+
+}  // namespace
+
+uint32_t rqCompileCompute(const std::string& defines, const std::string& source, const char* entry,
+                          std::string& log) {
+    std::string prelude = std::string("#version 450 core\n#define ENTRY_") + entry + " 1\n#define STAGE_COMPUTE 1\n" +
+                          defines + "#line 1 1\n";
+    std::string middle = "\n#line 1 2\n";
+    std::string tail = std::string("\nvoid main() { ") + entry + "(); }\n";
+    const char* parts[5] = {prelude.c_str(), kRayQuerySource, middle.c_str(), source.c_str(), tail.c_str()};
+    GLuint sh = glCreateShader(GL_COMPUTE_SHADER);
+    glShaderSource(sh, 5, parts, nullptr);
+    glCompileShader(sh);
+    GLint ok = 0;
+    glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        log += std::string(entry) + ": " + infoLog(sh, false) + "\n";
+        glDeleteShader(sh);
+        return 0;
+    }
+    GLuint prog = glCreateProgram();
+    glAttachShader(prog, sh);
+    glLinkProgram(prog);
+    glDetachShader(prog, sh);
+    glDeleteShader(sh);
+    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        log += std::string(entry) + ": " + infoLog(prog, true) + "\n";
+        glDeleteProgram(prog);
+        return 0;
+    }
+    return prog;
+}
+
+bool RqDevice::createRootSignature(RqRootSignature& s) {
+    GLint storage = 0, units = 0, images = 0, blocks = 0;
+    glGetIntegerv(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS, &storage);
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+    glGetIntegerv(GL_MAX_IMAGE_UNITS, &images);
+    glGetIntegerv(GL_MAX_UNIFORM_BUFFER_BINDINGS, &blocks);
+    for (const RqParameter& p : s.params) {
+        if (p.kind == RqParam::ConstantBuffer && rqConstantBufferBinding(p.reg) >= blocks) return false;
+        if (p.kind == RqParam::Constants && p.constants > 16) return false;
+        for (const RqRange& r : p.ranges) {
+            uint32_t last = r.baseRegister + (r.count == kRqUnbounded ? 0 : r.count - 1);
+            if (r.space > 1 || (r.count == kRqUnbounded && (r.uav || r.space != 1))) return false;
+            if (r.uav && (rqBufferBinding(true, last) >= storage || rqImageUnit(last) >= images)) return false;
+            if (!r.uav && (rqBufferBinding(false, last) >= storage || rqTextureUnit(last, r.space) >= units ||
+                           rqStructureLocation(last) >= 64))
+                return false;
+        }
+    }
+    if (s.staticSampler) {
+        glCreateSamplers(1, &s.sampler);
+        glSamplerParameteri(s.sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glSamplerParameteri(s.sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+            glSamplerParameteri(s.sampler, wrap, GL_REPEAT);
+        glSamplerParameterf(s.sampler, GL_TEXTURE_MIN_LOD, 0.0f);
+        glSamplerParameterf(s.sampler, GL_TEXTURE_MAX_LOD, FLT_MAX);
+        glSamplerParameteri(s.sampler, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        // Software GL honours anisotropy even at an explicit level, at a cost of minutes.
+        if (!softwareRasteriser() && (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                                      epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")))
+            glSamplerParameterf(s.sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, 16.0f);
+        const float white[4] = {1, 1, 1, 1};
+        glSamplerParameterfv(s.sampler, GL_TEXTURE_BORDER_COLOR, white);
+    }
+    return true;
+}
+
+void RqDevice::destroyRootSignature(RqRootSignature& s) {
+    if (s.sampler) glDeleteSamplers(1, &s.sampler);
+    s.sampler = 0;
+}
+
+bool RqDevice::createPipeline(RqPipeline& p, const RqRootSignature& s, const std::string& source, const char* entry,
+                              std::string& log) {
+    p.program = rqCompileCompute("", source, entry, log);
+    if (!p.program) return false;
+    p.signature = &s;
+    GLint size[3] = {1, 1, 1};
+    glGetProgramiv(p.program, GL_COMPUTE_WORK_GROUP_SIZE, size);
+    for (int i = 0; i < 3; ++i) p.groupSize[i] = size[i];
+    p.activeLocations = activeLocations(p.program);
+    return true;
+}
+
+void RqDevice::destroyPipeline(RqPipeline& p) {
+    if (p.program) glDeleteProgram(p.program);
+    p = RqPipeline{};
+}
+
+void RqDevice::createDescriptorHeap(RqDescriptorHeap& h, int count) {
+    h.entries.assign(size_t(std::max(count, 0)), RqDescriptor{});
+    h.version = 0;
+}
+
+void RqDevice::destroyDescriptorHeap(RqDescriptorHeap& h) {
+    if (h.textureArray) glDeleteTextures(1, &h.textureArray);
+    h = RqDescriptorHeap{};
+}
+
+void RqDevice::writeDescriptor(RqDescriptorHeap& h, uint32_t index, const RqDescriptor& d) {
+    if (index >= h.entries.size()) return;
+    if (d.kind == RqView::Texture || h.entries[index].kind == RqView::Texture) ++h.version;
+    h.entries[index] = d;
+}
+
+uint32_t rqTextureArray(RqDescriptorHeap& heap, uint32_t base) {
+    uint32_t count = 0;
+    while (base + count < heap.entries.size() && heap.entries[base + count].kind == RqView::Texture &&
+           heap.entries[base + count].resource)
+        ++count;
+    if (heap.textureArray && heap.arrayVersion == heap.version && heap.arrayBase == base && heap.arrayCount == count)
+        return heap.textureArray;
+    if (heap.textureArray) glDeleteTextures(1, &heap.textureArray);
+    heap.arrayVersion = heap.version;
+    heap.arrayBase = base;
+    heap.arrayCount = count;
+
+    const int size = kRqLayerSize, mips = 9;
+    GLuint array = 0;
+    glCreateTextures(GL_TEXTURE_2D_ARRAY, 1, &array);
+    glTextureStorage3D(array, mips, GL_SRGB8_ALPHA8, size, size, GLsizei(std::max<uint32_t>(count, 1)));
+    heap.textureArray = array;
+    if (count == 0) return array;
+    // Blits between plain RGBA8 views move the stored bytes as they are, as the mip chains are
+    // made; the scissor would clip them.
+    GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    GLuint dstView = 0, fbo[2] = {};
+    glGenTextures(1, &dstView);
+    glTextureView(dstView, GL_TEXTURE_2D_ARRAY, array, GL_RGBA8, 0, 1, 0, count);
+    glCreateFramebuffers(2, fbo);
+    for (uint32_t i = 0; i < count; ++i) {
+        const RqResource* t = heap.entries[base + i].resource;
+        int level = 0;
+        while (level + 1 < t->mips && std::max(t->width >> level, t->height >> level) > size) ++level;
+        GLuint srcView = 0;
+        glGenTextures(1, &srcView);
+        glTextureView(srcView, GL_TEXTURE_2D, t->name, GL_RGBA8, GLuint(level), 1, 0, 1);
+        glNamedFramebufferTexture(fbo[0], GL_COLOR_ATTACHMENT0, srcView, 0);
+        glNamedFramebufferReadBuffer(fbo[0], GL_COLOR_ATTACHMENT0);
+        glNamedFramebufferTextureLayer(fbo[1], GL_COLOR_ATTACHMENT0, dstView, 0, GLint(i));
+        int w = std::max(1, t->width >> level), h = std::max(1, t->height >> level);
+        glBlitNamedFramebuffer(fbo[0], fbo[1], 0, 0, w, h, 0, 0, size, size, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glNamedFramebufferTexture(fbo[0], GL_COLOR_ATTACHMENT0, 0, 0);
+        glDeleteTextures(1, &srcView);
+    }
+    glDeleteFramebuffers(2, fbo);
+    glDeleteTextures(1, &dstView);
+    glGenerateTextureMipmap(array);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    return array;
+}

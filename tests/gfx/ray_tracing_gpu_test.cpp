@@ -1,0 +1,336 @@
+// The hardware ray tracing in frames: a box on a mirror-like floor under the sun, traced, with
+// the occlusion, the sun's shadow and a reflection where they belong; the fence values of the
+// exchange; the tracer's skinning; switching and resizing; the failures that give up for the
+// run, and the debug log.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "box_scene.h"
+#include "gfx/dxr.h"
+#include "gpu_fixture.h"
+#include "platform/sdl/gl.h"
+
+namespace {
+
+const Vec3 kSun = normalize(Vec3{-1, 1, 0.3f});  // towards the sun: up and to the left
+
+// A clean start for the tracer: the tests share one renderer, and giving up lasts a run.
+void restartTracing(Gfx& g) {
+    g.stopRayTracing();
+    g.rtGaveUp = 0;
+    g.rtStatus.clear();
+    g.fenceValue = 0;
+}
+
+// 64 x 48: a white box on a polished floor, a red unlit wall behind it to the right.
+Gfx& tracedScene() {
+    Gfx& g = sharedGfx();
+    restartTracing(g);
+    g.onClientResize(64, 48);
+    GraphicsSettings s;
+    s.msaa = 1;
+    s.shadowRes = 256;
+    s.fxaa = 0;
+    s.bloom = 0;
+    s.clouds = 0;
+    s.rt = 1;
+    s.hwrt = 1;
+    g.applySettings(s);
+    g.showcase = 0;
+    g.resetLevel();
+    g.frameItems.clear();
+    g.bones.clear();
+    Material floor;
+    floor.base = {0.5f, 0.5f, 0.5f, 1};
+    floor.roughness = 0.05f;
+    floor.metalness = 1;
+    BoxMesh ground = groundMesh(40, 4);
+    g.staticItems.push_back(itemOf(g, g.addMesh(ground.vertices, ground.indices), floor));
+    Material white;
+    white.base = {0.8f, 0.8f, 0.8f, 1};
+    BoxMesh box;
+    appendBox(box, {0, 1, 0}, {1, 1, 1});
+    g.staticItems.push_back(itemOf(g, g.addMesh(box.vertices, box.indices), white));
+    Material red;
+    red.base = {1, 0, 0, 1};
+    red.flags = F_UNLIT;
+    BoxMesh wall;
+    appendBox(wall, {4, 1.5f, -4}, {3, 1.5f, 0.05f});
+    g.staticItems.push_back(itemOf(g, g.addMesh(wall.vertices, wall.indices), red));
+    g.setCamera({0, 2, 8}, {0, 0.3f, 0}, {0, 1, 0}, 1.1f, 0.08f);
+    g.sunDir = kSun;
+    g.sunColor = {1, 1, 1};
+    g.sunIntensity = 3;
+    for (Vec3& c : g.sh) c = {0, 0, 0};
+    g.sh[0] = {0.4f, 0.45f, 0.5f};
+    g.time = 100;
+    return g;
+}
+
+// The render pixel a world point lands on.
+bool pixelOf(const Gfx& g, const Vec3& p, int& x, int& y) {
+    Mat4 vp = g.proj.mul(g.view);
+    float cx = vp.m[0] * p.x + vp.m[4] * p.y + vp.m[8] * p.z + vp.m[12];
+    float cy = vp.m[1] * p.x + vp.m[5] * p.y + vp.m[9] * p.z + vp.m[13];
+    float cw = vp.m[3] * p.x + vp.m[7] * p.y + vp.m[11] * p.z + vp.m[15];
+    if (cw <= 0) return false;
+    x = int((0.5f * cx / cw + 0.5f) * float(g.allocW));
+    y = int((0.5f - 0.5f * cy / cw) * float(g.allocH));
+    return x >= 0 && y >= 0 && x < g.allocW && y < g.allocH;
+}
+
+std::vector<uint8_t> readOcclusion(const Gfx& g) {
+    std::vector<uint8_t> px(size_t(halfSize(g.allocW)) * size_t(halfSize(g.allocH)) * 4);
+    glGetTextureImage(g.rtShared[2], 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(px.size()), px.data());
+    return px;
+}
+
+// The occlusion texel (red ambient occlusion, green sun) of the world point on the floor.
+const uint8_t* occlusionAt(const Gfx& g, const std::vector<uint8_t>& px, const Vec3& p) {
+    int x = 0, y = 0;
+    EXPECT_TRUE(pixelOf(g, p, x, y));
+    return &px[(size_t(y / 2) * size_t(halfSize(g.allocW)) + size_t(x / 2)) * 4];
+}
+
+std::vector<float> readReflection(const Gfx& g) {
+    std::vector<float> px(size_t(g.allocW) * size_t(g.allocH) * 4);
+    glGetTextureImage(g.rtShared[3], 0, GL_RGBA, GL_FLOAT, GLsizei(px.size() * sizeof(float)), px.data());
+    return px;
+}
+
+void drainErrors() {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
+}  // namespace
+
+TEST(RayTracingGpu, ABoxOnAMirrorFloorIsTracedWithItsOcclusionShadowAndReflection) {
+    Gfx& g = tracedScene();
+    drainErrors();
+    g.render();
+    g.render();
+    EXPECT_EQ(g.hwRtActive, 1);
+    ASSERT_NE(g.dxr, nullptr);
+    EXPECT_EQ(g.rtStatus.rfind("DXR 1.1 on ", 0), 0u) << g.rtStatus;
+    EXPECT_NE(g.rtStatus.find(" - 3 static (1 instances) + 0 moving objects, 0 skinned, build "), std::string::npos)
+        << g.rtStatus;
+    // The renderer signalled 1 and 3, the tracer 2 and 4.
+    EXPECT_EQ(g.fenceValue, 4u);
+    glFinish();
+    EXPECT_EQ(g.sharedFence->completedValue(), 4u);
+    EXPECT_EQ(g.rtSharedSize[0], 64);
+    EXPECT_EQ(g.rtSharedSize[1], 48);
+
+    std::vector<uint8_t> occ = readOcclusion(g);
+    // Against the box's front face the floor is occluded; out in the open it is not.
+    const uint8_t* contact = occlusionAt(g, occ, {0, 0, 1.12f});
+    const uint8_t* open = occlusionAt(g, occ, {-3.5f, 0, 3});
+    EXPECT_LT(int(contact[0]) + 40, int(open[0])) << int(contact[0]) << " at the box, " << int(open[0]) << " open";
+    EXPECT_GT(int(open[0]), 230);
+    // The sun is to the left: the box shades the floor on its right, not on its left.
+    EXPECT_LT(int(occlusionAt(g, occ, {2.2f, 0, -0.2f})[1]), 30);
+    EXPECT_GT(int(occlusionAt(g, occ, {-2.2f, 0, -0.2f})[1]), 225);
+
+    // The floor mirrors the red wall on the right; the sky above the wall has no reflection.
+    std::vector<float> refl = readReflection(g);
+    int x = 0, y = 0;
+    // Where the eye's ray meets the floor on its way to the wall's mirror image.
+    Vec3 eye{0, 2, 8}, image{4.5f, -1.2f, -4};
+    float t = eye.y / (eye.y - image.y);
+    ASSERT_TRUE(pixelOf(g, eye + (image - eye) * t, x, y));
+    const float* hit = &refl[(size_t(y) * size_t(g.allocW) + size_t(x)) * 4];
+    EXPECT_GT(hit[3], 0.9f) << "weight";
+    EXPECT_GT(hit[0], 0.8f * hit[3]) << "red";
+    EXPECT_LT(hit[1], 0.1f);
+    const float* sky = &refl[size_t(1) * size_t(g.allocW) * 4 + 4];
+    EXPECT_EQ(sky[3], 0.0f);
+    // The renderer's copy, with its mips.
+    std::vector<float> mip0(size_t(g.allocW) * size_t(g.allocH) * 4);
+    glGetTextureImage(g.reflMip.texture, 0, GL_RGBA, GL_FLOAT, GLsizei(mip0.size() * sizeof(float)), mip0.data());
+    EXPECT_EQ(mip0[(size_t(y) * size_t(g.allocW) + size_t(x)) * 4], hit[0]);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(RayTracingGpu, TheOptionsAndTheMenuSceneLeaveTheTracerAloneAndSwitchingBackResumesIt) {
+    Gfx& g = tracedScene();
+    g.hwrt = 0;
+    g.render();
+    EXPECT_EQ(g.rtStatus, "") << "not asked for while the option is off";
+    EXPECT_EQ(g.dxr, nullptr);
+    g.hwrt = 1;
+    g.showcase = 1;
+    g.render();
+    EXPECT_EQ(g.dxr, nullptr) << "nor in the menu scene";
+    g.showcase = 0;
+    g.render();
+    Dxr* first = g.dxr;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(g.hwRtActive, 1);
+    g.hwrt = 0;
+    g.render();
+    EXPECT_EQ(g.hwRtActive, 0);
+    EXPECT_EQ(g.fenceValue, 2u);
+    g.hwrt = 1;
+    g.render();
+    EXPECT_EQ(g.dxr, first) << "the same tracer resumes";
+    EXPECT_EQ(g.hwRtActive, 1);
+    EXPECT_EQ(g.fenceValue, 4u);
+
+    // A resize: the shared textures and the tracer's targets follow before anything is traced.
+    g.onClientResize(41, 27);
+    g.render();
+    EXPECT_EQ(g.hwRtActive, 1);
+    EXPECT_EQ(g.rtSharedSize[0], 41);
+    EXPECT_EQ(g.dxr->width, 41);
+    EXPECT_EQ(g.dxr->occlusion->width, 21);
+    EXPECT_EQ(g.dxr->occlusion->height, 14);
+    EXPECT_EQ(g.dxr, first);
+}
+
+TEST(RayTracingGpu, SkinnedVerticesComeOutAsTheCpuSkinsThem) {
+    Gfx& g = tracedScene();
+    BoxMesh figure;
+    appendBox(figure, {0, 1, 0}, {0.4f, 1, 0.3f}, 0, 3, true);
+    for (size_t i = 0; i < figure.vertices.size(); ++i) {
+        Vertex& v = figure.vertices[i];
+        v.weights[0] = 0.7f;
+        v.joints[1] = uint8_t(1 - v.joints[0]);
+        v.weights[1] = 0.3f;
+    }
+    int mesh = g.addMesh(figure.vertices, figure.indices);
+    Material paint;
+    DrawItem it = itemOf(g, mesh, paint);
+    it.boneOffset = 1;
+    it.centre = {2, 1, 1};
+    it.radius = 3;
+    g.frameItems.push_back(it);
+    g.bones = {Mat4::identity(), Mat4::fromTRS({2, 0, 1}, Quat::fromAxisAngle({0, 1, 0}, 0.4f), {1, 1, 1}),
+               Mat4::fromTRS({2, 0.2f, 1}, Quat::fromAxisAngle({1, 0, 0}, 0.5f), {1.1f, 1, 1})};
+    g.render();
+    g.render();
+    ASSERT_EQ(g.hwRtActive, 1) << g.rtStatus;
+    ASSERT_EQ(g.dxr->skinned.size(), 1u);
+    EXPECT_NE(g.rtStatus.find("+ 1 moving objects, 1 skinned"), std::string::npos) << g.rtStatus;
+    glFinish();
+    std::vector<Vertex> out(figure.vertices.size());
+    glGetNamedBufferSubData(g.dxr->skinOutput.resource->name, 0, GLsizeiptr(out.size() * sizeof(Vertex)), out.data());
+    for (size_t i = 0; i < out.size(); ++i) {
+        const Vertex& v = figure.vertices[i];
+        Vec3 p, n;
+        for (int k = 0; k < 4; ++k) {
+            const Mat4& b = g.bones[size_t(1 + v.joints[k])];
+            p = p + b.transformPoint(v.position) * v.weights[k];
+            n = n + b.transformDir(v.normal) * v.weights[k];
+        }
+        ASSERT_NEAR(out[i].position.x, p.x, 1e-4f) << i;
+        ASSERT_NEAR(out[i].position.y, p.y, 1e-4f) << i;
+        ASSERT_NEAR(out[i].position.z, p.z, 1e-4f) << i;
+        ASSERT_NEAR(out[i].normal.x, n.x, 1e-4f) << i;
+        ASSERT_NEAR(out[i].normal.y, n.y, 1e-4f) << i;
+        ASSERT_NEAR(out[i].normal.z, n.z, 1e-4f) << i;
+        EXPECT_EQ(out[i].uv[0], v.uv[0]);
+        EXPECT_EQ(std::memcmp(out[i].joints, v.joints, 4), 0);
+        EXPECT_EQ(out[i].weights[1], v.weights[1]);
+    }
+    // A moved pose is refitted: the figure's shadow follows it.
+    g.bones[1] = Mat4::fromTRS({-2.5f, 0, 2}, Quat{}, {1, 1, 1});
+    g.bones[2] = g.bones[1];
+    g.render();
+    g.render();
+    EXPECT_EQ(g.hwRtActive, 1);
+    std::vector<uint8_t> occ = readOcclusion(g);
+    EXPECT_LT(int(occlusionAt(g, occ, {-2.5f + 0.9f, 0, 2.2f})[1]), 30) << "shadow of the moved figure";
+    g.frameItems.clear();
+    g.bones.clear();
+}
+
+TEST(RayTracingGpu, FailuresGiveUpForTheRunWithTheirReasonAndTheScreenSpacePathServes) {
+    struct Case {
+        const char* what;
+        int textures;       // extra textures in the changed scene
+        bool skinnedItem;   // a skinned item in the changed frame
+        uint64_t slack;     // bytes the tracer may still take after its first frame
+        const char* status;
+    };
+    const Case cases[] = {
+        {"a texture past the descriptor heap", 1985, false, ~0ull >> 1, "scene too large"},
+        {"no memory for the merged buffers", 0, false, 0, "out of video memory for the ray tracing scene"},
+        {"no memory for a mesh's structure", 0, false, 75000, "out of video memory for acceleration structures"},
+        {"no memory for the skinned output", 0, true, 0, "out of memory for ray tracing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Gfx& g = tracedScene();
+        g.render();
+        ASSERT_EQ(g.hwRtActive, 1) << g.rtStatus;
+        g.dxr->device.memoryBudget = g.dxr->device.memoryUsed + c.slack;
+        if (c.skinnedItem) {
+            DrawItem it = g.staticItems[1];
+            it.boneOffset = 0;
+            g.frameItems.push_back(it);
+            g.bones = {Mat4::identity()};
+        } else {
+            // A new level: the scene is built again.
+            g.resetLevel();
+            Material m;
+            BoxMesh box;
+            appendBox(box, {0, 1, 0}, {1, 1, 1}, 0, 8);
+            g.staticItems.push_back(itemOf(g, g.addMesh(box.vertices, box.indices), m));
+            for (int t = 0; t < c.textures; ++t) g.addTexture(std::vector<uint8_t>(4, 255), 1, 1);
+        }
+        g.render();
+        EXPECT_EQ(g.hwRtActive, 0) << "this frame falls back";
+        EXPECT_EQ(g.dxr->status, c.status);
+        g.render();
+        EXPECT_EQ(g.rtStatus, std::string("Hardware ray tracing stopped: ") + c.status);
+        EXPECT_EQ(g.rtGaveUp, 1);
+        EXPECT_EQ(g.hwRtActive, 0);
+        // Switching the option off and on does not try again.
+        g.hwrt = 0;
+        g.render();
+        g.hwrt = 1;
+        g.render();
+        EXPECT_EQ(g.hwRtActive, 0);
+        g.frameItems.clear();
+        g.bones.clear();
+    }
+    Gfx& g = sharedGfx();
+    restartTracing(g);
+    g.resetLevel();
+    EXPECT_EQ(g.rtSharedSize[0], 0);
+}
+
+TEST(RayTracingGpu, TheDebugOptionWritesTheContextsMessagesToTheDebugLog) {
+    std::remove("dxr_debug.log");
+    Gfx& g = tracedScene();
+    g.render();
+    g.render();
+    EXPECT_FALSE(std::ifstream("dxr_debug.log").good()) << "never written without the option";
+
+    restartTracing(g);
+    g.dxrDebug = 1;
+    g.render();
+    ASSERT_EQ(g.hwRtActive, 1);
+    std::remove("dxr_debug.log");
+    g.dxr->device.messages.clear();
+    g.render();
+    EXPECT_FALSE(std::ifstream("dxr_debug.log").good()) << "nothing stored, nothing written";
+    glBindBuffer(0x1234, 0);  // an error the debug output reports
+    g.render();
+    std::ifstream log("dxr_debug.log");
+    std::string line;
+    ASSERT_TRUE(std::getline(log, line));
+    EXPECT_EQ(line.rfind("[1] ", 0), 0u) << line;
+    EXPECT_EQ(line.back(), '\r') << "lines end with CR LF";
+    restartTracing(g);
+    g.dxrDebug = 0;
+    std::remove("dxr_debug.log");
+    drainErrors();
+}

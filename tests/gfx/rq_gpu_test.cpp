@@ -1,0 +1,302 @@
+// The ray-query layer on the GPU: structures built through its command lists and traversed
+// by the GLSL ray queries give the CPU traversal's answers over the same memory, and the
+// brute-force ones; a refitted structure answers like a fresh build of the moved geometry.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "gfx/rq_device.h"
+#include "gpu_fixture.h"
+#include "platform/sdl/gl.h"
+#include "tests/gfx/rq_soup.h"
+
+using namespace rq_test;
+
+namespace {
+
+// One ray per thread: origin and tMin, direction and tMax, mask; out the closest hit's t, u, v,
+// primitive, geometry, instance index and id, and both answers.
+const char* const kRayKernel = R"(
+layout(local_size_x = 64) in;
+struct TestRay { vec4 o; vec4 d; uvec4 m; };
+struct TestOut { vec4 tuv; uvec4 ids; uvec4 flags; };
+layout(std430, binding = 20) readonly buffer Rays { TestRay rays[]; };
+layout(std430, binding = 21) writeonly buffer Outs { TestOut outs[]; };
+layout(location = 50) uniform uint structure;
+layout(location = 51) uniform uint rayCount;
+void RQTestRays() {
+    uint i = gl_GlobalInvocationID.x;
+    if (i >= rayCount) return;
+    TestRay r = rays[i];
+    RqHit h;
+    bool closest = rayQueryClosest(structure, r.o.xyz, r.d.xyz, r.o.w, r.d.w, r.m.x, h);
+    bool any = rayQueryAny(structure, r.o.xyz, r.d.xyz, r.o.w, r.d.w, r.m.x);
+    outs[i].tuv = vec4(h.t, h.bary, 0.0);
+    outs[i].ids = uvec4(h.primitive, h.geometry, h.instanceIndex, h.instanceId);
+    outs[i].flags = uvec4(closest ? 1u : 0u, any ? 1u : 0u, 0u, 0u);
+}
+)";
+
+struct GpuRay {
+    float o[4], d[4];
+    uint32_t m[4];
+};
+struct GpuOut {
+    float tuv[4];
+    uint32_t ids[4];
+    uint32_t flags[4];
+};
+
+struct LayerFixture {
+    Gfx& g = sharedGfx();
+    RqDevice dev;
+    RqQueue queue;
+    RqCommandAllocator alloc;
+    RqCommandList list;
+    std::vector<RqResource*> owned;
+    uint32_t kernel = 0;
+
+    LayerFixture() {
+        std::string why;
+        EXPECT_TRUE(dev.create(g.context, false, why)) << why;
+        queue.device = &dev;
+        list.device = &dev;
+        std::string log;
+        kernel = rqCompileCompute("", kRayKernel, "RQTestRays", log);
+        EXPECT_NE(kernel, 0u) << log;
+    }
+    ~LayerFixture() {
+        for (RqResource*& r : owned) dev.release(r);
+        if (kernel) glDeleteProgram(kernel);
+        dev.destroy();
+    }
+    RqResource* keep(RqResource* r) {
+        EXPECT_NE(r, nullptr);
+        owned.push_back(r);
+        return r;
+    }
+    RqResource* upload(const void* data, size_t bytes) {
+        RqResource* r = keep(dev.createBuffer(std::max<size_t>(bytes, 4), RqHeap::Upload, 0, RqState::GenericRead));
+        std::memcpy(r->mapped, data, bytes);
+        return r;
+    }
+    // A default buffer filled through an upload buffer (shaders may write it when uav is set).
+    RqResource* filled(const void* data, size_t bytes, bool uav) {
+        RqResource* src = upload(data, bytes);
+        RqResource* dst = keep(dev.createBuffer(std::max<size_t>(bytes, 4), RqHeap::Default,
+                                                uav ? kRqAllowUnorderedAccess : 0, RqState::CopyDest));
+        list.reset(alloc);
+        list.copyBufferRegion(dst, 0, src, 0, bytes);
+        EXPECT_EQ(list.close(), 0u);
+        queue.execute(list);
+        return dst;
+    }
+    // A structure from inputs: its buffer and scratch sized by the prebuild query.
+    RqResource* build(const RqBuildInputs& in, RqResource** scratchOut = nullptr) {
+        RqPrebuildInfo info = dev.prebuildInfo(in);
+        RqResource* dest = keep(dev.createBuffer(info.resultSize, RqHeap::Default, kRqAllowUnorderedAccess,
+                                                 RqState::AccelerationStructure));
+        RqResource* scratch = keep(dev.createBuffer(std::max(info.scratchSize, info.updateScratchSize), RqHeap::Default,
+                                                    kRqAllowUnorderedAccess, RqState::UnorderedAccess));
+        RqBuildDesc d;
+        d.inputs = in;
+        d.dest = dest;
+        d.scratch = scratch;
+        list.reset(alloc);
+        list.buildStructure(d);
+        list.barrier();
+        EXPECT_EQ(list.close(), 0u);
+        queue.execute(list);
+        if (scratchOut) *scratchOut = scratch;
+        return dest;
+    }
+    // The structure memory as the GPU holds it.
+    std::vector<uint8_t> memory() {
+        std::vector<uint8_t> m(size_t(dev.memorySize));
+        glGetNamedBufferSubData(dev.memory, 0, GLsizeiptr(m.size()), m.data());
+        return m;
+    }
+    std::vector<GpuOut> trace(uint32_t structure, const std::vector<RqRay>& rays) {
+        std::vector<GpuRay> in;
+        for (const RqRay& r : rays)
+            in.push_back({{r.origin.x, r.origin.y, r.origin.z, r.tMin}, {r.dir.x, r.dir.y, r.dir.z, r.tMax}, {r.mask, 0, 0, 0}});
+        GLuint b[2];
+        glCreateBuffers(2, b);
+        glNamedBufferStorage(b[0], GLsizeiptr(in.size() * sizeof(GpuRay)), in.data(), 0);
+        glNamedBufferStorage(b[1], GLsizeiptr(in.size() * sizeof(GpuOut)), nullptr, 0);
+        glUseProgram(kernel);
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, kRqMemoryBinding, dev.memory);
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 20, b[0]);
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 21, b[1]);
+        glProgramUniform1ui(kernel, 50, structure / 16);
+        glProgramUniform1ui(kernel, 51, GLuint(in.size()));
+        glDispatchCompute(GLuint((in.size() + 63) / 64), 1, 1);
+        glMemoryBarrier(GL_ALL_BARRIER_BITS);
+        glUseProgram(0);
+        std::vector<GpuOut> out(in.size());
+        glGetNamedBufferSubData(b[1], 0, GLsizeiptr(out.size() * sizeof(GpuOut)), out.data());
+        glDeleteBuffers(2, b);
+        return out;
+    }
+};
+
+// The GPU's answers equal the CPU's over the same memory.
+void expectSameAnswers(LayerFixture& f, uint32_t structure, const std::vector<RqRay>& rays, int minHits) {
+    std::vector<GpuOut> gpu = f.trace(structure, rays);
+    std::vector<uint8_t> mem = f.memory();
+    int hits = 0;
+    for (size_t i = 0; i < rays.size(); ++i) {
+        RqHit h;
+        bool cpu = rqTraceClosest(mem.data(), structure, rays[i], h);
+        ASSERT_EQ(gpu[i].flags[0], cpu ? 1u : 0u) << "ray " << i;
+        ASSERT_EQ(gpu[i].flags[1], cpu ? 1u : 0u) << "ray " << i;
+        if (!cpu) continue;
+        ++hits;
+        EXPECT_NEAR(gpu[i].tuv[0], h.t, 1e-4f) << "ray " << i;
+        EXPECT_EQ(gpu[i].ids[0], h.primitive) << "ray " << i;
+        EXPECT_EQ(gpu[i].ids[1], h.geometry) << "ray " << i;
+        EXPECT_EQ(gpu[i].ids[2], h.instanceIndex) << "ray " << i;
+        EXPECT_EQ(gpu[i].ids[3], h.instanceId) << "ray " << i;
+    }
+    EXPECT_GE(hits, minHits);
+}
+
+}  // namespace
+
+TEST(RqGpu, TopAndBottomLevelsTraceAsOnTheCpu) {
+    LayerFixture f;
+    Rand r(5);
+    Soup soups[2] = {randomSoup(r, 2000, 3), randomSoup(r, 300, 1)};
+    RqResource* blas[2];
+    RqBox bounds[2];
+    for (int i = 0; i < 2; ++i) {
+        RqGeometryDesc geo;
+        geo.vertexBuffer = f.filled(soups[i].positions.data(), soups[i].positions.size() * sizeof(Vec3), false);
+        geo.vertexCount = uint32_t(soups[i].positions.size());
+        geo.indexBuffer = f.filled(soups[i].indices.data(), soups[i].indices.size() * 4, false);
+        geo.indexCount = uint32_t(soups[i].indices.size());
+        RqBuildInputs in;
+        in.geometries = &geo;
+        in.geometryCount = 1;
+        in.flags = kRqBuildPreferFastTrace;
+        blas[i] = f.build(in);
+        bounds[i] = f.dev.structures[blas[i]->address].bounds;
+        EXPECT_FALSE(bounds[i].empty());
+    }
+    // The bottom level alone, then 40 instances of both with masks.
+    expectSameAnswers(f, uint32_t(blas[0]->address), randomRays(r, 2000, 3), 200);
+
+    std::vector<RqInstanceDesc> descs;
+    for (int k = 0; k < 40; ++k) {
+        RqInstanceDesc d{};
+        rowsOf(0.7f * float(k), 0.6f + 0.05f * float(k % 9), {float(k % 8) * 4.0f - 14, float(k / 8) * 3.0f - 6, 0},
+               d.transform);
+        d.idAndMask = uint32_t(500 + k) | (uint32_t(1 + k % 3) << 24);
+        d.contributionAndFlags = kRqInstanceCullDisable << 24;
+        d.structure = k == 7 ? 0 : blas[k % 2]->address;
+        descs.push_back(d);
+    }
+    RqBuildInputs top;
+    top.topLevel = true;
+    top.instances = f.upload(descs.data(), descs.size() * sizeof(RqInstanceDesc));
+    top.instanceCount = uint32_t(descs.size());
+    RqResource* tlas = f.build(top);
+    std::vector<RqRay> rays = randomRays(r, 3000, 14);
+    for (size_t i = 0; i < rays.size(); ++i) rays[i].mask = uint32_t(1 + i % 3);
+    expectSameAnswers(f, uint32_t(tlas->address), rays, 300);
+
+    // And the brute-force answer over the instances with the ray's mask.
+    std::vector<uint8_t> mem = f.memory();
+    for (size_t i = 0; i < 300; ++i) {
+        float best = rays[i].tMax;
+        bool any = false;
+        for (int k = 0; k < 40; ++k) {
+            if (k == 7 || !((1u + uint32_t(k % 3)) & rays[i].mask)) continue;
+            float inv[12];
+            rqInvertRows(descs[size_t(k)].transform, inv);
+            const Vec3& o = rays[i].origin;
+            const Vec3& d = rays[i].dir;
+            Vec3 lo{inv[0] * o.x + inv[1] * o.y + inv[2] * o.z + inv[3], inv[4] * o.x + inv[5] * o.y + inv[6] * o.z + inv[7],
+                    inv[8] * o.x + inv[9] * o.y + inv[10] * o.z + inv[11]};
+            Vec3 ld{inv[0] * d.x + inv[1] * d.y + inv[2] * d.z, inv[4] * d.x + inv[5] * d.y + inv[6] * d.z,
+                    inv[8] * d.x + inv[9] * d.y + inv[10] * d.z};
+            float t;
+            if (bruteClosest(soups[k % 2], lo, ld, rays[i].tMin, best, t)) {
+                best = t;
+                any = true;
+            }
+        }
+        RqHit h;
+        ASSERT_EQ(rqTraceClosest(mem.data(), uint32_t(tlas->address), rays[i], h), any) << "ray " << i;
+        if (any) {
+            EXPECT_NEAR(h.t, best, 1e-4f);
+        }
+    }
+}
+
+TEST(RqGpu, ARefittedStructureAnswersLikeAFreshBuildOfTheMovedGeometry) {
+    LayerFixture f;
+    Rand r(9);
+    Soup soup = randomSoup(r, 1500, 2);
+    // Vertices that shaders may write: the build reads them back from the GPU.
+    RqGeometryDesc geo;
+    geo.vertexBuffer = f.filled(soup.positions.data(), soup.positions.size() * sizeof(Vec3), true);
+    geo.vertexCount = uint32_t(soup.positions.size());
+    geo.indexBuffer = f.filled(soup.indices.data(), soup.indices.size() * 4, false);
+    geo.indexCount = uint32_t(soup.indices.size());
+    RqBuildInputs in;
+    in.geometries = &geo;
+    in.geometryCount = 1;
+    in.flags = kRqBuildAllowUpdate | kRqBuildPreferFastBuild;
+    RqResource* scratch = nullptr;
+    RqResource* blas = f.build(in, &scratch);
+
+    // The geometry moves: every vertex stretched and bent, as skinning would.
+    Soup moved = soup;
+    for (Vec3& p : moved.positions) p = {p.x * 1.3f + 0.2f * p.y * p.y, p.y + 0.5f * std::sin(p.x), p.z * 0.8f - 1};
+    glNamedBufferSubData(geo.vertexBuffer->name, 0, GLsizeiptr(moved.positions.size() * sizeof(Vec3)),
+                         moved.positions.data());
+    RqBuildDesc d;
+    d.inputs = in;
+    d.inputs.flags |= kRqBuildPerformUpdate;
+    d.dest = blas;
+    d.source = blas;
+    d.scratch = scratch;
+    f.list.reset(f.alloc);
+    f.list.buildStructure(d);
+    f.list.barrier();
+    ASSERT_EQ(f.list.close(), 0u);
+    f.queue.execute(f.list);
+
+    // A top level over it, as the frame's moving objects are traced.
+    RqInstanceDesc inst{};
+    rowsOf(0, 1, {0, 0, 0}, inst.transform);
+    inst.idAndMask = 3u << 24;
+    inst.structure = blas->address;
+    RqBuildInputs top;
+    top.topLevel = true;
+    top.instances = f.upload(&inst, sizeof inst);
+    top.instanceCount = 1;
+    RqResource* tlas = f.build(top);
+
+    std::vector<RqRay> rays = randomRays(r, 2000, 3);
+    RqGeometryView fresh = moved.view();
+    std::vector<uint8_t> blob;
+    rqBuildBottom(&fresh, 1, false, blob);
+    Memory cpu;
+    uint32_t at = cpu.place(blob);
+    for (uint32_t structure : {uint32_t(blas->address), uint32_t(tlas->address)}) {
+        std::vector<GpuOut> gpu = f.trace(structure, rays);
+        int hits = 0;
+        for (size_t i = 0; i < rays.size(); ++i) {
+            RqHit h;
+            bool want = rqTraceClosest(cpu.bytes.data(), at, rays[i], h);
+            ASSERT_EQ(gpu[i].flags[0], want ? 1u : 0u) << "ray " << i;
+            ASSERT_EQ(gpu[i].flags[1], want ? 1u : 0u) << "ray " << i;
+            if (!want) continue;
+            ++hits;
+            EXPECT_NEAR(gpu[i].tuv[0], h.t, 1e-4f) << "ray " << i;
+        }
+        EXPECT_GT(hits, 200);
+    }
+}
