@@ -233,6 +233,12 @@ Vec3 readPosition(const RqGeometryView& g, uint32_t i) {
 
 }  // namespace
 
+bool rqDegenerate(const Vec3& a, const Vec3& b, const Vec3& c) {
+    Vec3 e1 = b - a, e2 = c - a;
+    Vec3 n = cross(e1, e2);
+    return n.lengthSq() <= 1e-14f * e1.lengthSq() * e2.lengthSq();
+}
+
 size_t rqBottomSize(uint64_t triangles, bool allowUpdate) {
     size_t t = size_t(triangles);
     size_t nodes = t > 1 ? t - 1 : 1;
@@ -254,7 +260,7 @@ void rqBuildBottom(const RqGeometryView* geometries, size_t count, bool allowUpd
             uint32_t i0 = geo.indices[k], i1 = geo.indices[k + 1], i2 = geo.indices[k + 2];
             if (i0 >= geo.vertexCount || i1 >= geo.vertexCount || i2 >= geo.vertexCount) continue;
             Vec3 a = readPosition(geo, i0), b = readPosition(geo, i1), c = readPosition(geo, i2);
-            if (!finite(a) || !finite(b) || !finite(c)) continue;
+            if (!finite(a) || !finite(b) || !finite(c) || rqDegenerate(a, b, c)) continue;
             RqTriangle t{};
             Vec3 e1 = b - a, e2 = c - a;
             t.v0[0] = a.x, t.v0[1] = a.y, t.v0[2] = a.z;

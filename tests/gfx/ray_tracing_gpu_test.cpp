@@ -334,3 +334,66 @@ TEST(RayTracingGpu, TheDebugOptionWritesTheContextsMessagesToTheDebugLog) {
     std::remove("dxr_debug.log");
     drainErrors();
 }
+
+TEST(RayTracingGpu, TheStaticTopLevelMergesSmallObjectsAndKeepsTheRestApart) {
+    Gfx& g = tracedScene();
+    // A strip of exactly 1000 triangles.
+    BoxMesh strip;
+    for (int i = 0; i < 1002; ++i) {
+        Vertex v;
+        v.position = {float(i / 2) * 0.01f, float(i % 2) * 0.1f, 0};
+        v.normal = {0, 0, 1};
+        strip.vertices.push_back(v);
+    }
+    for (uint32_t i = 0; i < 1000; ++i) strip.indices.insert(strip.indices.end(), {i, i + 1, i + 2});
+    int stripMesh = g.addMesh(strip.vertices, strip.indices);
+    auto rowsAt = [](int n, float z) {
+        std::vector<Inst> rows;
+        for (int i = 0; i < n; ++i) {
+            Inst r;
+            r.r0 = {1, 0, 0, float(i % 20) * 0.5f - 5};
+            r.r1 = {0, 1, 0, 0};
+            r.r2 = {0, 0, 1, z - float(i / 20) * 0.3f};
+            r.color = {1, 1, 1, 1};
+            rows.push_back(r);
+        }
+        return rows;
+    };
+    Material plain, pigment;
+    pigment.flags = F_PIGMENT;
+    g.addInstances(stripMesh, plain, rowsAt(15, -6), 1);   // one instance a row
+    g.addInstances(stripMesh, plain, rowsAt(16, -8), 1);   // merged
+    g.addInstances(stripMesh, plain, rowsAt(401, -10), 0);  // too heavy to merge: a row each
+    g.addInstances(g.staticItems[1].mesh, pigment, rowsAt(20, -12), 1);  // coloured rows stay apart
+    int banded = g.addInstances(stripMesh, plain, rowsAt(16, -14), 1);
+    g.batches[size_t(banded)].farDistance = 100;  // drawn in a band only: left out
+    int tracedBand = g.addInstances(stripMesh, plain, rowsAt(16, -16), 1);
+    g.batches[size_t(tracedBand)].farDistance = 100;
+    g.batches[size_t(tracedBand)].tracedBeyondBand = 1;
+    g.uploadInstances();
+    // Static items left out: translucent, skinned, without indices; one that casts no shadow.
+    DrawItem glass = g.staticItems[1];
+    glass.material.translucent = 1;
+    DrawItem skinnedStatic = g.staticItems[1];
+    skinnedStatic.boneOffset = 0;
+    std::vector<Vertex> lone(3);
+    DrawItem empty = itemOf(g, g.addMesh(lone, {}), plain);
+    DrawItem noShadow = g.staticItems[1];
+    noShadow.castsShadow = 0;
+    g.staticItems.insert(g.staticItems.end(), {glass, skinnedStatic, empty, noShadow});
+
+    g.render();
+    ASSERT_EQ(g.hwRtActive, 1) << g.rtStatus;
+    const Dxr& d = *g.dxr;
+    // Groups: the three casting items, the one that does not, the 16 rows, the traced band.
+    EXPECT_EQ(d.mergedBlas.size(), 4u);
+    EXPECT_EQ(d.staticInstanceCount, 4u + 15 + 401 + 20);
+    EXPECT_EQ(d.staticMaterialCount, 3u + 1 + 15 + 16 + 401 + 20 + 16);
+    EXPECT_NE(g.rtStatus.find(" - 472 static (440 instances)"), std::string::npos) << g.rtStatus;
+    // The static top level is not rebuilt while nothing changes.
+    uint64_t key = d.staticKey;
+    RqResource* tlas = d.staticTlas.resource;
+    g.render();
+    EXPECT_EQ(d.staticTlas.resource, tlas);
+    EXPECT_EQ(d.staticKey, key);
+}

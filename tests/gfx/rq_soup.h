@@ -80,13 +80,14 @@ inline std::vector<RqRay> randomRays(Rand& r, int n, float h) {
     return rays;
 }
 
-// The closest hit of a ray over every triangle of a soup in object space.
+// The closest hit of a ray over every triangle of a soup in object space (none has area to
+// hit when degenerate).
 inline bool bruteClosest(const Soup& s, const Vec3& o, const Vec3& d, float tMin, float tMax, float& best) {
     bool found = false;
     for (size_t k = 0; k + 2 < s.indices.size(); k += 3) {
         Vec3 a = s.positions[s.indices[k]], b = s.positions[s.indices[k + 1]], c = s.positions[s.indices[k + 2]];
         float t, u, v;
-        if (!rqIntersectTriangle(o, d, a, b - a, c - a, t, u, v)) continue;
+        if (rqDegenerate(a, b, c) || !rqIntersectTriangle(o, d, a, b - a, c - a, t, u, v)) continue;
         if (t > tMin && t < tMax) {
             tMax = t;
             best = t;
