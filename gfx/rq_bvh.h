@@ -107,8 +107,9 @@ size_t rqBottomSize(uint64_t triangles, bool allowUpdate);
 size_t rqTopSize(uint64_t instances);
 
 // Builds a bottom level over the triangles of the geometries into `out` (resized to the
-// structure's size, at most rqBottomSize). Triangles with an index past their vertices, a
-// position that is not finite, or no area (rqDegenerate) are left out: none can be hit.
+// structure's size, at most rqBottomSize). Triangles with an index past their vertices or a
+// position that is not finite are left out, as inactive; so are those without area
+// (rqDegenerate) unless the structure can be updated, where moved corners may give them one.
 void rqBuildBottom(const RqGeometryView* geometries, size_t count, bool allowUpdate, std::vector<uint8_t>& out);
 // Builds a top level over instances whose world boxes are given (the refit makes them exact
 // later); the blob always carries the refit data.
@@ -154,10 +155,11 @@ bool rqTraceClosest(const uint8_t* memory, uint32_t address, const RqRay& ray, R
 bool rqTraceAny(const uint8_t* memory, uint32_t address, const RqRay& ray, RqStats* stats = nullptr);
 
 // Whether a triangle has no area to hit: its edges run within 1e-7 radians of each other
-// (repeated or collinear corners). The intersection test below cannot be trusted on these.
+// (repeated or collinear corners). The intersection test below never hits these.
 bool rqDegenerate(const Vec3& a, const Vec3& b, const Vec3& c);
 
 // The one ray-triangle test both traversals and the brute-force checks use: the hit distance
-// and barycentrics, false when the ray misses or runs in the triangle's plane.
+// and barycentrics, false when the ray misses, runs (within 1e-6) in the triangle's plane, or
+// the triangle has no area.
 bool rqIntersectTriangle(const Vec3& o, const Vec3& d, const Vec3& v0, const Vec3& e1, const Vec3& e2, float& t,
                          float& u, float& v);

@@ -28,7 +28,9 @@ float RqBox::area() const {
 namespace {
 
 constexpr int kBins = 16;
-constexpr uint32_t kMaxLeaf = 4;
+// Leaves of a bottom level hold up to four triangles; those of a top level one instance, so
+// that every instance's box is tested before its bottom level is entered.
+constexpr uint32_t kMaxTriangles = 4, kMaxInstances = 1;
 // Past this depth ranges are halved by count, so no stack of kRqMaxDepth can overflow.
 constexpr int kSahDepth = 40;
 
@@ -45,6 +47,7 @@ struct Child {
 // The topology over boxes: primitives permuted into `order`, leaves naming ranges of it.
 struct Tree {
     const RqBox* boxes = nullptr;
+    uint32_t maxLeaf = kMaxTriangles;
     std::vector<Vec3> centroids;
     std::vector<uint32_t> order;
     std::vector<RqNode> nodes;
@@ -77,7 +80,7 @@ uint32_t split(Tree& t, uint32_t begin, uint32_t end, const RqBox& box, int dept
     Vec3 extent = cb.hi - cb.lo;
     bool flat = !(extent.x > 0) && !(extent.y > 0) && !(extent.z > 0);
     if (depth >= kSahDepth || flat) {
-        if (n <= kMaxLeaf) return end;
+        if (n <= t.maxLeaf) return end;
         return begin + n / 2;  // no better order to be had: halves by count
     }
     float bestCost = 1e30f;
@@ -121,7 +124,7 @@ uint32_t split(Tree& t, uint32_t begin, uint32_t end, const RqBox& box, int dept
     float area = box.area();
     float leafCost = float(n);
     float splitCost = area > 0 ? 0.5f + bestCost / area : 1e30f;
-    if (n <= kMaxLeaf && (bestAxis < 0 || leafCost <= splitCost)) return end;
+    if (n <= t.maxLeaf && (bestAxis < 0 || leafCost <= splitCost)) return end;
     if (bestAxis < 0) return begin + n / 2;
     float lo = axisOf(cb.lo, bestAxis), scale = float(kBins) / axisOf(extent, bestAxis);
     auto mid = std::partition(t.order.begin() + begin, t.order.begin() + end, [&](uint32_t p) {
@@ -154,8 +157,9 @@ Child build(Tree& t, uint32_t begin, uint32_t end, const RqBox& box, int depth, 
 }
 
 // The whole tree: node 0 is the root, also when everything fits one leaf (or nothing).
-void buildTree(Tree& t, const RqBox* boxes, uint32_t count) {
+void buildTree(Tree& t, const RqBox* boxes, uint32_t count, uint32_t maxLeaf) {
     t.boxes = boxes;
+    t.maxLeaf = maxLeaf;
     t.centroids.resize(count);
     t.order.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -260,7 +264,7 @@ void rqBuildBottom(const RqGeometryView* geometries, size_t count, bool allowUpd
             uint32_t i0 = geo.indices[k], i1 = geo.indices[k + 1], i2 = geo.indices[k + 2];
             if (i0 >= geo.vertexCount || i1 >= geo.vertexCount || i2 >= geo.vertexCount) continue;
             Vec3 a = readPosition(geo, i0), b = readPosition(geo, i1), c = readPosition(geo, i2);
-            if (!finite(a) || !finite(b) || !finite(c) || rqDegenerate(a, b, c)) continue;
+            if (!finite(a) || !finite(b) || !finite(c) || (!allowUpdate && rqDegenerate(a, b, c))) continue;
             RqTriangle t{};
             Vec3 e1 = b - a, e2 = c - a;
             t.v0[0] = a.x, t.v0[1] = a.y, t.v0[2] = a.z;
@@ -277,7 +281,7 @@ void rqBuildBottom(const RqGeometryView* geometries, size_t count, bool allowUpd
         }
     }
     Tree t;
-    buildTree(t, boxes.data(), uint32_t(boxes.size()));
+    buildTree(t, boxes.data(), uint32_t(boxes.size()), kMaxTriangles);
     Layout l = layoutOf(t.nodes.size(), tris.size(), sizeof(RqTriangle), t.leaves.size(), allowUpdate);
     out.assign(l.total, 0);
     writeHeader(out.data(), kRqBottom, t, uint32_t(tris.size()), l, allowUpdate, uint32_t(count));
@@ -287,7 +291,7 @@ void rqBuildBottom(const RqGeometryView* geometries, size_t count, bool allowUpd
 
 void rqBuildTop(const RqInstance* instances, const RqBox* boxes, size_t count, std::vector<uint8_t>& out) {
     Tree t;
-    buildTree(t, boxes, uint32_t(count));
+    buildTree(t, boxes, uint32_t(count), kMaxInstances);
     Layout l = layoutOf(t.nodes.size(), count, sizeof(RqInstance), t.leaves.size(), true);
     out.assign(l.total, 0);
     writeHeader(out.data(), kRqTop, t, uint32_t(count), l, true, 0);

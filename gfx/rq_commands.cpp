@@ -221,7 +221,7 @@ void dispatch(RqDevice& d, RqDescriptorHeap* heap, const RqPipeline& p, const Ro
               const RqCommandAllocator& a, const RqOp& op) {
     const RqRootSignature& s = *p.signature;
     glUseProgram(p.program);
-    if (d.memory) glBindBufferBase(GL_SHADER_STORAGE_BUFFER, kRqMemoryBinding, d.memory);
+    if (d.memoryTexels) glBindTextureUnit(kRqMemoryUnit, d.memoryTexels);
     for (size_t i = 0; i < s.params.size() && i < 8; ++i) {
         const RqParameter& prm = s.params[i];
         const Root& root = roots[i];

@@ -130,7 +130,8 @@ bool RqDevice::create(void* glContext, bool debugOutput, std::string& why) {
                    limit(GL_MAX_COMPUTE_TEXTURE_IMAGE_UNITS) >= 4 && limit(GL_MAX_COMPUTE_IMAGE_UNIFORMS) >= 2 &&
                    limit(GL_MAX_ARRAY_TEXTURE_LAYERS) >= 2048 &&
                    limit(GL_SHADER_STORAGE_BUFFER_OFFSET_ALIGNMENT) <= 64 &&
-                   limit(GL_MAX_SHADER_STORAGE_BLOCK_SIZE) >= (64ll << 20);
+                   limit(GL_MAX_SHADER_STORAGE_BLOCK_SIZE) >= (64ll << 20) &&
+                   limit(GL_MAX_TEXTURE_BUFFER_SIZE) * 16 >= limit(GL_MAX_SHADER_STORAGE_BLOCK_SIZE);
     if (!capable) {
         why = "no ray queries";
         return false;
@@ -156,7 +157,8 @@ bool RqDevice::create(void* glContext, bool debugOutput, std::string& why) {
 
 void RqDevice::destroy() {
     if (memory) glDeleteBuffers(1, &memory);
-    memory = 0;
+    if (memoryTexels) glDeleteTextures(1, &memoryTexels);
+    memory = memoryTexels = 0;
     memorySize = 0;
     freeRanges.clear();
     structures.clear();
@@ -212,6 +214,8 @@ bool RqDevice::allocateStructure(uint64_t size, uint64_t& address) {
         }
         memory = b;
         memorySize = grown;
+        if (!memoryTexels) glCreateTextures(GL_TEXTURE_BUFFER, 1, &memoryTexels);
+        glTextureBuffer(memoryTexels, GL_RGBA32UI, memory);
     }
 }
 

@@ -268,8 +268,9 @@ struct RqDevice {
     std::string description;  // the GL renderer's name
     uint64_t memoryBudget = ~0ull;  // the bytes the tracer may hold; tests lower it
     uint64_t memoryUsed = 0;
-    // Structure memory.
+    // Structure memory, and the buffer texture the ray queries read it through.
     uint32_t memory = 0;
+    uint32_t memoryTexels = 0;
     uint64_t memorySize = 0, memoryLimit = 0;
     std::vector<std::pair<uint64_t, uint64_t>> freeRanges;  // offset, bytes; sorted by offset
     // What the CPU knows of every structure in memory, by address, from its last CPU build.
@@ -337,7 +338,8 @@ int rqTextureUnit(uint32_t reg, uint32_t space);
 int rqImageUnit(uint32_t reg);
 int rqStructureLocation(uint32_t reg);         // uniform location of a structure's address
 int rqConstantBufferBinding(uint32_t reg);     // uniform block
-inline constexpr int kRqMemoryBinding = 7;     // the structure memory's storage block
+inline constexpr int kRqMemoryBinding = 7;     // the structure memory's storage block (refits)
+inline constexpr int kRqMemoryUnit = 40;       // its buffer texture (ray queries)
 
 // Compiles a compute entry point: `defines`, the ray-query functions, then `source`; 0 with
 // the compiler's log appended on failure.

@@ -12,7 +12,8 @@ bool rqIntersectTriangle(const Vec3& o, const Vec3& d, const Vec3& v0, const Vec
                          float& u, float& v) {
     Vec3 p = cross(d, e2);
     float det = dot(e1, p);
-    if (det == 0.0f) return false;
+    // A triangle without area, or a ray within 1e-6 of its plane: rounding alone decides there.
+    if (det * det <= 1e-12f * e1.lengthSq() * e2.lengthSq() * d.lengthSq()) return false;
     float inv = 1.0f / det;
     Vec3 s = o - v0;
     u = dot(s, p) * inv;

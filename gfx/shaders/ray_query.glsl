@@ -13,8 +13,11 @@
 
 #ifdef RQ_REFIT
 layout(std430, binding = 7) coherent buffer RqMemory { uvec4 rqMemory[]; };
+#define RQ_LOAD(i) rqMemory[i]
 #else
-layout(std430, binding = 7) readonly buffer RqMemory { uvec4 rqMemory[]; };
+// Traversal reads the memory through a buffer texture: one fetch a 16-byte unit.
+layout(binding = 40) uniform usamplerBuffer rqMemoryTexels;
+#define RQ_LOAD(i) texelFetch(rqMemoryTexels, int(i))
 #endif
 
 struct RqHit {
@@ -37,8 +40,8 @@ struct RqHeaderView {
 };
 
 RqHeaderView rqHeader(uint at) {
-    uvec4 a = rqMemory[at];
-    uvec4 b = rqMemory[at + 1u];
+    uvec4 a = RQ_LOAD(at);
+    uvec4 b = RQ_LOAD(at + 1u);
     RqHeaderView h;
     h.kind = a.x;
     h.leafCount = a.w;
@@ -69,7 +72,7 @@ bool rqTriangle(vec3 o, vec3 d, vec3 v0, vec3 e1, vec3 e2, out float t, out vec2
     float det = dot(e1, p);
     t = 0.0;
     uv = vec2(0.0);
-    if (det == 0.0) return false;
+    if (det * det <= 1e-12 * dot(e1, e1) * dot(e2, e2) * dot(d, d)) return false;
     float inv = 1.0 / det;
     vec3 s = o - v0;
     float u = dot(s, p) * inv;
@@ -91,31 +94,50 @@ struct RqQuery {
     uint nodes;  // visited, for the statistics
 };
 
-// The traversal stack, private to each invocation: a top level's entries, then those of the
-// bottom level being traversed above them.
-uint rqStackNode[2 * RQ_MAX_DEPTH];
-float rqStackT[2 * RQ_MAX_DEPTH];
+// An instance record's world-to-object rows (`p * rows` moves a point or direction p).
+mat3x4 rqWorldToObject(uint ip) {
+    return mat3x4(uintBitsToFloat(RQ_LOAD(ip)), uintBitsToFloat(RQ_LOAD(ip + 1u)), uintBitsToFloat(RQ_LOAD(ip + 2u)));
+}
+
+// One loop serves both levels, a node or an instance an iteration, so that invocations that
+// run side by side (SIMD lanes) wait for each other as little as possible. Stack entries name
+// what to do next in their top two bits: visit a top-level node, visit a bottom-level node,
+// enter an instance, or leave the instance being traversed; with the distance at which the
+// ray enters it, for skipping what a closer hit has put out of reach.
+#define RQ_TOP_NODE 0u
+#define RQ_BOTTOM_NODE 1u
+#define RQ_ENTER 2u
+#define RQ_LEAVE 3u
+#define RQ_STACK (2 * RQ_MAX_DEPTH + 16)
+uint rqStackEntry[RQ_STACK];
+float rqStackT[RQ_STACK];
 
 // What a node offers a ray: the inner children it enters (next1 only when both, each with its
-// entry distance) and the leaves it enters as (first, count), count 0 for none.
+// entry distance) and the leaves it enters as (first, count), count 0 for none, with theirs.
 struct RqVisit {
     uint next0, next1;
     float nt0, nt1;
     uvec2 leaf0, leaf1;
+    float lt0, lt1;
 };
 
 RqVisit rqVisit(uint nodes, uint node, vec3 o, vec3 inv, bvec3 neg, float tMin, float tMax) {
     uint n = nodes + node * 4u;
-    RqVisit v = RqVisit(RQ_EMPTY, RQ_EMPTY, 0.0, 0.0, uvec2(0u), uvec2(0u));
+    RqVisit v = RqVisit(RQ_EMPTY, RQ_EMPTY, 0.0, 0.0, uvec2(0u), uvec2(0u), 0.0, 0.0);
     for (int side = 0; side < 2; ++side) {
-        uvec4 lo = rqMemory[n + 2u * uint(side)];
-        uvec4 hi = rqMemory[n + 2u * uint(side) + 1u];
+        uvec4 lo = RQ_LOAD(n + 2u * uint(side));
+        uvec4 hi = RQ_LOAD(n + 2u * uint(side) + 1u);
         float tn;
         if (lo.w == RQ_EMPTY || !rqSlab(uintBitsToFloat(lo.xyz), uintBitsToFloat(hi.xyz), o, inv, neg, tMin, tMax, tn))
             continue;
         if (hi.w != 0u) {
-            if (side == 0) v.leaf0 = uvec2(lo.w, hi.w);
-            else v.leaf1 = uvec2(lo.w, hi.w);
+            if (side == 0) {
+                v.leaf0 = uvec2(lo.w, hi.w);
+                v.lt0 = tn;
+            } else {
+                v.leaf1 = uvec2(lo.w, hi.w);
+                v.lt1 = tn;
+            }
         } else if (v.next0 == RQ_EMPTY) {
             v.next0 = lo.w;
             v.nt0 = tn;
@@ -127,31 +149,19 @@ RqVisit rqVisit(uint nodes, uint node, vec3 o, vec3 inv, bvec3 neg, float tMin, 
     return v;
 }
 
-// The node to visit next: the nearer inner child (the farther one kept), else what the stack
-// above `base` still holds within reach; RQ_EMPTY when nothing is left.
-uint rqAdvance(RqVisit v, inout int sp, int base, float tMax) {
-    if (v.next1 != RQ_EMPTY) {
-        bool swap = v.nt1 < v.nt0;
-        if (sp < base + RQ_MAX_DEPTH) {
-            rqStackNode[sp] = swap ? v.next0 : v.next1;
-            rqStackT[sp] = swap ? v.nt0 : v.nt1;
-            ++sp;
-        }
-        return swap ? v.next1 : v.next0;
+void rqPush(inout int sp, uint entry, float t) {
+    if (sp < RQ_STACK) {
+        rqStackEntry[sp] = entry;
+        rqStackT[sp] = t;
+        ++sp;
     }
-    if (v.next0 != RQ_EMPTY) return v.next0;
-    while (sp > base) {
-        --sp;
-        if (rqStackT[sp] <= tMax) return rqStackNode[sp];
-    }
-    return RQ_EMPTY;
 }
 
-// A leaf's triangles of a bottom level; true when an any-hit query may stop.
+// A leaf's triangles; true when an any-hit query may stop.
 bool rqLeafTriangles(uint prims, uvec2 leaf, vec3 o, vec3 d, inout RqQuery q) {
     for (uint i = 0u; i < leaf.y; ++i) {
         uint tp = prims + (leaf.x + i) * 3u;
-        uvec4 t0 = rqMemory[tp], t1 = rqMemory[tp + 1u], t2 = rqMemory[tp + 2u];
+        uvec4 t0 = RQ_LOAD(tp), t1 = RQ_LOAD(tp + 1u), t2 = RQ_LOAD(tp + 2u);
         float t;
         vec2 uv;
         if (!rqTriangle(o, d, uintBitsToFloat(t0.xyz), uintBitsToFloat(t1.xyz), uintBitsToFloat(t2.xyz), t, uv)) continue;
@@ -167,56 +177,83 @@ bool rqLeafTriangles(uint prims, uvec2 leaf, vec3 o, vec3 d, inout RqQuery q) {
     return false;
 }
 
-// The triangles of one bottom level, in its own space, with the stack above `base`.
-void rqTraverseBottom(uint at, vec3 o, vec3 d, int base, inout RqQuery q) {
-    RqHeaderView h = rqHeader(at);
+// The closest (or any) hit in the structure at `at` (units), top or bottom level.
+void rqTraverse(uint at, vec3 origin, vec3 dir, uint rayMask, inout RqQuery q) {
+    RqHeaderView top = rqHeader(at);
+    vec3 o = origin, d = dir;
     vec3 inv = rqSafeInverse(d);
     bvec3 neg = lessThan(inv, vec3(0.0));
-    int sp = base;
-    for (uint node = 0u; node != RQ_EMPTY;) {
-        RqVisit v = rqVisit(h.nodes, node, o, inv, neg, q.tMin, q.tMax);
-        q.nodes += 1u;
-        if (rqLeafTriangles(h.prims, v.leaf0, o, d, q) || rqLeafTriangles(h.prims, v.leaf1, o, d, q)) return;
-        node = rqAdvance(v, sp, base, q.tMax);
-    }
-}
-
-// A leaf's instances of a top level: each one's bottom level with the ray in its space.
-bool rqLeafInstances(uint prims, uvec2 leaf, vec3 o, vec3 d, uint rayMask, int sp, inout RqQuery q) {
-    for (uint i = 0u; i < leaf.y; ++i) {
-        uint ip = prims + (leaf.x + i) * 8u;
-        uvec4 ids = rqMemory[ip + 6u];
-        if ((ids.y & rayMask) == 0u || ids.w == 0u) continue;
-        vec4 r0 = uintBitsToFloat(rqMemory[ip]);
-        vec4 r1 = uintBitsToFloat(rqMemory[ip + 1u]);
-        vec4 r2 = uintBitsToFloat(rqMemory[ip + 2u]);
-        vec3 lo = vec3(dot(r0.xyz, o) + r0.w, dot(r1.xyz, o) + r1.w, dot(r2.xyz, o) + r2.w);
-        vec3 ld = vec3(dot(r0.xyz, d), dot(r1.xyz, d), dot(r2.xyz, d));
-        bool before = q.found;
-        float tBefore = q.tMax;
-        rqTraverseBottom(ids.w / 16u, lo, ld, sp, q);
-        if (q.found && (!before || q.tMax < tBefore)) {
-            q.hit.instanceIndex = rqMemory[ip + 7u].x;
-            q.hit.instanceId = ids.x;
-            q.hit.instanceAt = ip;
-        }
-        if (q.anyHit && q.found) return true;
-    }
-    return false;
-}
-
-void rqTraverseTop(uint at, vec3 o, vec3 d, uint rayMask, inout RqQuery q) {
-    RqHeaderView h = rqHeader(at);
-    vec3 inv = rqSafeInverse(d);
-    bvec3 neg = lessThan(inv, vec3(0.0));
+    uint nodes = top.nodes, prims = top.prims;
+    uint instance = 0u;  // the record of the instance being traversed (units), 0 at the top
+    uvec4 ids = uvec4(0u);
     int sp = 0;
-    for (uint node = 0u; node != RQ_EMPTY;) {
-        RqVisit v = rqVisit(h.nodes, node, o, inv, neg, q.tMin, q.tMax);
-        q.nodes += 1u;
-        if (rqLeafInstances(h.prims, v.leaf0, o, d, rayMask, sp, q) ||
-            rqLeafInstances(h.prims, v.leaf1, o, d, rayMask, sp, q))
-            return;
-        node = rqAdvance(v, sp, 0, q.tMax);
+    uint entry = (top.kind == 1u ? RQ_TOP_NODE : RQ_BOTTOM_NODE) << 30;
+    for (;;) {
+        uint kind = entry >> 30, payload = entry & 0x3FFFFFFFu;
+        bool next = false;
+        if (kind == RQ_ENTER) {
+            uint ip = top.prims + payload * 8u;
+            uvec4 r = RQ_LOAD(ip + 6u);
+            if ((r.y & rayMask) != 0u && r.w != 0u) {
+                mat3x4 w = rqWorldToObject(ip);
+                o = vec4(origin, 1.0) * w;
+                d = vec4(dir, 0.0) * w;
+                inv = rqSafeInverse(d);
+                neg = lessThan(inv, vec3(0.0));
+                RqHeaderView b = rqHeader(r.w / 16u);
+                nodes = b.nodes;
+                prims = b.prims;
+                instance = ip;
+                ids = uvec4(r.x, RQ_LOAD(ip + 7u).x, 0u, 0u);
+                rqPush(sp, RQ_LEAVE << 30, -1e30);
+                entry = RQ_BOTTOM_NODE << 30;
+                next = true;
+            }
+        } else if (kind == RQ_LEAVE) {
+            o = origin;
+            d = dir;
+            inv = rqSafeInverse(d);
+            neg = lessThan(inv, vec3(0.0));
+            nodes = top.nodes;
+            prims = top.prims;
+            instance = 0u;
+        } else {
+            RqVisit v = rqVisit(nodes, payload, o, inv, neg, q.tMin, q.tMax);
+            q.nodes += 1u;
+            if (kind == RQ_BOTTOM_NODE) {
+                bool before = q.found;
+                float tBefore = q.tMax;
+                bool stop = rqLeafTriangles(prims, v.leaf0, o, d, q) || rqLeafTriangles(prims, v.leaf1, o, d, q);
+                if (q.found && (!before || q.tMax < tBefore)) {
+                    q.hit.instanceAt = instance;
+                    q.hit.instanceId = ids.x;
+                    q.hit.instanceIndex = ids.y;
+                }
+                if (stop) return;
+            } else {
+                for (uint i = 0u; i < v.leaf0.y; ++i) rqPush(sp, (RQ_ENTER << 30) | (v.leaf0.x + i), v.lt0);
+                for (uint i = 0u; i < v.leaf1.y; ++i) rqPush(sp, (RQ_ENTER << 30) | (v.leaf1.x + i), v.lt1);
+            }
+            uint level = kind << 30;
+            if (v.next1 != RQ_EMPTY) {
+                bool swap = v.nt1 < v.nt0;
+                rqPush(sp, level | (swap ? v.next0 : v.next1), swap ? v.nt0 : v.nt1);
+                entry = level | (swap ? v.next1 : v.next0);
+                next = true;
+            } else if (v.next0 != RQ_EMPTY) {
+                entry = level | v.next0;
+                next = true;
+            }
+        }
+        // Otherwise the stack's next entry still within reach.
+        while (!next) {
+            if (sp == 0) return;
+            --sp;
+            if (rqStackT[sp] <= q.tMax) {
+                entry = rqStackEntry[sp];
+                next = true;
+            }
+        }
     }
 }
 
@@ -232,9 +269,7 @@ RqQuery rqStart(float tMin, float tMax, bool anyHit) {
 }
 
 void rqRun(uint structure, vec3 origin, vec3 dir, uint mask, inout RqQuery q) {
-    if (structure == 0u) return;
-    if (rqMemory[structure].x == 1u) rqTraverseTop(structure, origin, dir, mask, q);
-    else rqTraverseBottom(structure, origin, dir, 0, q);
+    if (structure != 0u) rqTraverse(structure, origin, dir, mask, q);
 }
 
 // The closest hit along origin + t dir for t in (tMin, tMax) among the instances whose mask
@@ -253,11 +288,95 @@ bool rayQueryAny(uint structure, vec3 origin, vec3 dir, float tMin, float tMax, 
     return q.found;
 }
 
+// Any hit of four rays from one origin with one reach (occlusion rays): one traversal whose
+// nodes are entered while a ray not yet stopped enters them; each ray stops at its first hit.
+bvec4 rayQueryAny4(uint structure, vec3 origin, mat4x3 dirs, float tMin, float tMax, uint mask) {
+    bvec4 done = bvec4(false);
+    if (structure == 0u) return done;
+    RqHeaderView top = rqHeader(structure);
+    vec3 o = origin;
+    mat4x3 d = dirs;
+    mat4x3 inv = mat4x3(rqSafeInverse(d[0]), rqSafeInverse(d[1]), rqSafeInverse(d[2]), rqSafeInverse(d[3]));
+    uint nodes = top.nodes, prims = top.prims;
+    int sp = 0;
+    uint entry = (top.kind == 1u ? RQ_TOP_NODE : RQ_BOTTOM_NODE) << 30;
+    for (;;) {
+        uint kind = entry >> 30, payload = entry & 0x3FFFFFFFu;
+        bool next = false;
+        if (kind == RQ_ENTER) {
+            uint ip = top.prims + payload * 8u;
+            uvec4 r = RQ_LOAD(ip + 6u);
+            if ((r.y & mask) != 0u && r.w != 0u) {
+                mat3x4 w = rqWorldToObject(ip);
+                o = vec4(origin, 1.0) * w;
+                mat3 m = transpose(mat3(w[0].xyz, w[1].xyz, w[2].xyz));
+                d = m * dirs;
+                inv = mat4x3(rqSafeInverse(d[0]), rqSafeInverse(d[1]), rqSafeInverse(d[2]), rqSafeInverse(d[3]));
+                RqHeaderView b = rqHeader(r.w / 16u);
+                nodes = b.nodes;
+                prims = b.prims;
+                rqPush(sp, RQ_LEAVE << 30, 0.0);
+                entry = RQ_BOTTOM_NODE << 30;
+                next = true;
+            }
+        } else if (kind == RQ_LEAVE) {
+            o = origin;
+            d = dirs;
+            inv = mat4x3(rqSafeInverse(d[0]), rqSafeInverse(d[1]), rqSafeInverse(d[2]), rqSafeInverse(d[3]));
+            nodes = top.nodes;
+            prims = top.prims;
+        } else {
+            uint n = nodes + payload * 4u;
+            uint level = kind << 30;
+            uint inner = RQ_EMPTY;
+            for (int side = 0; side < 2; ++side) {
+                uvec4 lo = RQ_LOAD(n + 2u * uint(side));
+                uvec4 hi = RQ_LOAD(n + 2u * uint(side) + 1u);
+                if (lo.w == RQ_EMPTY) continue;
+                vec3 blo = uintBitsToFloat(lo.xyz), bhi = uintBitsToFloat(hi.xyz);
+                bool enters = false;
+                for (int k = 0; k < 4; ++k) {
+                    float tn;
+                    if (!done[k] && rqSlab(blo, bhi, o, inv[k], lessThan(inv[k], vec3(0.0)), tMin, tMax, tn)) enters = true;
+                }
+                if (!enters) continue;
+                if (hi.w == 0u) {
+                    if (inner == RQ_EMPTY) inner = lo.w;
+                    else rqPush(sp, level | lo.w, 0.0);
+                } else if (kind == RQ_TOP_NODE) {
+                    for (uint i = 0u; i < hi.w; ++i) rqPush(sp, (RQ_ENTER << 30) | (lo.w + i), 0.0);
+                } else {
+                    for (uint i = 0u; i < hi.w; ++i) {
+                        uint tp = prims + (lo.w + i) * 3u;
+                        vec3 v0 = uintBitsToFloat(RQ_LOAD(tp).xyz), e1 = uintBitsToFloat(RQ_LOAD(tp + 1u).xyz),
+                             e2 = uintBitsToFloat(RQ_LOAD(tp + 2u).xyz);
+                        for (int k = 0; k < 4; ++k) {
+                            float t;
+                            vec2 uv;
+                            if (!done[k] && rqTriangle(o, d[k], v0, e1, e2, t, uv) && t > tMin && t < tMax) done[k] = true;
+                        }
+                    }
+                    if (all(done)) return done;
+                }
+            }
+            if (inner != RQ_EMPTY) {
+                entry = level | inner;
+                next = true;
+            }
+        }
+        while (!next) {
+            if (sp == 0) return done;
+            entry = rqStackEntry[--sp];
+            next = true;
+        }
+    }
+}
+
 // An instance's object-to-world rows, for the normal and position of its hits.
 mat3x4 rqObjectToWorld(RqHit hit) {
     if (hit.instanceAt == 0u) return mat3x4(vec4(1, 0, 0, 0), vec4(0, 1, 0, 0), vec4(0, 0, 1, 0));
-    return mat3x4(uintBitsToFloat(rqMemory[hit.instanceAt + 3u]), uintBitsToFloat(rqMemory[hit.instanceAt + 4u]),
-                  uintBitsToFloat(rqMemory[hit.instanceAt + 5u]));
+    return mat3x4(uintBitsToFloat(RQ_LOAD(hit.instanceAt + 3u)), uintBitsToFloat(RQ_LOAD(hit.instanceAt + 4u)),
+                  uintBitsToFloat(RQ_LOAD(hit.instanceAt + 5u)));
 }
 
 #ifdef RQ_REFIT

@@ -1649,7 +1649,8 @@ void dxrBasis(vec3 n, out vec3 t, out vec3 b) {
 layout(rgba8, binding = 0) uniform writeonly image2D Occlusion;  // u0
 
 // Ambient occlusion (red) and the sun's shadow (green) at half resolution: pixel p stands for
-// render pixel 2p. With the tracer the shadow cascades are off, so the sun ray runs far.
+// render pixel 2p. With the tracer the shadow cascades are off: the sun ray reaches as far as
+// their last split.
 void CSShadow() {
     ivec2 p = ivec2(gl_GlobalInvocationID.xy);
     if (any(greaterThanEqual(p, imageSize(Occlusion)))) return;
@@ -1667,18 +1668,19 @@ void CSShadow() {
     vec3 T, B;
     dxrBasis(N, T, B);
 
-    // Six cosine-weighted rays over a short reach, against everything.
-    const int rays = 6;
+    // Four cosine-weighted rays over a short reach, against everything, traced together.
     float R = clamp(0.025 * dist, 0.6, 3.0);
     vec3 O = P + N * (0.03 + 0.0015 * dist);
-    float occ = 0.0;
-    for (int k = 0; k < rays; ++k) {
-        float phi = (float(k) + nz) * 2.0 * PI / float(rays);
+    mat4x3 dirs;
+    for (int k = 0; k < 4; ++k) {
+        float phi = (float(k) + nz) * 2.0 * PI / 4.0;
         float u = fract(0.618034 * float(k) + 0.37 * nz);
-        vec3 d = (T * cos(phi) + B * sin(phi)) * sqrt(u) + N * sqrt(1.0 - u);
-        if (dxrOccluded(O, d, R, 2u)) occ += 1.0;
+        dirs[k] = (T * cos(phi) + B * sin(phi)) * sqrt(u) + N * sqrt(1.0 - u);
     }
-    float ao = saturate(1.0 - 1.1 * occ / float(rays));
+    bvec4 hit = rayQueryAny4(StaticScene, O, dirs, 0.0, R, 2u);
+    bvec4 moving = rayQueryAny4(MovingScene, O, dirs, 0.0, R, 2u);
+    float occ = dot(vec4(hit) + vec4(moving) - vec4(hit) * vec4(moving), vec4(1.0));
+    float ao = saturate(1.0 - 1.1 * occ / 4.0);
 
     // One ray towards a point of the sun's disc, against the casters.
     float lit = 1.0;
@@ -1688,7 +1690,7 @@ void CSShadow() {
         dxrBasis(L, LT, LB);
         float a = 2.0 * PI * fract(nz + 0.5), r = dxr.sunColor.w * sqrt(fract(nz * 7.31));
         vec3 d = normalize(L + (LT * cos(a) + LB * sin(a)) * r);
-        if (dxrOccluded(P + N * (0.02 + 0.002 * dist), d, 2000.0, 1u)) lit = 0.0;
+        if (dxrOccluded(P + N * (0.02 + 0.002 * dist), d, 800.0, 1u)) lit = 0.0;
     }
     imageStore(Occlusion, p, vec4(ao, lit, 0.0, 1.0));
 }
@@ -1756,10 +1758,10 @@ vec3 dxrShade(RqHit hit, bool moving, vec3 o, vec3 d) {
     vec3 emissive = m.emissive.rgb * ((fl & F_EMTEX) != 0u ? dxr.surface.z : 1.0);
     if ((fl & F_UNLIT) != 0u) return albedo + m.emissive.rgb;
 
-    vec3 L = dxr.sun.xyz;
-    float nl = saturate(dot(N, L));
-    float sunLit = nl > 0.0 && !dxrOccluded(P + N * 0.05, L, 500.0, 1u) ? 1.0 : 0.0;
-    vec3 col = albedo * (1.0 - m.metalRough.x) * (dxr.sunColor.rgb * dxr.sun.w * nl * sunLit / PI + dxrSky(N)) + emissive;
+    // Lit by the sun without a shadow ray of its own: in a reflection, blurred by roughness,
+    // the shadows of what is reflected are not worth a second ray per pixel.
+    float nl = saturate(dot(N, dxr.sun.xyz));
+    vec3 col = albedo * (1.0 - m.metalRough.x) * (dxr.sunColor.rgb * dxr.sun.w * nl / PI + dxrSky(N)) + emissive;
     // Haze along the reflected path.
     float f = 1.0 - exp(-hit.t * dxr.fog.x);
     return mix(col, dxrSky(normalize(vec3(d.x, 0.05, d.z))), f);

@@ -1,6 +1,7 @@
 // The ray-query layer on the GPU: structures built through its command lists and traversed
-// by the GLSL ray queries give the CPU traversal's answers over the same memory, and the
-// brute-force ones; a refitted structure answers like a fresh build of the moved geometry.
+// by the GLSL ray queries (one ray at a time, and four from one origin) give the CPU
+// traversal's answers over the same memory, and the brute-force ones; a refitted structure
+// answers like a fresh build of the moved geometry.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -37,6 +38,23 @@ void RQTestRays() {
 }
 )";
 
+// Four rays from the first one's origin with its reach and mask: which of them hit anything.
+const char* const kBundleKernel = R"(
+layout(local_size_x = 64) in;
+struct TestRay { vec4 o; vec4 d; uvec4 m; };
+layout(std430, binding = 20) readonly buffer Rays { TestRay rays[]; };
+layout(std430, binding = 21) writeonly buffer Outs { uvec4 outs[]; };
+layout(location = 50) uniform uint structure;
+layout(location = 51) uniform uint rayCount;
+void RQTestBundles() {
+    uint i = gl_GlobalInvocationID.x;
+    if (4u * i + 3u >= rayCount) return;
+    TestRay r = rays[4u * i];
+    mat4x3 d = mat4x3(r.d.xyz, rays[4u * i + 1u].d.xyz, rays[4u * i + 2u].d.xyz, rays[4u * i + 3u].d.xyz);
+    outs[i] = uvec4(rayQueryAny4(structure, r.o.xyz, d, r.o.w, r.d.w, r.m.x));
+}
+)";
+
 struct GpuRay {
     float o[4], d[4];
     uint32_t m[4];
@@ -54,7 +72,7 @@ struct LayerFixture {
     RqCommandAllocator alloc;
     RqCommandList list;
     std::vector<RqResource*> owned;
-    uint32_t kernel = 0;
+    uint32_t kernel = 0, bundleKernel = 0;
 
     LayerFixture() {
         std::string why;
@@ -63,11 +81,14 @@ struct LayerFixture {
         list.device = &dev;
         std::string log;
         kernel = rqCompileCompute("", kRayKernel, "RQTestRays", log);
+        bundleKernel = rqCompileCompute("", kBundleKernel, "RQTestBundles", log);
         EXPECT_NE(kernel, 0u) << log;
+        EXPECT_NE(bundleKernel, 0u) << log;
     }
     ~LayerFixture() {
         for (RqResource*& r : owned) dev.release(r);
         if (kernel) glDeleteProgram(kernel);
+        if (bundleKernel) glDeleteProgram(bundleKernel);
         dev.destroy();
     }
     RqResource* keep(RqResource* r) {
@@ -116,26 +137,34 @@ struct LayerFixture {
         glGetNamedBufferSubData(dev.memory, 0, GLsizeiptr(m.size()), m.data());
         return m;
     }
-    std::vector<GpuOut> trace(uint32_t structure, const std::vector<RqRay>& rays) {
+    // Runs `program` over the rays; `outBytes` of results per ray (or per four rays).
+    std::vector<uint8_t> run(uint32_t program, uint32_t structure, const std::vector<RqRay>& rays, size_t outBytes,
+                             size_t threads) {
         std::vector<GpuRay> in;
         for (const RqRay& r : rays)
             in.push_back({{r.origin.x, r.origin.y, r.origin.z, r.tMin}, {r.dir.x, r.dir.y, r.dir.z, r.tMax}, {r.mask, 0, 0, 0}});
         GLuint b[2];
         glCreateBuffers(2, b);
         glNamedBufferStorage(b[0], GLsizeiptr(in.size() * sizeof(GpuRay)), in.data(), 0);
-        glNamedBufferStorage(b[1], GLsizeiptr(in.size() * sizeof(GpuOut)), nullptr, 0);
-        glUseProgram(kernel);
-        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, kRqMemoryBinding, dev.memory);
+        glNamedBufferStorage(b[1], GLsizeiptr(threads * outBytes), nullptr, 0);
+        glUseProgram(program);
+        glBindTextureUnit(kRqMemoryUnit, dev.memoryTexels);
         glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 20, b[0]);
         glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 21, b[1]);
-        glProgramUniform1ui(kernel, 50, structure / 16);
-        glProgramUniform1ui(kernel, 51, GLuint(in.size()));
-        glDispatchCompute(GLuint((in.size() + 63) / 64), 1, 1);
+        glProgramUniform1ui(program, 50, structure / 16);
+        glProgramUniform1ui(program, 51, GLuint(in.size()));
+        glDispatchCompute(GLuint((threads + 63) / 64), 1, 1);
         glMemoryBarrier(GL_ALL_BARRIER_BITS);
         glUseProgram(0);
-        std::vector<GpuOut> out(in.size());
-        glGetNamedBufferSubData(b[1], 0, GLsizeiptr(out.size() * sizeof(GpuOut)), out.data());
+        std::vector<uint8_t> out(threads * outBytes);
+        glGetNamedBufferSubData(b[1], 0, GLsizeiptr(out.size()), out.data());
         glDeleteBuffers(2, b);
+        return out;
+    }
+    std::vector<GpuOut> trace(uint32_t structure, const std::vector<RqRay>& rays) {
+        std::vector<uint8_t> bytes = run(kernel, structure, rays, sizeof(GpuOut), rays.size());
+        std::vector<GpuOut> out(rays.size());
+        std::memcpy(out.data(), bytes.data(), bytes.size());
         return out;
     }
 };
@@ -159,6 +188,28 @@ void expectSameAnswers(LayerFixture& f, uint32_t structure, const std::vector<Rq
         EXPECT_EQ(gpu[i].ids[3], h.instanceId) << "ray " << i;
     }
     EXPECT_GE(hits, minHits);
+}
+
+// Four rays at a time from one origin, reach and mask: each answers as a ray of its own.
+void expectSameBundleAnswers(LayerFixture& f, uint32_t structure, std::vector<RqRay> rays) {
+    for (size_t i = 0; i < rays.size(); ++i) {
+        const RqRay& lead = rays[i / 4 * 4];
+        rays[i].origin = lead.origin;
+        rays[i].tMin = lead.tMin;
+        rays[i].tMax = std::min(lead.tMax, 2.5f);
+        rays[i].mask = lead.mask;
+    }
+    std::vector<uint8_t> bytes = f.run(f.bundleKernel, structure, rays, 16, rays.size() / 4);
+    std::vector<uint8_t> mem = f.memory();
+    int hits = 0;
+    for (size_t i = 0; i + 3 < rays.size(); ++i) {
+        uint32_t got;
+        std::memcpy(&got, &bytes[(i / 4) * 16 + (i % 4) * 4], 4);
+        bool want = rqTraceAny(mem.data(), structure, rays[i]);
+        ASSERT_EQ(got, want ? 1u : 0u) << "ray " << i;
+        hits += want;
+    }
+    EXPECT_GT(hits, int(rays.size() / 40));
 }
 
 }  // namespace
@@ -204,6 +255,8 @@ TEST(RqGpu, TopAndBottomLevelsTraceAsOnTheCpu) {
     std::vector<RqRay> rays = randomRays(r, 3000, 14);
     for (size_t i = 0; i < rays.size(); ++i) rays[i].mask = uint32_t(1 + i % 3);
     expectSameAnswers(f, uint32_t(tlas->address), rays, 300);
+    expectSameBundleAnswers(f, uint32_t(tlas->address), rays);
+    expectSameBundleAnswers(f, uint32_t(blas[0]->address), randomRays(r, 2000, 3));
 
     // And the brute-force answer over the instances with the ray's mask.
     std::vector<uint8_t> mem = f.memory();
