@@ -206,8 +206,8 @@ bool Dxr::trace(const Gfx& g, uint64_t waitValue, uint64_t signalValue) {
         rowsOf(g.bones[b], rows);
         std::memcpy(up + 512 + b * 48, rows, sizeof rows);
     }
-    std::memcpy(up + layout.materialsAt, frameMaterials.data(), frameMaterials.size() * sizeof(RtMaterial));
-    std::memcpy(up + layout.instancesAt, frameInstances.data(), frameInstances.size() * sizeof(RqInstanceDesc));
+    rqCopy(up + layout.materialsAt, frameMaterials.data(), frameMaterials.size() * sizeof(RtMaterial));
+    rqCopy(up + layout.instancesAt, frameInstances.data(), frameInstances.size() * sizeof(RqInstanceDesc));
 
     // This slot's table.
     uint32_t P = uint32_t(slot) * 16;

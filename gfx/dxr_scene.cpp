@@ -125,10 +125,10 @@ bool Dxr::buildStaticScene(const Gfx& g) {
         return false;
     }
     for (uint32_t m = 0; m < meshCount; ++m) {
-        std::memcpy(upload.mapped + uint64_t(vertexOffset[m]) * kVertexBytes, g.cpuVertices[m].data(),
+        rqCopy(upload.mapped + uint64_t(vertexOffset[m]) * kVertexBytes, g.cpuVertices[m].data(),
                     size_t(vertexCount[m]) * kVertexBytes);
         if (indexCount[m])
-            std::memcpy(upload.mapped + vbytes + uint64_t(indexOffset[m]) * 4, g.cpuIndices[m].data(),
+            rqCopy(upload.mapped + vbytes + uint64_t(indexOffset[m]) * 4, g.cpuIndices[m].data(),
                         size_t(indexCount[m]) * 4);
     }
     list.reset(allocators[0]);
@@ -283,8 +283,8 @@ bool Dxr::buildStaticTopLevel(const Gfx& g, uint64_t key) {
         ready = false;
         return false;
     }
-    std::memcpy(staticUpload.mapped, buildMaterials.data(), buildMaterials.size() * sizeof(RtMaterial));
-    std::memcpy(staticUpload.mapped + transformOffset, buildRows.data(), buildRows.size() * sizeof(float));
+    rqCopy(staticUpload.mapped, buildMaterials.data(), buildMaterials.size() * sizeof(RtMaterial));
+    rqCopy(staticUpload.mapped + transformOffset, buildRows.data(), buildRows.size() * sizeof(float));
 
     list.reset(allocators[0]);
     std::vector<DxrBuffer> scratches;
@@ -324,8 +324,8 @@ bool Dxr::buildStaticTopLevel(const Gfx& g, uint64_t key) {
     }
     list.barrier();
     uint8_t* at = staticUpload.mapped + layout.instancesAt;
-    std::memcpy(at, rowInstances.data(), rowInstances.size() * sizeof(RqInstanceDesc));
-    std::memcpy(at + rowInstances.size() * sizeof(RqInstanceDesc), groupInstances.data(),
+    rqCopy(at, rowInstances.data(), rowInstances.size() * sizeof(RqInstanceDesc));
+    rqCopy(at + rowInstances.size() * sizeof(RqInstanceDesc), groupInstances.data(),
                 groupInstances.size() * sizeof(RqInstanceDesc));
 
     RqBuildInputs top;

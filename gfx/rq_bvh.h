@@ -11,9 +11,15 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "app/math.h"
+
+// memcpy of n bytes that also takes the null pointer of an empty list when n is 0.
+inline void rqCopy(void* dst, const void* src, size_t n) {
+    if (n) std::memcpy(dst, src, n);
+}
 
 struct RqBox {
     Vec3 lo{1e30f, 1e30f, 1e30f};

@@ -219,7 +219,7 @@ void writeHeader(uint8_t* out, uint32_t kind, const Tree& t, uint32_t prims, con
     std::memcpy(out, &h, sizeof h);
     std::memcpy(out + l.nodesAt, t.nodes.data(), t.nodes.size() * sizeof(RqNode));
     if (refit) {
-        std::memcpy(out + l.leavesAt, t.leaves.data(), t.leaves.size() * sizeof(RqLeaf));
+        rqCopy(out + l.leavesAt, t.leaves.data(), t.leaves.size() * sizeof(RqLeaf));
         std::memcpy(out + l.parentsAt, t.parents.data(), t.parents.size() * 4);
     }
 }

@@ -148,6 +148,7 @@ bool RqDevice::create(void* glContext, bool debugOutput, std::string& why) {
     refitTop = rqCompileCompute("#define RQ_REFIT 1\n", "", "RQRefitTop", log);
     if (!refitBottom || !refitTop) {
         note(1, "ray-query kernels: " + log);
+        destroy();  // the messages stay for the debug log
         why = "no ray queries";
         return false;
     }

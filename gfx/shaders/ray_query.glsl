@@ -121,31 +121,33 @@ struct RqVisit {
     float lt0, lt1;
 };
 
+// One child slot of a node: an inner child goes to next0/next1, a leaf to leaf0 or leaf1.
+void rqVisitSide(uvec4 lo, uvec4 hi, int side, vec3 o, vec3 inv, bvec3 neg, float tMin, float tMax, inout RqVisit v) {
+    float tn;
+    if (lo.w == RQ_EMPTY || !rqSlab(uintBitsToFloat(lo.xyz), uintBitsToFloat(hi.xyz), o, inv, neg, tMin, tMax, tn))
+        return;
+    if (hi.w != 0u) {
+        if (side == 0) {
+            v.leaf0 = uvec2(lo.w, hi.w);
+            v.lt0 = tn;
+        } else {
+            v.leaf1 = uvec2(lo.w, hi.w);
+            v.lt1 = tn;
+        }
+    } else if (v.next0 == RQ_EMPTY) {
+        v.next0 = lo.w;
+        v.nt0 = tn;
+    } else {
+        v.next1 = lo.w;
+        v.nt1 = tn;
+    }
+}
+
 RqVisit rqVisit(uint nodes, uint node, vec3 o, vec3 inv, bvec3 neg, float tMin, float tMax) {
     uint n = nodes + node * 4u;
     RqVisit v = RqVisit(RQ_EMPTY, RQ_EMPTY, 0.0, 0.0, uvec2(0u), uvec2(0u), 0.0, 0.0);
-    for (int side = 0; side < 2; ++side) {
-        uvec4 lo = RQ_LOAD(n + 2u * uint(side));
-        uvec4 hi = RQ_LOAD(n + 2u * uint(side) + 1u);
-        float tn;
-        if (lo.w == RQ_EMPTY || !rqSlab(uintBitsToFloat(lo.xyz), uintBitsToFloat(hi.xyz), o, inv, neg, tMin, tMax, tn))
-            continue;
-        if (hi.w != 0u) {
-            if (side == 0) {
-                v.leaf0 = uvec2(lo.w, hi.w);
-                v.lt0 = tn;
-            } else {
-                v.leaf1 = uvec2(lo.w, hi.w);
-                v.lt1 = tn;
-            }
-        } else if (v.next0 == RQ_EMPTY) {
-            v.next0 = lo.w;
-            v.nt0 = tn;
-        } else {
-            v.next1 = lo.w;
-            v.nt1 = tn;
-        }
-    }
+    rqVisitSide(RQ_LOAD(n), RQ_LOAD(n + 1u), 0, o, inv, neg, tMin, tMax, v);
+    rqVisitSide(RQ_LOAD(n + 2u), RQ_LOAD(n + 3u), 1, o, inv, neg, tMin, tMax, v);
     return v;
 }
 

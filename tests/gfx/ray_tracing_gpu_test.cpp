@@ -252,18 +252,21 @@ TEST(RayTracingGpu, SkinnedVerticesComeOutAsTheCpuSkinsThem) {
 }
 
 TEST(RayTracingGpu, FailuresGiveUpForTheRunWithTheirReasonAndTheScreenSpacePathServes) {
+    enum Change { kNewLevel, kSkinnedItem, kMoreStaticItems };
     struct Case {
         const char* what;
-        int textures;       // extra textures in the changed scene
-        bool skinnedItem;   // a skinned item in the changed frame
+        Change change;      // a new level (with `textures` more), a skinned item, 2000 more static boxes
+        int textures;
         uint64_t slack;     // bytes the tracer may still take after its first frame
         const char* status;
     };
     const Case cases[] = {
-        {"a texture past the descriptor heap", 1985, false, ~0ull >> 1, "scene too large"},
-        {"no memory for the merged buffers", 0, false, 0, "out of video memory for the ray tracing scene"},
-        {"no memory for a mesh's structure", 0, false, 75000, "out of video memory for acceleration structures"},
-        {"no memory for the skinned output", 0, true, 0, "out of memory for ray tracing"},
+        {"a texture past the descriptor heap", kNewLevel, 1985, ~0ull >> 1, "scene too large"},
+        {"no memory for the merged buffers", kNewLevel, 0, 0, "out of video memory for the ray tracing scene"},
+        {"no memory for a mesh's structure", kNewLevel, 0, 75000, "out of video memory for acceleration structures"},
+        {"no memory for the skinned output", kSkinnedItem, 0, 0, "out of memory for ray tracing"},
+        {"no memory for the static upload", kMoreStaticItems, 0, 0, "out of memory for the static ray tracing scene"},
+        {"no memory for a merged structure", kMoreStaticItems, 0, 400000, "out of memory for merged structures"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -271,11 +274,17 @@ TEST(RayTracingGpu, FailuresGiveUpForTheRunWithTheirReasonAndTheScreenSpacePathS
         g.render();
         ASSERT_EQ(g.hwRtActive, 1) << g.rtStatus;
         g.dxr->device.memoryBudget = g.dxr->device.memoryUsed + c.slack;
-        if (c.skinnedItem) {
+        if (c.change == kSkinnedItem) {
             DrawItem it = g.staticItems[1];
             it.boneOffset = 0;
             g.frameItems.push_back(it);
             g.bones = {Mat4::identity()};
+        } else if (c.change == kMoreStaticItems) {
+            for (int k = 0; k < 2000; ++k) {
+                DrawItem it = g.staticItems[1];
+                it.world = Mat4::fromTRS({float(k % 50) * 3 - 75, 0, -float(k / 50) * 3 - 5}, Quat{}, {0.3f, 0.3f, 0.3f});
+                g.staticItems.push_back(it);
+            }
         } else {
             // A new level: the scene is built again.
             g.resetLevel();
