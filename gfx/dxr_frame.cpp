@@ -64,9 +64,9 @@ bool Dxr::trace(const Gfx& g, uint64_t waitValue, uint64_t signalValue) {
     if (!ready || !shared[0]) return false;
 
     // The scene, when the renderer's meshes, textures or level changed.
-    if (g.cpuVertices.size() != meshCount || g.cpuTextures.size() != textureCount || g.sceneVersion != sceneVersion) {
+    if (g.meshes.size() != meshCount || g.textures.size() != textureCount || g.sceneVersion != sceneVersion) {
         sceneVersion = g.sceneVersion;
-        if (g.cpuTextures.size() + kTextureBase > heap.entries.size()) {
+        if (g.textures.size() + kTextureBase > heap.entries.size()) {
             ready = false;
             status = "scene too large";
             return false;

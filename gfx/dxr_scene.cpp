@@ -97,8 +97,11 @@ bool Dxr::buildStaticScene(const Gfx& g) {
     skinOutputFresh = true;
     staticKey = 0;
 
-    meshCount = uint32_t(g.cpuVertices.size());
-    textureCount = uint32_t(g.cpuTextures.size());
+    meshCount = uint32_t(g.meshes.size());
+    textureCount = uint32_t(g.textures.size());
+    std::vector<std::vector<Vertex>> meshVertices(meshCount);
+    std::vector<std::vector<uint32_t>> meshIndices(meshCount);
+    for (uint32_t m = 0; m < meshCount; ++m) g.readMesh(m, meshVertices[m], meshIndices[m]);
     vertexOffset.assign(meshCount, 0);
     indexOffset.assign(meshCount, 0);
     vertexCount.assign(meshCount, 0);
@@ -107,8 +110,8 @@ bool Dxr::buildStaticScene(const Gfx& g) {
     for (uint32_t m = 0; m < meshCount; ++m) {
         vertexOffset[m] = uint32_t(vertices);
         indexOffset[m] = uint32_t(indices);
-        vertexCount[m] = uint32_t(g.cpuVertices[m].size());
-        indexCount[m] = m < g.cpuIndices.size() ? uint32_t(g.cpuIndices[m].size()) : 0;
+        vertexCount[m] = uint32_t(meshVertices[m].size());
+        indexCount[m] = uint32_t(meshIndices[m].size());
         vertices += vertexCount[m];
         indices += indexCount[m];
     }
@@ -125,12 +128,14 @@ bool Dxr::buildStaticScene(const Gfx& g) {
         return false;
     }
     for (uint32_t m = 0; m < meshCount; ++m) {
-        rqCopy(upload.mapped + uint64_t(vertexOffset[m]) * kVertexBytes, g.cpuVertices[m].data(),
-                    size_t(vertexCount[m]) * kVertexBytes);
+        rqCopy(upload.mapped + uint64_t(vertexOffset[m]) * kVertexBytes, meshVertices[m].data(),
+               size_t(vertexCount[m]) * kVertexBytes);
         if (indexCount[m])
-            rqCopy(upload.mapped + vbytes + uint64_t(indexOffset[m]) * 4, g.cpuIndices[m].data(),
-                        size_t(indexCount[m]) * 4);
+            rqCopy(upload.mapped + vbytes + uint64_t(indexOffset[m]) * 4, meshIndices[m].data(),
+                   size_t(indexCount[m]) * 4);
     }
+    meshVertices.clear();  // the upload holds them now
+    meshIndices.clear();
     list.reset(allocators[0]);
     if (vbytes) list.copyBufferRegion(vertexBuffer.resource, 0, upload.resource, 0, vbytes);
     if (ibytes) list.copyBufferRegion(indexBuffer.resource, 0, upload.resource, vbytes, ibytes);
@@ -183,7 +188,7 @@ bool Dxr::buildStaticScene(const Gfx& g) {
     };
     std::vector<RqFootprint> prints;
     for (uint32_t t = 0; t < textureCount; ++t) {
-        const CpuTexture& src = g.cpuTextures[t];
+        const CpuTexture src = g.readTexture(t);
         // A texture the renderer could not take has no pixels: one clear texel stands in, as
         // the renderer draws it with its all-zero stand-in.
         static const std::vector<uint8_t> clearTexel(4, 0);

@@ -202,8 +202,9 @@ struct Gfx {
     uint64_t trisMain = 0, trisShadow = 0, trisLeaf = 0, trisSway = 0, trisTree = 0, trisFan = 0, trisOther = 0;
     uint8_t occluded = 0;
     void* latencyWait = nullptr;  // the fence of the last presented frame, until waited on
-    // CPU copies of the scene resources for the ray tracer, kept only where one can start (or
-    // without a device, where they are all there is of a level; see rayTracerCanStart).
+    // CPU copies of the scene resources, kept only by a renderer without a device, where they
+    // are all there is of a level (adoptLevel uploads them); with a device the lists keep
+    // their lengths, empty, and readMesh / readTexture read the device's own.
     std::vector<std::vector<Vertex>> cpuVertices;
     std::vector<std::vector<uint32_t>> cpuIndices;
     std::vector<CpuTexture> cpuTextures;
@@ -367,6 +368,12 @@ struct Gfx {
     // lamps and cut-aways move here. Call after resetLevel; false, with nothing changed, when
     // this renderer's base counts are not the stand-ins'.
     bool adoptLevel(Gfx& built);
+    // What mesh m holds (its CPU copy, else read back from the device); empty for a dynamic
+    // mesh, a damaged one or an index out of range.
+    void readMesh(size_t m, std::vector<Vertex>& vertices, std::vector<uint32_t>& indices) const;
+    // What texture t holds at full size as RGBA8 (its CPU copy, else read back from the
+    // device); no pixels for a texture the device refused or an index out of range.
+    CpuTexture readTexture(size_t t) const;
 
     // Shadow cascades and draw lists.
     void fitCascades();
@@ -413,11 +420,6 @@ struct Gfx {
     // caller binds textures, states and Post beforehand.
     void fullscreen(uint32_t ps, uint32_t target, int w, int h);
 };
-
-// Whether a hardware ray tracer can start on this platform: never here. Without one, a
-// renderer with a device keeps no CPU copies of its meshes and textures (their lists keep
-// their lengths, empty), as nothing else reads them once they are uploaded.
-bool rayTracerCanStart();
 
 // The shader source embedded at build time.
 extern const char* const kShaderSource;

@@ -31,8 +31,6 @@ std::string formatted(const char* fmt, unsigned long a, unsigned long b = 0) {
 
 }  // namespace
 
-bool rayTracerCanStart() { return false; }
-
 bool Gfx::ensureRayTracing() {
     if (rtGaveUp) return false;
     if (!dxr) {

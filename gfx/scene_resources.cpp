@@ -1,6 +1,7 @@
-// Meshes, textures and instance batches handed over by world building, with the CPU copies
-// the ray tracer builds its scene from, and the reset to what outlives a track. Without a GL
-// context (tests of the bookkeeping) the lists are kept and no GL object is made.
+// Meshes, textures and instance batches handed over by world building, what the ray tracer
+// reads back of them, and the reset to what outlives a track. Without a GL context (tests of
+// the bookkeeping, a level built ahead on a worker) CPU copies are kept and no GL object is
+// made.
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -84,12 +85,12 @@ int Gfx::addMesh(const std::vector<Vertex>& vertices, const std::vector<uint32_t
             else releaseMesh(mesh);
         }
     }
-    if ((usable || indices.empty()) && (!context || rayTracerCanStart())) {
+    if ((usable || indices.empty()) && !context) {
         cpuVertices.push_back(vertices);
         cpuIndices.push_back(indices);
     } else {
-        // Damaged indices, or no tracer to read a copy: the slot is kept so later indices stay
-        // put, but holds nothing.
+        // Damaged indices, or the device holds the mesh: the slot is kept so later indices
+        // stay put, but holds nothing.
         cpuVertices.emplace_back();
         cpuIndices.emplace_back();
     }
@@ -154,7 +155,7 @@ int Gfx::addTexture(std::vector<uint8_t> pixels, int width, int height) {
             if (t && glGetError() == GL_NO_ERROR) tex.texture = t;
             else if (t) glDeleteTextures(1, &t);
         }
-        if (!context || rayTracerCanStart()) {
+        if (!context) {
             pixels.resize(size_t(width) * size_t(height) * 4);
             copy.pixels = std::move(pixels);
             copy.width = width;
@@ -224,6 +225,44 @@ bool Gfx::adoptLevel(Gfx& built) {
     winter = built.winter;
     uploadInstances();
     return true;
+}
+
+void Gfx::readMesh(size_t m, std::vector<Vertex>& vertices, std::vector<uint32_t>& indices) const {
+    vertices.clear();
+    indices.clear();
+    if (m >= meshes.size()) return;
+    if (m < cpuVertices.size() && m < cpuIndices.size() && !cpuIndices[m].empty()) {
+        vertices = cpuVertices[m];
+        indices = cpuIndices[m];
+        return;
+    }
+    const GpuMesh& g = meshes[m];
+    for (const DynamicMeshSlot& s : dynamicSlots)
+        if (s.mesh == int(m)) return;  // refilled every frame: nothing of it lasts
+    if (!context || !g.vertexBuffer || !g.indexBuffer || !g.indexCount) return;
+    GLint bytes = 0;
+    glGetNamedBufferParameteriv(g.vertexBuffer, GL_BUFFER_SIZE, &bytes);
+    vertices.resize(size_t(bytes) / sizeof(Vertex));
+    indices.resize(g.indexCount);
+    glGetNamedBufferSubData(g.vertexBuffer, 0, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data());
+    glGetNamedBufferSubData(g.indexBuffer, 0, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data());
+}
+
+CpuTexture Gfx::readTexture(size_t t) const {
+    if (t >= textures.size()) return {};
+    if (t < cpuTextures.size() && !cpuTextures[t].pixels.empty()) return cpuTextures[t];
+    CpuTexture out;
+    GLuint tex = textures[t].texture;
+    if (!context || !tex) return out;
+    glGetTextureLevelParameteriv(tex, 0, GL_TEXTURE_WIDTH, &out.width);
+    glGetTextureLevelParameteriv(tex, 0, GL_TEXTURE_HEIGHT, &out.height);
+    if (out.width <= 0 || out.height <= 0) return {};
+    out.pixels.resize(size_t(out.width) * size_t(out.height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    // The stored sRGB bytes as they were handed over: a read-back does not decode them.
+    glGetTextureImage(tex, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(out.pixels.size()), out.pixels.data());
+    return out;
 }
 
 void Gfx::resetLevel() {

@@ -1,5 +1,6 @@
 // Scene resources on the GPU: buffer sizes, the dynamic mesh's capacity edge, texture mips and
 // the release of a level's objects.
+#include <cstring>
 #include <vector>
 
 #include "gpu_fixture.h"
@@ -116,4 +117,40 @@ TEST_F(SceneGpu, InstancesUploadAndALevelResetReleasesItsObjects) {
     EXPECT_FALSE(glIsBuffer(inst));
     EXPECT_EQ(g.instBuffer, 0u);
     EXPECT_EQ(g.meshes.size(), size_t(g.baseMeshCount));
+}
+
+// With a device the renderer keeps no CPU copies: what the ray tracer builds from is read
+// back, the same bytes it was handed, and nothing for a mesh refilled every frame.
+TEST_F(SceneGpu, MeshesAndTexturesReadBackAsTheyWereHandedOver) {
+    std::vector<Vertex> v = vertices(5);
+    v[3].uv[0] = 0.25f;
+    v[3].uv[1] = 0.75f;
+    const std::vector<uint32_t> idx{0, 1, 2, 2, 3, 4};
+    int m = g.addMesh(v, idx);
+    EXPECT_TRUE(g.cpuVertices[size_t(m)].empty());
+    std::vector<Vertex> backV;
+    std::vector<uint32_t> backI;
+    g.readMesh(size_t(m), backV, backI);
+    ASSERT_EQ(backV.size(), v.size());
+    EXPECT_EQ(std::memcmp(backV.data(), v.data(), v.size() * sizeof(Vertex)), 0);
+    EXPECT_EQ(backI, idx);
+
+    int dynamic = g.addDynamicMesh();
+    g.updateDynamicMesh(dynamic, vertices(3), {0, 1, 2});
+    g.readMesh(size_t(dynamic), backV, backI);
+    EXPECT_TRUE(backV.empty());
+    EXPECT_TRUE(backI.empty());
+    g.readMesh(g.meshes.size(), backV, backI);
+    EXPECT_TRUE(backI.empty());
+
+    std::vector<uint8_t> px(3 * 2 * 4);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i * 37);
+    int t = g.addTexture(px, 3, 2);
+    EXPECT_TRUE(g.cpuTextures[size_t(t)].pixels.empty());
+    CpuTexture back = g.readTexture(size_t(t));
+    EXPECT_EQ(back.width, 3);
+    EXPECT_EQ(back.height, 2);
+    EXPECT_EQ(back.pixels, px);
+    EXPECT_TRUE(g.readTexture(g.textures.size()).pixels.empty());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
