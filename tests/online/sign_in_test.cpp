@@ -144,6 +144,10 @@ TEST_F(OnlineTest, AuthGrantsRewardsAndMergesTheServiceProgress) {
     EXPECT_EQ(race.settings.finOwned, 3u | (1u << 4));
     EXPECT_EQ(toastText, "Tournament reward: Jackpot  $2,147,483,647");
     ASSERT_TRUE(pumpUntil([&] { return service->receivedOf("claim").size() == 3; }, 3));
+    // The first session's last save must land before the service's progress is set below, or
+    // it writes that progress over.
+    const std::string saved = race.settings.progressText();
+    ASSERT_TRUE(pumpUntil([&] { return service->call([&] { return service->accounts["Nova"].native == saved; }); }, 5));
 
     // The service holds progress: it wins over the local rider file at the next sign-in.
     resetOnlineClient();
