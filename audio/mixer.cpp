@@ -52,12 +52,26 @@ void mixEventLanes(SynthEvent* const* e, int lanes, float* mix, float sfx) {
     // The bursts' noise, sample by sample with one event a lane.
     alignas(16) float noise[kMixBlock][4] = {};
     audioNoise.reserve(draws);
+    static const float kQuiet[kMixBlock] = {};
     const float* drawn = audioNoise.values + audioNoise.head;
+    const float* from4[4] = {kQuiet, kQuiet, kQuiet, kQuiet};
+    int filled = kMixBlock;  // rows that every burst fills, four at a time
     for (int l = 0; l < lanes; ++l) {
         if (e[l]->kind != kNoiseBurst) continue;
-        for (int j = 0; j < count[l]; ++j) noise[j][l] = drawn[j];
+        from4[l] = drawn;
         drawn += count[l];
+        filled = std::min(filled, count[l]);
     }
+    filled &= ~3;
+    for (int j = 0; j < filled; j += 4) {
+        __m128 r0 = _mm_loadu_ps(from4[0] + j), r1 = _mm_loadu_ps(from4[1] + j);
+        __m128 r2 = _mm_loadu_ps(from4[2] + j), r3 = _mm_loadu_ps(from4[3] + j);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _mm_store_ps(noise[j], r0), _mm_store_ps(noise[j + 1], r1), _mm_store_ps(noise[j + 2], r2), _mm_store_ps(noise[j + 3], r3);
+    }
+    for (int l = 0; l < lanes; ++l)
+        if (e[l]->kind == kNoiseBurst)
+            for (int j = filled; j < count[l]; ++j) noise[j][l] = from4[l][j];
     audioNoise.head += draws;
 
     const Mask4 playing = {count[0], count[1], count[2], count[3]};
@@ -156,8 +170,10 @@ void mixSoundLanes(SampleVoice* const* v, int lanes, const SoundBank& bank, floa
     }
     for (int j = 0; j < kMixBlock; ++j) {
         const Mask4 k = __builtin_convertvector(position, Mask4);  // truncation, as int(position)
-        const Lanes4 at = {d[0][k[0]], d[1][k[1]], d[2][k[2]], d[3][k[3]]};
-        const Lanes4 next = {d[0][k[0] + 1], d[1][k[1] + 1], d[2][k[2] + 1], d[3][k[3] + 1]};
+        // Each lane's two neighbouring samples in one load.
+        auto pair = [&](int l) { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d[l] + k[l]))); };
+        const __m128 low = _mm_unpacklo_ps(pair(0), pair(1)), high = _mm_unpacklo_ps(pair(2), pair(3));
+        const Lanes4 at = (Lanes4)_mm_movelh_ps(low, high), next = (Lanes4)_mm_movehl_ps(high, low);
         const Lanes4 y = (at + (next - at) * (position - __builtin_convertvector(k, Lanes4))) * g;
         float m = mix[j];
         if (lanes == 4) {
@@ -241,7 +257,9 @@ void Mixer::renderBlock(AudioEngine& a, float* mix) {
     engines.render(slots, kMixBlock, engineOut, otherNoise[0], 6);
     ride.render(speed, brake, lean, kerb, snow, otherNoise[0], EngineVoices::kOtherRow, kMixBlock, rideOut);
 
+    // The recurrences sample by sample, then the crowd's swell four samples at a time.
     constexpr float kSwellStep = 2.9478457e-5f;
+    alignas(16) float swellAt[kMixBlock], crowdAt[kMixBlock], rest[kMixBlock];
     for (int i = 0; i < kMixBlock; ++i) {
         rush += (rushTarget - rush) * 0.0003f;
         storm += (stormTarget - storm) * 0.0002f;
@@ -250,9 +268,13 @@ void Mixer::renderBlock(AudioEngine& a, float* mix) {
         const float* x = otherNoise[i] + 3;
         const Lanes4 layers = ambience.step(Lanes4{x[0], x[1], x[1], x[2]});
         float r = layers[kRushBand], sh = layers[kStormBand], sl = layers[kStormLow], c = layers[kCrowdBand];
-        mix[i] = (0.75f + 0.25f * sinTurns(swell)) * (c * crowd) + (r * rush + rideOut[i] * rideGain) +
-                 ((0.6f * sh + 0.5f * sl) * storm + engineOut[i]);
+        swellAt[i] = swell, crowdAt[i] = c * crowd;
+        mix[i] = r * rush + rideOut[i] * rideGain;
+        rest[i] = (0.6f * sh + 0.5f * sl) * storm + engineOut[i];
     }
+    for (int i = 0; i < kMixBlock; i += 4)
+        store4(mix + i, ((0.75f + 0.25f * sinTurns4(load4(swellAt + i))) * load4(crowdAt + i) + load4(mix + i)) +
+                            load4(rest + i));
     mixEvents(events, mix, sfx);
     mixSounds(sounds, bank, mix, sfx);
 
