@@ -1,6 +1,7 @@
 #include "audio/ride_voice.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "app/math.h"
@@ -11,6 +12,26 @@ namespace {
 // A design's coefficients into a filter, its state words kept.
 inline void setCoefficients(Biquad& f, const Biquad& d) { f.b0 = d.b0, f.b1 = d.b1, f.b2 = d.b2, f.a1 = d.a1, f.a2 = d.a2; }
 }  // namespace
+
+void RideVoice::design(RideDesign& d, float f, float s, float squealPhase, bool fixed, bool crunch) {
+    RideDesignMemo& memo = lastDesign;
+    const uint32_t fBits = std::bit_cast<uint32_t>(f), sBits = std::bit_cast<uint32_t>(s);
+    if (!memo.made || memo.f != fBits) {
+        memo.rumble.design(f * 420 + 180, 0.7f, false);
+        memo.wind.design(f * 2000 + 1300, 0.6f, true);
+        memo.scrub.design(f * 600 + 700, 1.1f, true);
+        memo.crunchMade = false;
+    }
+    if (!memo.made || memo.s != sBits) memo.tyre.design(std::max(22 * s, 60.0f), 9, true);
+    memo.made = true, memo.f = fBits, memo.s = sBits;
+    d.rumble = memo.rumble, d.tone[kWind] = memo.wind, d.tone[kScrub] = memo.scrub, d.tone[kTyre] = memo.tyre;
+    d.tone[kSqueal].design(1180 + 90 * std::sin(squealPhase), 16, true);
+    d.fixed = fixed;  // the fixed filters: the same design every time
+    if (fixed) d.hissThump[kThump].design(2600, 2, true), d.hissThump[kHiss].design(4200, 1, true);
+    d.crunch = crunch;
+    if (crunch && !memo.crunchMade) memo.crunch.design(f * 500 + 700, 0.5f, true), memo.crunchMade = true;
+    if (crunch) d.crunchFilter = memo.crunch;
+}
 
 float RideVoice::sample(float speedIn, float brakeIn, float leanIn, float kerbIn, float snowIn) {
     float noise[3];
@@ -42,15 +63,7 @@ void RideVoice::render(float speedIn, float brakeIn, float leanIn, float kerbIn,
             if (counter % 32 == 0) {
                 RideDesign& d = k.designs[k.designCount++];
                 d.sample = i;
-                d.rumble.design(f * 420 + 180, 0.7f, false);
-                d.tone[kWind].design(f * 2000 + 1300, 0.6f, true);
-                d.tone[kScrub].design(f * 600 + 700, 1.1f, true);
-                d.tone[kSqueal].design(1180 + 90 * std::sin(squealLfo_), 16, true);
-                d.tone[kTyre].design(std::max(22 * s, 60.0f), 9, true);
-                d.fixed = counter == 0;  // the fixed filters: the same design every time
-                if (d.fixed) d.hissThump[kThump].design(2600, 2, true), d.hissThump[kHiss].design(4200, 1, true);
-                d.crunch = snow_ > 0.01f;
-                if (d.crunch) d.crunchFilter.design(f * 500 + 700, 0.5f, true);
+                design(d, f, s, squealLfo_, counter == 0, snow_ > 0.01f);
             }
             counter = (counter + 1) & 0x7fffffff;  // wraps on a multiple of 32, never overflows
 

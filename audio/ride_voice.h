@@ -15,6 +15,14 @@ struct RideDesign {
     bool fixed, crunch;  // the fixed filters' first design; the crunch's (only in snow)
 };
 
+// The speed's filters of the last redesign with their inputs, bit for bit: a redesign from
+// the same inputs takes them as they are (at a steady speed, every one).
+struct RideDesignMemo {
+    bool made = false, crunchMade = false;
+    uint32_t f = 0, s = 0;  // the speed's fraction (rumble, wind, scrub, crunch) and the speed (tyre)
+    Biquad rumble, wind, scrub, tyre, crunch;
+};
+
 // The block in progress, sample by sample (four more than a block, for the last four).
 struct RideBlock {
     static constexpr int kRows = kMixBlock + 4;
@@ -40,8 +48,12 @@ struct RideVoice {
     Biquad rumble;
     BiquadLanes tone, hissThump;  // band-passes, all designed at the first sample
     int32_t sampleCounter = 0;
+    RideDesignMemo lastDesign;
     RideBlock scratch;
 
+    // The redesign of one sample: out of line, so the recurrences around it keep their
+    // registers.
+    [[gnu::noinline]] void design(RideDesign& d, float f, float s, float squealPhase, bool fixed, bool crunch);
     // One sample, drawing its three noise values.
     float sample(float speedIn, float brakeIn, float leanIn, float kerbIn, float snowIn);
     // count samples (at most kMixBlock) into out, with sample i's noise values r, u, w at
