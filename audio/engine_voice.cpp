@@ -568,10 +568,17 @@ void EngineVoices::runSamples(int from, int to, Mask4 live, float* out) {
             const Lanes4 dc = (x + dcY - dcX) * 0.995f;
             dcX = x;
             dcY = dc;
-            const Lanes4 y = keepWhere(live, muffle.lowPass(dc) * load4(in.gain[n]) * 0.9f);
-            out[n] = ((0.0f + y[0]) + y[1]) + y[2];
+            store4(v[i], keepWhere(live, muffle.lowPass(dc) * load4(in.gain[n]) * 0.9f));
         }
         l.dcY = dcY, l.dcX = dcX;
         l.lowPass[L::kMuffle] = muffle;
+        // The voices' sum, four samples at a time across the lanes.
+        int q = 0;
+        for (; q + 4 <= count; q += 4) {
+            __m128 y0 = _mm_load_ps(v[q]), y1 = _mm_load_ps(v[q + 1]), y2 = _mm_load_ps(v[q + 2]), y3 = _mm_load_ps(v[q + 3]);
+            _MM_TRANSPOSE4_PS(y0, y1, y2, y3);
+            store4(out + start + q, ((0.0f + (Lanes4)y0) + (Lanes4)y1) + (Lanes4)y2);
+        }
+        for (; q < count; ++q) out[start + q] = ((0.0f + v[q][0]) + v[q][1]) + v[q][2];
     }
 }

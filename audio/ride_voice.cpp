@@ -121,12 +121,20 @@ void RideVoice::render(float speedIn, float brakeIn, float leanIn, float kerbIn,
     // The mix of the layers, four samples at a time (past count the lanes are unused).
     for (int i = 0; i < count; i += 4) {
         auto lanes = [&](const float* p) { return load4(p + i); };
-        auto column = [&](float (*p)[4], int l) { return Lanes4{p[i][l], p[i + 1][l], p[i + 2][l], p[i + 3][l]}; };
+        // Four rows of four lanes into the lanes' four samples.
+        auto columns = [&](float (*p)[4], Lanes4 (&c)[4]) {
+            __m128 r0 = _mm_load_ps(p[i]), r1 = _mm_load_ps(p[i + 1]), r2 = _mm_load_ps(p[i + 2]), r3 = _mm_load_ps(p[i + 3]);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            c[0] = (Lanes4)r0, c[1] = (Lanes4)r1, c[2] = (Lanes4)r2, c[3] = (Lanes4)r3;
+        };
+        Lanes4 tones[4], hissThumps[4];
+        columns(k.tone, tones);
+        columns(k.hissThump, hissThumps);
         const Lanes4 s = lanes(k.s), f = lanes(k.f), brake_ = lanes(k.brake), lean_ = lanes(k.lean);
         const Lanes4 u = {noise[i * stride + 1], noise[std::min(i + 1, count - 1) * stride + 1],
                           noise[std::min(i + 2, count - 1) * stride + 1], noise[std::min(i + 3, count - 1) * stride + 1]};
-        const Lanes4 a = column(k.tone, kWind), c = column(k.tone, kTyre), e = column(k.tone, kScrub);
-        const Lanes4 q = column(k.tone, kSqueal), x = column(k.hissThump, kHiss), t = column(k.hissThump, kThump);
+        const Lanes4 a = tones[kWind], c = tones[kTyre], e = tones[kScrub];
+        const Lanes4 q = tones[kSqueal], x = hissThumps[kHiss], t = hissThumps[kThump];
         const Lanes4 b = lanes(k.rumble1), kk = lanes(k.rumble2);
         const Lanes4 scrub = max4(clamp4(0.8230454f * lean_ * lean_ * lean_ + 1.1f * brake_, 0, 1.4f) - 0.45f, Lanes4{});
         const Lanes4 scrubbed = scrub * e * f;
