@@ -15,12 +15,12 @@
 #include "race/menu_screen.h"
 #include "race/race.h"
 #include "race/race_tables.h"
+#include "race/rig/rig.h"
 #include "ui/menu_backdrop.h"
 #include "ui/text_format.h"
 #include "ui/ui_shared.h"
 #include "ui/widget_draw.h"
 #include "ui/widgets.h"
-#include "world/sim/rig.h"
 
 namespace {
 constexpr uint32_t kAmber = 0xFFC653, kRed = 0xFF4E38, kGrey = 0x56636F, kWhite = 0xFFFFFF;

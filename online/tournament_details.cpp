@@ -12,11 +12,11 @@
 #include "online/regions.h"
 #include "online/tournaments.h"
 #include "race/menu_screen.h"
+#include "race/rig/rig.h"
 #include "ui/text_format.h"
 #include "ui/ui_shared.h"
 #include "ui/widget_draw.h"
 #include "ui/widgets.h"
-#include "world/sim/rig.h"
 
 int32_t rewardTab = 0;
 

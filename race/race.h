@@ -12,14 +12,14 @@
 #include "app/kit.h"
 #include "app/math.h"
 #include "app/settings.h"
+#include "race/camera.h"
+#include "race/effects/particles.h"
+#include "race/effects/tyre_marks.h"
 #include "race/poles.h"
 #include "race/race_records.h"
 #include "race/race_types.h"
 #include "race/rider.h"
-#include "world/sim/camera.h"
-#include "world/sim/particles.h"
-#include "world/sim/rig.h"
-#include "world/sim/tyre_marks.h"
+#include "race/rig/rig.h"
 
 struct Gfx;
 struct AudioEngine;
@@ -243,8 +243,8 @@ struct Race {
     void stopReplay();
     void applyReplayFrame(const ReplayFrame& a, const ReplayFrame& b, float t);
 
-    // World building's simulation side (world/sim, built into the race library): particles,
-    // debris, camera, tyre marks, exhaust. They draw from the shared random sequence.
+    // The effects and the camera (race/effects, camera.cpp): particles, debris, camera, tyre
+    // marks, exhaust. They draw from the shared random sequence.
     void emitParticle(const Vec3& position, const Vec3& velocity, float life, float size, const Vec3& colour,
                       float gravity, float growth, float drag, bool additive, float alpha);
     void emitParticleAt(int32_t kind, const Vec3& position, const Vec3& velocity, float life, float size,

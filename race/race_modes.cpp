@@ -3,7 +3,7 @@
 
 #include "audio/audio_engine.h"
 #include "race/race.h"
-#include "world/sim/scenery_results.h"
+#include "race/scenery_results.h"
 
 float trackDelta(float x) {
     float L = track.lapLength;

@@ -3,12 +3,12 @@
 
 #include "app/random.h"
 #include "audio/audio_engine.h"
+#include "race/menu_screen.h"
+#include "race/models.h"
 #include "race/race.h"
 #include "race/race_tables.h"
 #include "race/track_query.h"
-#include "race/menu_screen.h"
 #include "race/track_select.h"
-#include "world/sim/models.h"
 
 // The race start writes kMenuRacing into it, so it lives with the race; the screens read and
 // write it.

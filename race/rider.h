@@ -8,8 +8,8 @@
 
 #include "app/math.h"
 #include "race/race_types.h"
+#include "race/rig/rig.h"
 #include "race/track_query.h"
-#include "world/sim/rig.h"
 
 struct Rider {
     // Wreck light and respawn.

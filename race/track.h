@@ -80,7 +80,7 @@ struct Track {
     std::vector<NitroOrb> nitroOrbs;
     std::vector<ItemBox> itemBoxes;
     // The rings over the jumps and the crowd points are the scenery build's
-    // (world/sim/scenery_results.h).
+    // (race/scenery_results.h).
     ShortcutSection shortcut;
 };
 

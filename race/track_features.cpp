@@ -7,10 +7,10 @@
 #include "app/random.h"
 #include "audio/audio_engine.h"
 #include "race/race.h"
+#include "race/scenery_results.h"
 #include "race/smoothing.h"
 #include "race/track_features.h"
 #include "race/track_query.h"
-#include "world/sim/scenery_results.h"
 
 namespace {
 // Semitone steps of a major scale: a fast chain of orbs climbs it.

@@ -2,7 +2,7 @@
 // at start-up; every frame each rig puts its skin palette and draw items into the frame
 // (RigState::submit).
 #pragma once
-#include "world/sim/rig.h"
+#include "race/rig/rig.h"
 
 struct Gfx;
 

@@ -5,12 +5,12 @@
 
 #include "app/random.h"
 #include "gfx/gfx.h"
+#include "race/effects/snowfall.h"
 #include "race/race.h"
+#include "race/scenery_results.h"
 #include "race/track.h"
 #include "race/track_query.h"
 #include "world/kit/model_registry.h"
-#include "world/sim/scenery_results.h"
-#include "world/sim/snowfall.h"
 
 namespace {
 // An additive glow sprite of age 0.

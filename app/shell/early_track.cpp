@@ -12,11 +12,11 @@
 #include "app/shell/summit_nodes.h"
 #include "app/startup_log.h"
 #include "gfx/glb_loader.h"
+#include "race/rig/rig.h"
 #include "race/track.h"
 #include "race/track_build.h"
 #include "race/track_select.h"
 #include "world/scenery/scenery_build.h"
-#include "world/sim/rig.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "gfx/gfx.h"
 #include "gfx/glb_loader.h"
 #include "platform/files.h"
+#include "race/scenery_results.h"
 #include "world/scenery/scenery_build.h"
-#include "world/sim/scenery_results.h"
 
 namespace {
 void topUpParticles() {

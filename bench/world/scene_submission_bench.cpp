@@ -9,9 +9,9 @@
 
 #include "gfx/gfx.h"
 #include "gfx/glb_loader.h"
+#include "race/models.h"
 #include "tests/race/race_harness.h"
 #include "world/rig_drawing.h"
-#include "world/sim/models.h"
 #include "world/tyre_tracks.h"
 
 namespace {

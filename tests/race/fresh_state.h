@@ -9,12 +9,12 @@
 
 #include "app/random.h"
 #include "race/menu_screen.h"
+#include "race/models.h"
 #include "race/race.h"
+#include "race/scenery_results.h"
 #include "race/track.h"
 #include "race/track_select.h"
 #include "race/track_spline.h"
-#include "world/sim/models.h"
-#include "world/sim/scenery_results.h"
 
 namespace fresh_state {
 

@@ -10,10 +10,10 @@
 #include "app/random.h"
 #include "audio/audio_engine.h"
 #include "race/ai_ride.h"
+#include "race/models.h"
 #include "race/race.h"
 #include "race/track_query.h"
 #include "race/track_select.h"
-#include "world/sim/models.h"
 
 namespace harness {
 

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
+#include "race/scenery_results.h"
 #include "race/track_features.h"
-#include "world/sim/scenery_results.h"
 #include "race_harness.h"
 
 using harness::Harness;

@@ -9,11 +9,11 @@
 #include "audio/audio_engine.h"
 #include "gfx/gfx.h"
 #include "gfx/glb_loader.h"
+#include "race/models.h"
 #include "race/race.h"
 #include "race/track_select.h"
 #include "world/rig_drawing.h"
 #include "world/scenery/scenery_build.h"
-#include "world/sim/models.h"
 
 namespace capture_scene {
 

@@ -5,7 +5,7 @@
 #include "gfx/gfx.h"
 #include "tests/race/fresh_state.h"
 #include "tests/race/race_harness.h"
-#include "tests/world/sim/rig_fixture.h"
+#include "tests/race/rig/rig_fixture.h"
 #include "world/rig_drawing.h"
 
 namespace {

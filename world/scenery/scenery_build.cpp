@@ -8,6 +8,8 @@
 #include "gfx/gfx.h"
 #include "gfx/glb_model.h"
 #include "gfx/shader_interface.h"
+#include "race/models.h"
+#include "race/scenery_results.h"
 #include "race/track.h"
 #include "race/track_query.h"
 #include "world/kit/mesh_kit.h"
@@ -15,8 +17,6 @@
 #include "world/kit/static_items.h"
 #include "world/scenery/scenery_stages.h"
 #include "world/scenery/scenery_textures.h"
-#include "world/sim/models.h"
-#include "world/sim/scenery_results.h"
 
 int sceneryBuildThreads = 0;
 

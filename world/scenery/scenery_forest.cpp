@@ -6,11 +6,11 @@
 #include <string>
 
 #include "app/random.h"
+#include "race/scenery_results.h"
 #include "race/track_query.h"
 #include "world/kit/texture_kit.h"
 #include "world/scenery/scenery_placement.h"
 #include "world/scenery/scenery_stages.h"
-#include "world/sim/scenery_results.h"
 
 namespace {
 

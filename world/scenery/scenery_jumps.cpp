@@ -6,12 +6,12 @@
 #include "app/random.h"
 #include "gfx/gfx.h"
 #include "gfx/shader_interface.h"
+#include "race/scenery_results.h"
 #include "race/track_query.h"
 #include "world/kit/mesh_kit.h"
 #include "world/kit/static_items.h"
 #include "world/scenery/scenery_placement.h"
 #include "world/scenery/scenery_stages.h"
-#include "world/sim/scenery_results.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "gfx/gfx.h"
 #include "gfx/shader_interface.h"
+#include "race/scenery_results.h"
 #include "race/track_query.h"
 #include "world/kit/mesh_kit.h"
 #include "world/kit/model_registry.h"
-#include "world/sim/scenery_results.h"
 
 const char* const treeSpecies[kTreeSpecies] = {"XmasFir",      "FrostSpire", "CandySpruce", "MoonCedar",
                                                "LanternBirch", "SnowPine",   "RimeFir",     "CragPine"};

@@ -2,10 +2,10 @@
 // every frame, then the one upload of every instance row of the new level.
 #include "gfx/gfx.h"
 #include "gfx/shader_interface.h"
+#include "race/scenery_results.h"
 #include "world/kit/mesh_kit.h"
 #include "world/kit/static_items.h"
 #include "world/scenery/scenery_stages.h"
-#include "world/sim/scenery_results.h"
 
 void makePropMeshes(Gfx& gfx) {
     ringMesh = uploadMesh(makeTorus(), gfx);

@@ -11,12 +11,12 @@
 #include "gfx/gfx.h"
 #include "gfx/glb_loader.h"
 #include "platform/files.h"
+#include "race/scenery_results.h"
 #include "race/track_build.h"
 #include "race/track_spline.h"
 #include "tests/race/fresh_state.h"
 #include "world/kit/model_registry.h"
 #include "world/scenery/scenery_build.h"
-#include "world/sim/scenery_results.h"
 
 namespace scenery_test {
 

@@ -1,4 +1,4 @@
-#include "world/sim/tyre_marks.h"
+#include "race/effects/tyre_marks.h"
 
 #include <cmath>
 #include <unordered_map>

@@ -1,6 +1,6 @@
 // One model, five bikes: the 'S' bike has its own wheelbase, bars, lamps and seat, every
 // other letter the model's rest geometry.
-#include "world/sim/rig.h"
+#include "race/rig/rig.h"
 
 void RigState::poseRider(char letter) {
     bikeLetter = letter;

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <string>
 
-#include "world/sim/rig.h"
+#include "race/rig/rig.h"
 
 int32_t RigState::findNode(const char* name) const { return rig ? rig->findNode(name) : -1; }
 

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "world/sim/rig.h"
+#include "race/rig/rig.h"
 
 namespace {
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }

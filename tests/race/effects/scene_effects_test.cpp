@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "race/camera.h"
+#include "race/effects/snowfall.h"
+#include "race/effects/tyre_marks.h"
 #include "tests/race/fresh_state.h"
 #include "tests/race/race_harness.h"
-#include "world/sim/camera.h"
-#include "world/sim/snowfall.h"
-#include "world/sim/tyre_marks.h"
 
 TEST(CameraProjection, ReversedInfiniteDepthAndTheGarageShift) {
     RaceCamera c;

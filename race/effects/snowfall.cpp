@@ -1,4 +1,4 @@
-#include "world/sim/snowfall.h"
+#include "race/effects/snowfall.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "world/sim/scenery_results.h"
+#include "race/scenery_results.h"
 
 std::vector<JumpRing> jumpRings;
 std::vector<Vec3> crowdPoints;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "race/rig/rig.h"
 #include "tests/race/fresh_state.h"
 #include "tests/race/race_harness.h"
-#include "world/sim/rig.h"
 
 TEST(RigTemplate, PivotsAboveTheModelAndRequiredNodes) {
     GModel m = harness::syntheticBike();

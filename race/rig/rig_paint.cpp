@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "gfx/shader_interface.h"
-#include "world/sim/rig.h"
+#include "race/rig/rig.h"
 
 const PaintFinish paintFinishes[kPaintFinishCount] = {
     {"Gloss", 0.15f, 0.28f, 1.0f, 0.05f},   {"Metallic", 0.75f, 0.3f, 1.0f, 0.08f},

@@ -1,4 +1,4 @@
-#include "world/sim/models.h"
+#include "race/models.h"
 
 GModel bikeModel;
 GModel summitModel;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "race/rig/rig.h"
 #include "tests/race/fresh_state.h"
-#include "tests/world/sim/rig_fixture.h"
-#include "world/sim/rig.h"
+#include "tests/race/rig/rig_fixture.h"
 
 namespace {
 RigTemplate built() {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "tests/race/fresh_state.h"
-#include "tests/world/sim/rig_fixture.h"
+#include "tests/race/rig/rig_fixture.h"
 
 namespace {
 struct Posed {

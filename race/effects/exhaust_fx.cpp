@@ -6,8 +6,8 @@
 #include "app/random.h"
 #include "audio/audio_engine.h"
 #include "race/race.h"
+#include "race/scenery_results.h"
 #include "race/track_query.h"
-#include "world/sim/scenery_results.h"
 
 namespace {
 struct Outlet {
