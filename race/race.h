@@ -169,8 +169,23 @@ struct Race {
     void reset();
     void startCountdown();
 
-    // The step (race_step.cpp).
+    // The step (race_step.cpp), and its phases in the order it runs them: the clocks, the
+    // time scale, the particles and pick-ups; then behind the menus the showcase alone, else
+    // the countdown, the racing (riders, items, poles, the mode, the finish line, the ghost,
+    // the laps), the riders' poses, exhaust, ghost and replay, the camera and the ride's sounds.
     void update(float dt);
+    void runClocks(float dt);
+    float stepTimeScale(float dt);  // the new time scale
+    void moveParticlesAndPickups(float dt, float sdt);
+    void showcaseStep(float dt);
+    void countdownStep(float dt);
+    void racingStep(float dt, float sdt);
+    void moveRiders(float sdt);
+    void finishLine();
+    void countLaps(bool lapsTimed);
+    void poseRiders(float dt, float sdt);
+    void cameraStep(float dt);
+    void rideSounds(float dt);
 
     // Standings, texts, contact and the end (standings.cpp, race_texts.cpp, race_finish.cpp).
     std::vector<Rider*> standings() const;
