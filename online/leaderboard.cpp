@@ -6,6 +6,7 @@
 #include "online/online_session.h"
 #include "online/server_values.h"
 #include "online/sign_in.h"
+#include "online/ws_client.h"
 
 BoardView boardView;
 

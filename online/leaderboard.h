@@ -1,20 +1,13 @@
-// Leaderboard data: the rows the service sends for one tournament, the request and the
-// handling of its "board" reply. A late reply to an earlier request changes nothing.
+// The leaderboard of one tournament: the request, the handling of its "board" reply into the
+// session's rows (BoardRow, online_session.h) and the rows the table shows. A late reply to
+// an earlier request changes nothing.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/json.h"
-
-struct BoardRow {
-    int32_t rank = 0;
-    std::string name;
-    int32_t points = 0, matches = 0, wins = 0, podiums = 0, hits = 0;
-    double average = 0;  // average placement
-    double best = 0;     // best race time in ms; 0 or less: none
-    bool isFriend = false;
-};
+#include "online/online_session.h"
 
 // The leaderboard screen's own state, kept for the run: the clicked rank (-1 none) whose row
 // the stat panel shows, the table's scroll, the FRIENDS switch, the "Find rider" text and the

@@ -10,6 +10,7 @@
 #include "online/online_race.h"
 #include "online/online_session.h"
 #include "online/tournaments.h"
+#include "online/ws_client.h"
 #include "race/menu_screen.h"
 #include "ui/ui_shared.h"
 #include "ui/widget_draw.h"

@@ -12,6 +12,7 @@
 #include "online/multiplayer_screens.h"
 #include "online/online_session.h"
 #include "online/tournaments.h"
+#include "online/ws_client.h"
 #include "race/menu_screen.h"
 #include "race/race.h"
 #include "race/race_tables.h"

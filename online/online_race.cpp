@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "online/kit.h"
 #include "online/online_session.h"
 #include "online/regions.h"
 #include "online/server_values.h"
+#include "online/ws_client.h"
 #include "race/menu_screen.h"
 #include "race/race.h"
 #include "race/race_tables.h"

@@ -8,6 +8,7 @@
 #include "online/online_race.h"
 #include "online/online_session.h"
 #include "online/tournaments.h"
+#include "online/ws_client.h"
 #include "race/menu_screen.h"
 #include "race/race.h"
 #include "ui/text_format.h"

@@ -1,19 +1,27 @@
 // The player's session with the online service, on the main thread: account and retries,
-// ping and server clock, friends, garage, matchmaking and the leaderboard. onlineTick moves it
-// once a frame (draining the lobby and race connections, reconnecting with back-off, pings,
-// the progress upload); onServerMessage applies one received message by its "type".
+// ping and server clock, friends, garage, matchmaking and the leaderboard. The screens read
+// it; the client fills it (onlineTick, online_tick.h, once a frame, and the server messages'
+// dispatch, server_messages.h).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "online/kit.h"
-#include "online/leaderboard.h"
-#include "online/ws_client.h"
+#include "app/kit.h"
 
 struct Friend {
     std::string name;
     std::string status;  // "sent", "request", "online", "racing", "offline", as the service sends them
+};
+
+// One row of a tournament's leaderboard as the service sends it.
+struct BoardRow {
+    int32_t rank = 0;
+    std::string name;
+    int32_t points = 0, matches = 0, wins = 0, podiums = 0, hits = 0;
+    double average = 0;  // average placement
+    double best = 0;     // best race time in ms; 0 or less: none
+    bool isFriend = false;
 };
 
 struct GarageMember {
@@ -67,10 +75,3 @@ struct OnlineSession {
     BoardRow ownRow;
 };
 extern OnlineSession session;
-
-// Hands the screens what they show of the client (they cannot call it); once, at start-up.
-void installOnlineView();
-// Once a frame from the frame loop; nothing unless the run is interactive.
-void onlineTick(float dt);
-// One received message of the lobby or race connection.
-void onServerMessage(std::string text);

@@ -1,17 +1,22 @@
 // The online client's work of one frame, in order: the log line, art downloads, the lobby and
 // race messages, a lost race server, the region, the lobby connection (resume retries,
 // failed sign-ins, reconnection), pings, the progress upload, the region pings and the race.
+#include "online/online_tick.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "app/run_state.h"
 #include "app/startup_log.h"
 #include "online/client_messages.h"
+#include "online/kit.h"
 #include "online/online_race.h"
 #include "online/online_session.h"
 #include "online/regions.h"
+#include "online/server_messages.h"
 #include "online/sign_in.h"
 #include "online/tournaments.h"
+#include "online/ws_client.h"
 #include "race/race.h"
 #include "ui/online_view.h"
 #include "ui/ui_shared.h"

@@ -7,6 +7,7 @@
 #include "online/online_session.h"
 #include "app/json.h"
 #include "app/startup_log.h"
+#include "online/ws_client.h"
 #include "race/race.h"
 
 const char* const regionCodes[kRegionCount] = {"auto", "wnam", "enam", "sam", "weur", "eeur", "me", "afr", "apac", "oc"};

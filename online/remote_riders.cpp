@@ -6,6 +6,7 @@
 
 #include "online/online_race.h"
 #include "online/online_session.h"
+#include "online/ws_client.h"
 #include "race/race.h"
 #include "race/track_query.h"
 

@@ -1,18 +1,20 @@
 // The dispatch of one server message by its "type".
-#include "online/online_session.h"
+#include "online/server_messages.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "online/client_messages.h"
+#include "online/kit.h"
+#include "online/leaderboard.h"
 #include "online/online_race.h"
+#include "online/online_session.h"
 #include "online/server_values.h"
 #include "online/sign_in.h"
 #include "online/tournaments.h"
+#include "online/ws_client.h"
 #include "platform/files.h"
 #include "ui/ui_shared.h"
-
-OnlineSession session;
 
 namespace {
 constexpr int32_t kBig = 1000000000;

@@ -14,6 +14,7 @@
 #include "online/regions.h"
 #include "online/server_values.h"
 #include "online/tournaments.h"
+#include "online/ws_client.h"
 #include "platform/files.h"
 #include "platform/password_hash.h"
 #include "platform/protected_file.h"

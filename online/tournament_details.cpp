@@ -11,6 +11,7 @@
 #include "online/online_session.h"
 #include "online/regions.h"
 #include "online/tournaments.h"
+#include "online/ws_client.h"
 #include "race/menu_screen.h"
 #include "race/rig/rig.h"
 #include "ui/text_format.h"

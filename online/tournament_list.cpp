@@ -11,6 +11,7 @@
 #include "online/multiplayer_screens.h"
 #include "online/online_session.h"
 #include "online/tournaments.h"
+#include "online/ws_client.h"
 #include "race/menu_screen.h"
 #include "ui/menu_backdrop.h"
 #include "ui/text_format.h"

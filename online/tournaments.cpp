@@ -9,6 +9,7 @@
 #include "online/kit.h"
 #include "online/online_session.h"
 #include "online/server_values.h"
+#include "online/ws_client.h"
 
 std::vector<Tournament> tournamentList;
 int32_t tournamentView = 0;

@@ -21,7 +21,7 @@
 #include "app/shell/subsystem_calls.h"
 #include "app/shell/shell.h"
 #include "app/startup_log.h"
-#include "online/online_session.h"
+#include "online/online_tick.h"
 #include "platform/sdl/window.h"
 #include "platform/virtual_keys.h"
 #include "presence/presence.h"

@@ -11,6 +11,8 @@
 #include "app/run_state.h"
 #include "online/online_race.h"
 #include "online/online_session.h"
+#include "online/server_messages.h"
+#include "online/ws_client.h"
 #include "race/race.h"
 #include "race/track.h"
 #include "tests/race/race_harness.h"

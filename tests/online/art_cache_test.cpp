@@ -10,7 +10,7 @@
 
 #include <ctime>
 #include <map>
-#include "online/online_session.h"
+#include "online/server_messages.h"
 #include "online/server_values.h"
 #include "online/tournaments.h"
 #include "tests/online/fixture_service.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "online/online_session.h"
+#include "online/server_messages.h"
 #include "online/server_values.h"
 #include "online/tournaments.h"
 #include "race/race.h"

@@ -6,6 +6,7 @@
 #include "app/settings_file.h"
 #include "online/client_messages.h"
 #include "online/server_values.h"
+#include "online/server_messages.h"
 #include "platform/files.h"
 #include "tests/online/online_fixture.h"
 

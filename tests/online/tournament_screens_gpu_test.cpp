@@ -7,9 +7,11 @@
 
 #include "app/input.h"
 #include "app/run_state.h"
+#include "online/leaderboard.h"
 #include "platform/virtual_keys.h"
 #include "online/art_cache.h"
 #include "online/multiplayer_screens.h"
+#include "online/online_tick.h"
 #include "tests/gfx/gpu_fixture.h"
 #include "tests/online/check_frame.h"
 #include "tests/online/online_fixture.h"

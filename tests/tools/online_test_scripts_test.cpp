@@ -9,6 +9,7 @@
 #include "app/run_state.h"
 #include "online/online_race.h"
 #include "online/online_session.h"
+#include "online/online_tick.h"
 #include "online/tournaments.h"
 #include "tests/online/online_fixture.h"
 #include "tools/online_test_scripts.h"

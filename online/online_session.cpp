@@ -1,0 +1,3 @@
+#include "online/online_session.h"
+
+OnlineSession session;
