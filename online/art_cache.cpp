@@ -5,7 +5,7 @@
 #include "gfx/gfx.h"
 #include "online/online_service.h"
 #include "online/server_values.h"
-#include "online/tournaments.h"
+#include "online/tournament.h"
 #include "platform/image.h"
 #include "platform/net.h"
 #include "ui/widget_draw.h"

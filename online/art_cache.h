@@ -84,6 +84,10 @@ struct ArtCache {
 };
 extern ArtCache artCache;
 
+// The UI texture of a tournament's "art" or "logo"; -1 while it is missing.
+int tournamentArt(const Tournament& t, const std::string& image);
+// Once a frame before the connections are drained: finished art downloads become textures.
+void pollArtDownloads();
 // id + "/" + image name + "/" + the art version truncated to a whole number.
 std::string artKey(const Tournament& t, const std::string& image);
 // The body of one download: the whole answer of status 200, at most kArtBodyLimit bytes.

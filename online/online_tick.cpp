@@ -8,6 +8,7 @@
 
 #include "app/run_state.h"
 #include "app/startup_log.h"
+#include "online/art_cache.h"
 #include "online/client_messages.h"
 #include "online/kit.h"
 #include "online/online_race.h"

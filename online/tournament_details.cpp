@@ -5,6 +5,7 @@
 
 #include "app/input.h"
 #include "gfx/gfx.h"
+#include "online/art_cache.h"
 #include "online/client_messages.h"
 #include "online/leaderboard.h"
 #include "online/multiplayer_screens.h"

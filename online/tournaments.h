@@ -20,7 +20,3 @@ void parseTournaments(const JVal& events);
 double parseIsoTime(const std::string& text);
 double serverNow();
 const Tournament* findTournament(const std::string& id);
-// The UI texture of a tournament's "art" or "logo"; -1 while it is missing.
-int tournamentArt(const Tournament& t, const std::string& image);
-// Once a frame before the connections are drained: finished art downloads become textures.
-void pollArtDownloads();
