@@ -9,6 +9,7 @@
 #include "online/online_session.h"
 #include "online/tournaments.h"
 #include "online/ws_client.h"
+#include "platform/virtual_keys.h"
 #include "race/menu_screen.h"
 #include "race/race.h"
 #include "ui/text_format.h"
@@ -18,7 +19,6 @@
 
 namespace {
 constexpr uint32_t kGold = 0xFFC653, kWhite = 0xF3F6F8, kHeaderGrey = 0x9CAABA;
-constexpr int kEnter = 0x0D, kEscape = 0x1B;
 constexpr char kDot = 127;  // drawn as a middle dot
 
 void leaveRace() {
@@ -67,7 +67,7 @@ void resultsPanel(float px, float top, float u, const Tournament* t) {
     }
     float by = top + (190 + 60 * n) * u;
     bool back = button(px + 40 * u, by, 340 * u, 62 * u, "BACK TO GARAGE", true, false);
-    if (back || input.pressed[kEnter] || input.pressed[kEscape]) {
+    if (back || input.pressed[kKeyEnter] || input.pressed[kKeyEscape]) {
         leaveOnlineRace(nullptr);
         return;
     }
@@ -119,7 +119,7 @@ void screenOnlineRaceMenu() {
     uiText(px + 40 * u, top + 26 * u, 44 * u, rgba(kWhite, 1), "ONLINE RACE", 0, -0.15f);
     uiText(px + 40 * u, top + 84 * u, 22 * u, rgba(kWhite, 0.7f), "The race keeps going while this is open.", 0, 0);
     if (button(px + 40 * u, top + 150 * u, 220 * u, 60 * u, "KEEP RIDING", true, false) ||
-        (wasOpen && input.pressed[kEscape])) {
+        (wasOpen && input.pressed[kKeyEscape])) {
         onlineRace.menuOpen = false;
         return;
     }

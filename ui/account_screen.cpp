@@ -8,6 +8,7 @@
 
 #include "app/input.h"
 #include "app/run_state.h"
+#include "platform/virtual_keys.h"
 #include "race/race.h"
 #include "ui/local_profiles.h"
 #include "ui/menu_backdrop.h"
@@ -18,7 +19,6 @@
 #include "ui/widgets.h"
 
 namespace {
-constexpr int kBackspace = 0x08, kTab = 0x09, kEnter = 0x0D, kShift = 0x10, kEscape = 0x1B;
 constexpr uint32_t kFieldFocused = 0x203035, kFieldIdle = 0x18222E, kUnderlineIdle = 0x425363;
 constexpr uint32_t kStatus = 0xFFC653;
 constexpr size_t kShownStars = 21;
@@ -29,7 +29,7 @@ int fieldCount() { return accountForm.createMode ? 3 : 2; }
 bool resumeViewShown() { return interactiveRun && !playOffline && onlineView.isResuming(); }
 
 void exitButton(float u) {
-    if (button(67 * u, 991 * u, 160 * u, 46 * u, "EXIT", false, false) || input.pressed[kEscape]) running = false;
+    if (button(67 * u, 991 * u, 160 * u, 46 * u, "EXIT", false, false) || input.pressed[kKeyEscape]) running = false;
 }
 
 // The saved online sign-in is being resumed: only its progress and the way to another account.
@@ -130,13 +130,13 @@ bool accountFormEvent(const plat::Event& e) {
         return true;
     }
     if (e.kind != plat::EventKind::KeyDown) return false;
-    if (e.key == kBackspace) typeIntoAccountForm(8);  // repeats too, as a held key types
+    if (e.key == kKeyBackspace) typeIntoAccountForm(8);  // repeats too, as a held key types
     // The resume view has no fields; Alt+Enter is the fullscreen switch.
     if (e.repeat || resumeViewShown()) return false;
     const int n = fieldCount();
-    if (e.key == kTab) {
-        f.focus = (f.focus + (input.held[kShift] ? n - 1 : 1)) % n;
-    } else if (e.key == kEnter && !e.alt) {
+    if (e.key == kKeyTab) {
+        f.focus = (f.focus + (input.held[kKeyShift] ? n - 1 : 1)) % n;
+    } else if (e.key == kKeyEnter && !e.alt) {
         if (f.focus < n - 1) ++f.focus;
         else f.submitAsked = true;
     }

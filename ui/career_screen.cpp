@@ -8,6 +8,7 @@
 
 #include "app/input.h"
 #include "gfx/gfx.h"
+#include "platform/virtual_keys.h"
 #include "race/race.h"
 #include "race/race_tables.h"
 #include "ui/race_readouts.h"
@@ -19,7 +20,6 @@
 #include "ui/widgets.h"
 
 namespace {
-constexpr int kEnter = 0x0D, kEscape = 0x1B, kUp = 0x26, kDown = 0x28, kKeyS = 0x53, kKeyW = 0x57;
 constexpr uint32_t kGold = 0xFFC653, kGreen = 0x7DFF9A, kBad = 0xFF6070, kLocked = 0x777777, kSelected = 0xFF4E38;
 const std::string kSeparator = "  \x7f  ";
 
@@ -111,15 +111,15 @@ void screenCareer() {
     uiText(x0 + 1260 * u, 74 * u, 56 * u, rgba(kGold, 1), moneyText(race.settings.money), 2, 0);
     for (int i = 0; i < kCareerEventCount; ++i) eventRow(i, x0, u);
 
-    if (input.pressed[kDown] || input.pressed[kKeyS]) ui.careerSelected = std::min(ui.careerSelected + 1, 7);
-    if (input.pressed[kUp] || input.pressed[kKeyW]) ui.careerSelected = std::max(ui.careerSelected - 1, 0);
+    if (input.pressed[kKeyDown] || input.pressed['S']) ui.careerSelected = std::min(ui.careerSelected + 1, 7);
+    if (input.pressed[kKeyUp] || input.pressed['W']) ui.careerSelected = std::max(ui.careerSelected - 1, 0);
     details(x0, u);
 
-    if (button(x0 + 40 * u, 960 * u, 300 * u, 60 * u, "START", true, false) || input.pressed[kEnter]) {
+    if (button(x0 + 40 * u, 960 * u, 300 * u, 60 * u, "START", true, false) || input.pressed[kKeyEnter]) {
         startSelectedEvent();
         if (menuScreen == kMenuRacing) return;
     }
     if (button(x0 + 360 * u, 960 * u, 240 * u, 60 * u, "GARAGE", false, false)) menuScreen = kMenuGarage;
-    if (button(x0 + 620 * u, 960 * u, 200 * u, 60 * u, "BACK", false, false) || input.pressed[kEscape])
+    if (button(x0 + 620 * u, 960 * u, 200 * u, 60 * u, "BACK", false, false) || input.pressed[kKeyEscape])
         menuScreen = kMenuMain;
 }

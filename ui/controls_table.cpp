@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/input.h"
+#include "platform/virtual_keys.h"
 #include "race/race.h"
 #include "ui/screens.h"
 #include "ui/settings_commit.h"
@@ -16,8 +17,6 @@
 #include "ui/widgets.h"
 
 namespace {
-constexpr int kBackspace = 0x08, kEscape = 0x1B, kDelete = 0x2E, kWindowsLeft = 0x5B, kWindowsRight = 0x5C;
-constexpr int kF11 = 0x7A;  // the fullscreen key
 constexpr uint32_t kBandRgb = 0x9DDADF, kUnboundName = 0xFF8070;
 
 void endCapture() { rebindAction = -1; }
@@ -27,19 +26,20 @@ void capture() {
     if (rebindAction < 0 || rebindAction >= kActionCount) return;
     int a = rebindAction, slot = rebindSlot & 1;
     uint8_t(&keys)[kActionCount][2] = race.settings.keys;
-    if (input.pressed[kEscape]) {
-        input.pressed[kEscape] = 0;
+    if (input.pressed[kKeyEscape]) {
+        input.pressed[kKeyEscape] = 0;
         endCapture();
         return;
     }
-    if (input.pressed[kBackspace] || input.pressed[kDelete]) {
+    if (input.pressed[kKeyBackspace] || input.pressed[kKeyDelete]) {
         keys[a][slot] = 0;
         endCapture();
         saveLiveSettings();
         return;
     }
-    for (int k = kBackspace; k < 256; ++k) {
-        if (!input.pressed[k] || k == kF11 || k == kWindowsLeft || k == kWindowsRight) continue;
+    for (int k = kKeyBackspace; k < 256; ++k) {
+        // F11 stays the fullscreen key.
+        if (!input.pressed[k] || k == kKeyF11 || k == kKeyWindowsLeft || k == kKeyWindowsRight) continue;
         for (int i = 0; i < kActionCount; ++i)
             for (int j = 0; j < 2; ++j) {
                 if ((i == a && j == slot) || keys[i][j] != k) continue;

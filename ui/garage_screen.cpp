@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/input.h"
+#include "platform/virtual_keys.h"
 #include "race/race.h"
 #include "race/race_tables.h"
 #include "ui/kit_palette.h"
@@ -17,7 +18,6 @@
 #include "ui/widgets.h"
 
 namespace {
-constexpr int kEnter = 0x0D, kEscape = 0x1B, kLeft = 0x25, kRight = 0x27, kKeyA = 0x41, kKeyD = 0x44;
 constexpr uint32_t kGold = 0xFFC653, kGreen = 0x7DFF9A, kRed = 0xFF4E38;
 const char* const kShort = "Not enough money: win career events";
 
@@ -75,9 +75,9 @@ void bikePanel(float u) {
     panel(50 * u, 30 * u, 760 * u, 1000 * u, 0.78f);
     uiText(70 * u, 50 * u, 56 * u, rgba(kPaper, 1), "GARAGE", 0, -0.2f);
     int step = 0;
-    if (button(70 * u, 140 * u, 60 * u, 60 * u, "<", false, false) || input.pressed[kLeft] || input.pressed[kKeyA])
+    if (button(70 * u, 140 * u, 60 * u, 60 * u, "<", false, false) || input.pressed[kKeyLeft] || input.pressed['A'])
         step = kBikeCount - 1;
-    if (button(710 * u, 140 * u, 60 * u, 60 * u, ">", false, false) || input.pressed[kRight] || input.pressed[kKeyD])
+    if (button(710 * u, 140 * u, 60 * u, 60 * u, ">", false, false) || input.pressed[kKeyRight] || input.pressed['D'])
         step = 1;
     if (step) {
         s.bike = (std::clamp(s.bike, 0, kBikeCount - 1) + step) % kBikeCount;
@@ -159,10 +159,10 @@ void screenGarage() {
     float u = uiUnit();
     bikePanel(u);
     shopPanel(u);
-    if (button(70 * u, 950 * u, 260 * u, 60 * u, "QUICK RACE", true, false) || input.pressed[kEnter]) {
+    if (button(70 * u, 950 * u, 260 * u, 60 * u, "QUICK RACE", true, false) || input.pressed[kKeyEnter]) {
         menuScreen = kMenuQuick;
         return;
     }
-    if (button(350 * u, 950 * u, 200 * u, 60 * u, "BACK", false, false) || input.pressed[kEscape])
+    if (button(350 * u, 950 * u, 200 * u, 60 * u, "BACK", false, false) || input.pressed[kKeyEscape])
         menuScreen = kMenuMain;
 }

@@ -8,6 +8,7 @@
 
 #include "app/input.h"
 #include "gfx/gfx.h"
+#include "platform/virtual_keys.h"
 #include "race/race.h"
 #include "race/race_tables.h"
 #include "race/track_validate.h"
@@ -19,7 +20,6 @@
 #include "ui/widgets.h"
 
 namespace {
-constexpr int kEnter = 0x0D, kEscape = 0x1B;
 constexpr uint32_t kGold = 0xFFC653, kGreen = 0x7DFF9A;
 
 std::vector<std::string> names(const char* const* table, int n) { return std::vector<std::string>(table, table + n); }
@@ -101,10 +101,10 @@ void screenQuick() {
     if (optionRows(rows, x0, 170 * u, 1000 * u, 64, -1e9f, 1e9f, 10)) saveLiveSettings();
     sideBlock(x0 + 60 * u, u, customValid);
 
-    if (button(x0 + 40 * u, 930 * u, 300 * u, 60 * u, "START", true, false) || input.pressed[kEnter]) {
+    if (button(x0 + 40 * u, 930 * u, 300 * u, 60 * u, "START", true, false) || input.pressed[kKeyEnter]) {
         startQuickRace();
         return;
     }
-    if (button(x0 + 360 * u, 930 * u, 220 * u, 60 * u, "BACK", false, false) || input.pressed[kEscape])
+    if (button(x0 + 360 * u, 930 * u, 220 * u, 60 * u, "BACK", false, false) || input.pressed[kKeyEscape])
         menuScreen = kMenuMain;
 }

@@ -9,6 +9,7 @@
 #include "app/run_state.h"
 #include "gfx/gfx.h"
 #include "platform/message_box.h"
+#include "platform/virtual_keys.h"
 #include "race/race.h"
 #include "update/update_screen.h"
 #include "update/updater.h"
@@ -29,8 +30,6 @@ const char* restartText() {
 }
 
 namespace {
-constexpr int kEscape = 0x1B;
-
 double secondsNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -65,7 +64,7 @@ bool runUpdateFlow(Updater& u, const UpdateShell& shell) {
     const int build = int(u.offered().build);
     for (;;) {
         if (shell.pumpWindow) shell.pumpWindow();
-        if (!running || input.pressed[kEscape]) {
+        if (!running || input.pressed[kKeyEscape]) {
             u.cancel.exchange(true);
             return true;
         }
