@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "online/json_quote.h"
-#include "platform/password_hash.h"
 
 MessageWriter::MessageWriter(const char* type, size_t room) {
     text.reserve(room);
@@ -41,11 +40,6 @@ MessageWriter& MessageWriter::code(const char* name, std::string_view ascii) {
 std::string MessageWriter::done() {
     text += '}';
     return std::move(text);
-}
-
-void wipeText(std::string& text) {
-    plat::wipeBytes(text.data(), text.size());
-    text.clear();
 }
 
 namespace {

@@ -61,5 +61,3 @@ std::string msgEnter(std::string_view tournamentId);  // "" returns the garage t
 std::string msgBoard(std::string_view tournamentId);
 std::string msgFind(std::string_view tournamentId);
 
-// Overwrites the text with zeros and empties it (requests that carried a password or token).
-void wipeText(std::string& text);

@@ -18,6 +18,7 @@
 #include "online/sign_in.h"
 #include "online/tournaments.h"
 #include "online/ws_client.h"
+#include "platform/password_hash.h"
 #include "race/race.h"
 #include "ui/online_view.h"
 #include "ui/ui_shared.h"
@@ -60,11 +61,11 @@ void manageLobby(WsState s, double now) {
         session.nextRetryMs = now + delay;
         accountForm.message = "Can't reach the Kestrelvox server. Trying again in " +
                               std::to_string(static_cast<int>(delay / 1000)) + "s...";
-        wipeText(session.pendingFirst);
+        plat::wipeText(session.pendingFirst);
         lobbySocket.close();
     } else if (!session.pendingFirst.empty()) {
         accountForm.message = "Can't reach the Kestrelvox server: " + lobbySocket.error();
-        wipeText(session.pendingFirst);
+        plat::wipeText(session.pendingFirst);
         lobbySocket.close();
     } else if (session.signedIn && now > session.nextRetryMs) {
         session.nextRetryMs = now + kReconnectMs;

@@ -14,6 +14,7 @@
 #include "online/tournaments.h"
 #include "online/ws_client.h"
 #include "platform/files.h"
+#include "platform/password_hash.h"
 #include "ui/ui_shared.h"
 
 namespace {
@@ -24,11 +25,11 @@ void onHello(const JVal& m) {
     session.clockOffsetMs = timeMs(m.get("now"), local) - local;
     if (!session.pendingFirst.empty()) {
         lobbySocket.send(session.pendingFirst);
-        wipeText(session.pendingFirst);
+        plat::wipeText(session.pendingFirst);
     } else if (session.signedIn && !session.token.empty()) {
         std::string resume = msgResume(session.onlineName, session.token);
         lobbySocket.send(resume);
-        wipeText(resume);
+        plat::wipeText(resume);
     }
 }
 
@@ -47,7 +48,7 @@ void onAuthError(const JVal& m) {
         session.resuming = false;
         plat::removeFile(onlineDatPath());
         accountForm.name.clear();
-        wipeText(session.keptResume);
+        plat::wipeText(session.keptResume);
     }
     if (session.signedIn) {
         session.signedIn = false;
@@ -102,7 +103,7 @@ void onServerMessage(std::string text) {
     std::string type;
     bool readable = readServerMessage(text, m, type);
     // Only "auth" carries a token, but any text may hold one: nothing of it stays behind.
-    wipeText(text);
+    plat::wipeText(text);
     if (!readable) return;
     const OnlineRace& r = onlineRace;
     if (type == "hello") onHello(m);

@@ -42,7 +42,7 @@ void writeSessionFile() {
     std::string blob, err;
     if (plat::protectBytes(sessionKeyPath(), plain, kSessionDescription, blob, err))
         plat::writeFileAtomic(onlineDatPath(), blob, err);
-    wipeText(plain);
+    plat::wipeText(plain);
 }
 
 // Money from the service added to the settings without passing the 32-bit range.
@@ -122,16 +122,16 @@ void submitOnlineAccount() {
     std::string request = f.createMode ? msgRegister(f.name, f.password, f.confirm) : msgLogin(f.name, f.password);
     f.message = "Connecting...";
     sendFirst(request);
-    wipeText(request);
+    plat::wipeText(request);
 }
 
 void sendFirst(const std::string& message) {
-    wipeText(session.pendingFirst);
+    plat::wipeText(session.pendingFirst);
     session.pendingFirst.reserve(message.size());
     session.pendingFirst.assign(message);
     if (lobbySocket.state.load() == kWsOpen) {
         lobbySocket.send(session.pendingFirst);
-        wipeText(session.pendingFirst);
+        plat::wipeText(session.pendingFirst);
         return;
     }
     lobbySocket.connect("/play");
@@ -142,7 +142,7 @@ void resumeSession() {
     if (!readProtectedFile(onlineDatPath(), text)) return;
     size_t feed = text.find('\n');
     if (feed == std::string::npos) {
-        wipeText(text);
+        plat::wipeText(text);
         return;
     }
     std::string_view name(text.data(), feed), token(text.data() + feed + 1, text.size() - feed - 1);
@@ -150,9 +150,9 @@ void resumeSession() {
     session.retryCount = 0;
     accountForm.name.assign(name);
     accountForm.message = "Signing in as " + accountForm.name + "...";
-    wipeText(session.keptResume);
+    plat::wipeText(session.keptResume);
     session.keptResume = msgResume(name, token);
-    wipeText(text);
+    plat::wipeText(text);
     sendFirst(session.keptResume);
 }
 
@@ -165,14 +165,14 @@ void onAuth(const JVal& message) {
         accountForm.message = "The Kestrelvox server sent an unusable rider name.";
         return;
     }
-    wipeText(session.token);
+    plat::wipeText(session.token);
     session.onlineName = name;
     session.token = textOf(message.get("token"));
     bool wasSignedIn = session.signedIn;
     session.signedIn = true;
     session.resuming = false;
     session.retryCount = 0;
-    wipeText(session.keptResume);
+    plat::wipeText(session.keptResume);
     writeSessionFile();
     parseTournaments(message.get("events"));
     sendRegion();
@@ -197,8 +197,8 @@ void onAuth(const JVal& message) {
 
 void forgetSavedSignIn() {
     session.resuming = false;
-    wipeText(session.keptResume);
-    wipeText(session.pendingFirst);
+    plat::wipeText(session.keptResume);
+    plat::wipeText(session.pendingFirst);
     lobbySocket.close();
     plat::removeFile(onlineDatPath());
 }
@@ -206,7 +206,7 @@ void forgetSavedSignIn() {
 void signOut() {
     if (session.signedIn) lobbySocket.send(msgLogout(session.token));
     plat::removeFile(onlineDatPath());
-    wipeText(session.token);
+    plat::wipeText(session.token);
     session.signedIn = false;
     session.onlineName.clear();
     session.friends.clear();

@@ -16,11 +16,6 @@ WsClient regionPingSocket;
 WsClient probeSockets[10];
 
 namespace {
-void wipe(std::string& s) {
-    plat::wipeBytes(s.data(), s.size());
-    s.clear();
-}
-
 const char* openFailureText(plat::WsOpenFailure f, long status) {
     switch (f) {
     case plat::WsOpenFailure::Network: return "network unavailable";
@@ -87,7 +82,7 @@ void WsClient::close() {
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (link) link->stopped = true;
-        for (std::string& m : outgoing) wipe(m);
+        for (std::string& m : outgoing) plat::wipeText(m);
         outgoing.clear();
         state = kWsIdle;
     }
@@ -166,7 +161,7 @@ void WsClient::run(std::shared_ptr<WsLink> l, plat::WsOpenSpec spec) {
             std::lock_guard<std::mutex> lock(mutex);
             bool fits = incoming.size() < kWsIncomingMax && incomingBytes + text.size() <= kWsIncomingBytesMax;
             if (l->stopped || !fits) {
-                wipe(text);  // any text may hold a token
+                plat::wipeText(text);  // any text may hold a token
                 return;
             }
             incomingBytes += text.size();
@@ -199,7 +194,7 @@ void WsClient::sendLoop(std::shared_ptr<WsLink> l) {
         }
         // Sign-in requests and progress carry passwords and tokens: no sent text stays in memory.
         bool sent = l->socket->send(message);
-        wipe(message);
+        plat::wipeText(message);
         if (!sent) return;
     }
 }

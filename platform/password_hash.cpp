@@ -28,4 +28,9 @@ bool sameBytes(const uint8_t* a, const uint8_t* b, size_t n) { return CRYPTO_mem
 
 void wipeBytes(void* p, size_t n) { OPENSSL_cleanse(p, n); }
 
+void wipeText(std::string& text) {
+    wipeBytes(text.data(), text.size());
+    text.clear();
+}
+
 }  // namespace plat

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace plat {
@@ -16,4 +17,7 @@ bool pbkdf2Sha256(std::string_view password, const uint8_t* salt, size_t saltLen
 bool sameBytes(const uint8_t* a, const uint8_t* b, size_t n);
 // Overwrites n bytes with zeros in a way the compiler cannot drop as a dead store.
 void wipeBytes(void* p, size_t n);
+// Overwrites the text with zeros and empties it (a password, a token, a request that carried
+// one).
+void wipeText(std::string& text);
 }  // namespace plat

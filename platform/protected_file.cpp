@@ -134,8 +134,7 @@ bool unprotectBytes(const std::string& keyFile, std::string_view blob, std::stri
     std::memcpy(tag, body + n, kTagBytes);
     plain.assign(n, '\0');  // decrypted in place: no other copy of the plain text is made
     if (!gcm(false, key, nonce, description, body, n, reinterpret_cast<uint8_t*>(plain.data()), tag)) {
-        wipeBytes(plain.data(), plain.size());
-        plain.clear();
+        wipeText(plain);
         err = "the blob does not open with this user's key";
         return false;
     }

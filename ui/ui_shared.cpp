@@ -10,11 +10,6 @@ std::string toastText;
 float toastTime = -10;
 
 namespace {
-void wipeText(std::string& s) {
-    plat::wipeBytes(s.data(), s.size());
-    s.clear();
-}
-
 // A password field that is full would reallocate on the next character and release its old
 // storage unwiped; move it into room for the whole password first and wipe the old copy.
 void makeRoomUntraced(std::string& field) {
@@ -23,13 +18,13 @@ void makeRoomUntraced(std::string& field) {
     bigger.reserve(kAccountPasswordMax);
     bigger.assign(field);
     field.swap(bigger);
-    wipeText(bigger);
+    plat::wipeText(bigger);
 }
 }  // namespace
 
 void AccountForm::wipePasswords() {
-    wipeText(password);
-    wipeText(confirm);
+    plat::wipeText(password);
+    plat::wipeText(confirm);
 }
 
 void typeIntoAccountForm(char c) {

@@ -12,6 +12,7 @@
 #include "online/online_service.h"
 #include "online/server_values.h"
 #include "online/tournaments.h"
+#include "platform/password_hash.h"
 
 namespace {
 JVal parsed(const std::string& text) {
@@ -74,7 +75,7 @@ TEST(ClientMessages, ASecretMessageIsBuiltWithoutMovingItsText) {
     const char* before = w.text.data();
     w.str("name", "Nova").str("password", password);
     EXPECT_EQ(w.text.data(), before);
-    wipeText(m);
+    plat::wipeText(m);
     EXPECT_TRUE(m.empty());
 }
 
