@@ -304,14 +304,8 @@ void startRace(RaceSetup& setup, int careerEvent) {
 
 void startCareerEvent(int i) {
     const CareerEvent& e = careerEvents[i];
-    RaceSetup s;
-    s.mode = e.mode;
-    s.track = e.track;
-    s.timeOfDay = e.timeOfDay;
-    s.weather = e.weather;
-    s.laps = e.laps;
-    s.rivals = e.rivals;
-    s.items = true;
+    RaceSetup s{.mode = e.mode, .track = e.track, .timeOfDay = e.timeOfDay, .weather = e.weather, .laps = e.laps,
+                .rivals = e.rivals, .items = true};
     startRace(s, i);
 }
 

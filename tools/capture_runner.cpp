@@ -85,16 +85,10 @@ void progressLine(const char* kind, int number, int i, int frames, float t, bool
     startupLog(line);
 }
 
-// The set-up both runners share: a race of the row's track, sky and weather, started and
-// ridden by the rival driving.
-void startShotRace(RaceSetup& s) {
-    buildTrack(s.track);
-    s.track = track.kind;
-    applySky(s);
-    race.setup = s;
-    race.careerEvent = -1;
-    race.startCountdown();
-    menuScreen = kMenuRacing;
+// The set-up both runners share: a race of the row's mode, track, sky and weather, started as
+// every race is (startRace) and ridden by the rival driving.
+void startShotRace(RaceSetup s) {
+    startRace(s, -1);
     race.autopilot = true;
 }
 
@@ -155,15 +149,8 @@ std::string shotFolder(const std::string& programFolder, int number) {
 bool captureTrailer(int n) {
     if (n < 0 || n >= kTrailerShotCount) return false;
     const TrailerShot& row = trailerShots[n];
-    RaceSetup s;
-    s.mode = kModeRace;
-    s.track = row.track;
-    s.timeOfDay = row.timeOfDay;
-    s.weather = row.weather;
-    s.laps = 99;
-    s.rivals = 7;
-    s.items = false;
-    startShotRace(s);
+    startShotRace({.mode = kModeRace, .track = row.track, .timeOfDay = row.timeOfDay, .weather = row.weather != 0,
+                   .laps = 99, .rivals = 7, .items = false});
     race.phase = kPhaseRacing;
     race.bannerTitle.clear();
     race.countdown = 0;
@@ -205,16 +192,9 @@ bool captureGameplay(int n) {
     Settings& live = race.settings;
     live.names = live.slowmo = live.cinema = live.comms = live.shake = live.map = true;
     const GameplayShot& row = gameplayShots[n];
-    RaceSetup s;
-    s.mode = row.mode;
-    s.track = row.track;
-    s.timeOfDay = row.timeOfDay;
-    s.weather = row.rain;
-    s.laps = 3;
-    bool alone = row.mode == kModeTimeAttack || row.mode == kModeStuntArena;
-    s.rivals = alone ? 0 : 7;
-    s.items = !alone;
-    startShotRace(s);
+    // Time Attack and Stunt Arena ride alone without item boxes, as startRace has them.
+    startShotRace({.mode = row.mode, .track = row.track, .timeOfDay = row.timeOfDay, .weather = row.rain != 0,
+                   .laps = 3, .rivals = 7, .items = true});
     race.cameraMode = row.cameraMode < 0 ? kCameraChase : row.cameraMode;
     if (!(row.screenKind == kShotHud && n == kGridRow)) {
         race.phase = kPhaseRacing;
