@@ -11,6 +11,7 @@
 #include "online/art_cache.h"
 #include "online/client_messages.h"
 #include "online/kit.h"
+#include "online/multiplayer_screens.h"
 #include "online/online_race.h"
 #include "online/online_session.h"
 #include "online/regions.h"
@@ -101,6 +102,8 @@ void installOnlineView() {
         return region > 0 && region < kRegionCount ? static_cast<float>(regionPings[region]) : -1.0f;
     };
     onlineView.suggestedRegion = [] { return static_cast<int>(suggestedRegion()); };
+    onlineView.multiplayerScreen = screenMultiplayer;
+    onlineView.tournamentsScreen = screenTournaments;
 }
 
 void onlineTick(float dt) {

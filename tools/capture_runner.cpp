@@ -100,10 +100,10 @@ void drawShotScreen(int kind) {
             drawFlash();
         }
         break;
-    case kShotMain: screenMain(); break;
-    case kShotGarage: screenGarage(); break;
-    case kShotQuick: screenQuick(); break;
-    case kShotCareer: screenCareer(); break;
+    case kShotMain:
+    case kShotGarage:
+    case kShotQuick:
+    case kShotCareer: drawMenuScreen(menuScreen); break;  // the one the row's set-up chose
     case kShotReplay: screenReplay(); break;
     case kShotPhoto: screenPhoto(); break;
     case kShotResults: screenResults(); break;

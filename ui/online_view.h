@@ -1,7 +1,8 @@
 // What the screens show of the online client, and the few things they ask of it. The client
 // links this library, so the screens cannot call it: it installs these when it starts. Until
 // then nobody is signed in, nothing is being resumed or waits for a connection, no round trip
-// or region ping is measured, no tournament is live and no tournament art is there.
+// or region ping is measured, no tournament is live, no tournament art is there and the online
+// menu screens draw nothing.
 #pragma once
 #include <functional>
 #include <string>
@@ -32,6 +33,8 @@ struct OnlineView {
     // the service suggested (0 none).
     std::function<float(int)> regionPingMs;
     std::function<int()> suggestedRegion;
+    // The online menu screens, which the menu screens' table (drawMenuScreen) draws.
+    std::function<void()> multiplayerScreen, tournamentsScreen;
 
     bool isSignedIn() const { return signedIn && signedIn(); }
     float pingMs() const { return shownPingMs ? shownPingMs() : -1.0f; }
@@ -42,5 +45,11 @@ struct OnlineView {
     bool tournamentLive() const { return anyTournamentLive && anyTournamentLive(); }
     float regionPing(int region) const { return regionPingMs ? regionPingMs(region) : -1.0f; }
     int suggested() const { return suggestedRegion ? suggestedRegion() : 0; }
+    void drawMultiplayer() const {
+        if (multiplayerScreen) multiplayerScreen();
+    }
+    void drawTournaments() const {
+        if (tournamentsScreen) tournamentsScreen();
+    }
 };
 extern OnlineView onlineView;

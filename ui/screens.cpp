@@ -1,5 +1,21 @@
 #include "ui/screens.h"
 
+#include "ui/online_view.h"
+
 int32_t settingsTab = kTabGraphics;
 int32_t rebindAction = -1;
 int32_t rebindSlot = 0;
+
+bool drawMenuScreen(int32_t screen) {
+    switch (screen) {
+    case kMenuMain: screenMain(); return true;
+    case kMenuGarage: screenGarage(); return true;
+    case kMenuSettings: screenSettings(); return true;
+    case kMenuQuick: screenQuick(); return true;
+    case kMenuCareer: screenCareer(); return true;
+    case kMenuEditor: screenEditor(); return true;
+    case kMenuMultiplayer: onlineView.drawMultiplayer(); return true;
+    case kMenuTournaments: onlineView.drawTournaments(); return true;
+    default: return false;
+    }
+}

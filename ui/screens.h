@@ -17,6 +17,10 @@ extern int32_t settingsTab;
 extern int32_t rebindAction;
 extern int32_t rebindSlot;
 
+// The menu screen of a MenuScreenId, drawn; false for a value that names none. The online
+// screens draw through the view the online client installs (ui/online_view.h).
+bool drawMenuScreen(int32_t screen);
+
 void screenAccount();
 // One window event while the account screen is shown, as it arrives, so that typing and the
 // field keys of a slow frame act in their order: characters and Backspace edit the focused

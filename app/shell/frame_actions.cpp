@@ -118,17 +118,7 @@ void drawScreens(bool photoNow) {
     }
     if (loop.kind.loopCheck) return;
     if (race.phase == kPhaseMenus) {
-        switch (menuScreen) {
-        case kMenuMain: screenMain(); break;
-        case kMenuGarage: screenGarage(); break;
-        case kMenuSettings: screenSettings(); break;
-        case kMenuQuick: screenQuick(); break;
-        case kMenuCareer: screenCareer(); break;
-        case kMenuEditor: screenEditor(); break;
-        case kMenuMultiplayer: screenMultiplayer(); break;
-        case kMenuTournaments: screenTournaments(); break;
-        default: menuScreen = kMenuMain; break;
-        }
+        if (!drawMenuScreen(menuScreen)) menuScreen = kMenuMain;
         drawGarageInvite();
         drawMatchSearch();
         return;
