@@ -9,9 +9,9 @@
 
 #include "platform/files.h"
 
-// What a race start takes. The settings keep one as the quick-race set-up.
-// Kept here until the race code owns it: the settings record holds it by value, and the race
-// library builds on this one, not the other way round.
+// What a race start takes. The settings keep one as the quick-race set-up and hold it by
+// value, so it is declared with them: the race library builds on the settings, not the other
+// way round.
 struct RaceSetup {
     int32_t mode = 0;       // 0 Race, 1 Last Rider Standing, 2 Elimination, 3 Time Attack, 4 Stunt Arena
     int32_t track = 0;      // 0 Frostbite Circuit, 1 Neon City, 2 Custom Track

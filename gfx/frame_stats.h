@@ -9,7 +9,8 @@
 #include "app/math.h"
 #include "gfx/scene_types.h"
 
-// Names of frame sections 1 to 11, in drawing order.
+// Names of the frame's eleven GPU-timed sections, in drawing order (the timing lines'
+// labels).
 extern const char* const kFrameSections[11];
 
 // The next dynamic-resolution scale from the smoothed GPU frame time (ms): aims at 90 % of

@@ -130,8 +130,8 @@ bool endEarly() {
     return false;
 }
 
-// Steps 1 to 4: the crash report, the kind of run, the window (shown in visible runs, in the
-// mode display.txt remembers).
+// The crash report, the kind of run, then the window: shown in visible runs, in the mode
+// display.txt remembers.
 void openWindow() {
     std::string err;
     // The crash report first, so even start-up faults are logged.
@@ -160,7 +160,8 @@ void openWindow() {
     }
 }
 
-// Steps 5 to 7: the folders, the custom track, whether a local rider profile exists.
+// The profile folders, the player's custom track, and whether a local rider profile exists
+// (with none, the account form opens on creating one).
 void findFoldersAndProfiles() {
     std::string err;
     if (!setProfilePaths(err)) {
@@ -178,7 +179,9 @@ void findFoldersAndProfiles() {
     accountForm.shown = k.interactive || k.uiCheck;
 }
 
-// Steps 8 to 14: the start-up graphics, then this computer's own settings, then the run's.
+// The start-up graphics preset, then this computer's own settings, then what the kind of run
+// overrides (silent automatic runs, the UI check's rider, the match test's own folder, the
+// check runs' fixed settings).
 void readSettings() {
     const RunKind& k = loop.kind;
     Settings& s = race.settings;
@@ -212,8 +215,8 @@ void readSettings() {
     loadShots = k.loadShots;
 }
 
-// Steps 1 to 16: the window, the folders and settings, and the update check, which runs in
-// the background while the renderer starts.
+// The window, the folders and settings, and the update check, which runs in the background
+// while the renderer starts.
 void openWindowAndReadSettings() {
     openWindow();
     findFoldersAndProfiles();
@@ -226,7 +229,7 @@ void openWindowAndReadSettings() {
     startupLog("window");
 }
 
-// Steps 17 and 18: the renderer on the window with the settings' graphics block.
+// The renderer on the window with the settings' graphics block.
 void startRenderer() {
     std::string err;
     gfx.applySettings(graphicsOf(race.settings));  // before init: only the mirror is set
@@ -237,8 +240,8 @@ void startRenderer() {
     startupLog("settings ok");
 }
 
-// Steps 19 and 20: the update flow (or the UI check's sample of its screen) and the sound
-// exports. True when the run ends here.
+// The update flow (or the UI check's sample of its screen) and the sound exports, which
+// write their files and quit. True when the run ends here.
 bool updateOrExportEndsRun() {
     if (loop.kind.uiCheck) {
         screenUpdate(3, 1.1f, 11, 0.68f, 1292000, 1900000, 4800000.0f);
@@ -259,7 +262,7 @@ bool updateOrExportEndsRun() {
     return false;
 }
 
-// Steps 21 to 23: sound; a failed start only leaves the game silent.
+// Sound at the settings' volumes; a failed start only leaves the game silent.
 void startSound() {
     const Settings& s = race.settings;
     if (hasOption("--wav")) audioSetCapturePath(exeFolder() + "audio_test.wav");
@@ -270,7 +273,7 @@ void startSound() {
     Paths::programFolder = exeFolder();
 }
 
-// Step 24: the race set-up the menus start from, with the options that change it.
+// The race set-up the menus start from, with the command-line options that change it.
 RaceSetup startUpSetup() {
     const Settings& s = race.settings;
     RaceSetup setup = s.quick;
@@ -280,8 +283,8 @@ RaceSetup startUpSetup() {
     return setup;
 }
 
-// Steps 25 and 26, behind the loading card: the set-up's sky (chosen for the scenery of the
-// track as it was before the track build) and the cloud volume.
+// Behind the loading card: the set-up's sky (chosen for the scenery of the track as it was
+// before the track build) and the cloud volume.
 void loadSkyAndClouds(const RaceSetup& setup, int sceneryKind) {
     loadingTo(0.08f, "Warming up the engines...");
     loadingTo(0.15f, "Loading the sky...");
@@ -297,8 +300,8 @@ void loadSkyAndClouds(const RaceSetup& setup, int sceneryKind) {
     startupLog(gfx.cloudStats.c_str());
 }
 
-// Steps 27 to 32: the three models, the race and the player's bike, the renderer's base
-// counts and the set-up's track.
+// The three models, the race and the player's bike, the renderer's base counts (what a track
+// change keeps) and the set-up's track.
 void loadModelsRaceAndTrack(const RaceSetup& setup) {
     std::string err;
     Settings& s = race.settings;
@@ -326,7 +329,7 @@ void loadModelsRaceAndTrack(const RaceSetup& setup) {
     startupLog("game ok");
 }
 
-// Step 33: hold on "Ready" so the card does not flash past, then fade it out in the loop.
+// Hold on "Ready" so the card does not flash past, then fade it out in the loop.
 void holdReady() {
     const RunKind& k = loop.kind;
     if (!k.loadShots && !(k.interactive && !k.mpTest)) return;
@@ -335,7 +338,8 @@ void holdReady() {
     loop.loadingFade = kLoadingFadeSeconds;
 }
 
-// Step 34: a race of its own, then the options that pick a screen or change graphics.
+// A race of its own for the self-starting runs, then the options that pick a screen or
+// change graphics.
 void applyRunOptions(RaceSetup& setup) {
     const RunKind& k = loop.kind;
     Settings& s = race.settings;
@@ -354,8 +358,8 @@ void applyRunOptions(RaceSetup& setup) {
     gfx.applySettings(graphicsOf(s));
 }
 
-// Step 35: a trailer or scouting run hands over to the capture tool and ends with it. True
-// when the run ends here.
+// A trailer or scouting run hands over to the capture tool and ends with it. True when the
+// run ends here.
 bool trailerRunEnds() {
     if (trailerShot < 0) return false;
     runTrailer();
@@ -364,7 +368,7 @@ bool trailerRunEnds() {
     return true;
 }
 
-// Steps 36 to 39: the developer runs' options, the rig line, the online session, presence.
+// The developer runs' options, the rig line in the log, the online session, presence.
 void startOnlineAndPresence() {
     const RunKind& k = loop.kind;
     checkRuns.shots = hasOption("--shots") && !k.checkRun;
@@ -388,8 +392,8 @@ bool appInit() {
     RaceSetup setup = startUpSetup();
     // The sky image of the set-up, the cloud volume, the models and the track need no renderer:
     // they are read, processed, grown and built on workers while the renderer compiles its
-    // shaders, and uploaded at their steps. The sound exports end the run before those steps.
-    // The worker building the track changes it: the sky step reads the scenery kind before.
+    // shaders, and uploaded below in order. The sound exports end the run before any upload.
+    // The worker building the track changes it: the sky reads the scenery kind before.
     const int sceneryKindBeforeBuild = track.sceneryKind;
     if (!hasOption("--enginetest") && !hasOption("--sfxtest")) {
         startEarlyLoading(exeFolder() + "assets/" + skyRowFor(setup, sceneryKindBeforeBuild).file, kStartSkyYaw);

@@ -66,7 +66,7 @@ TEST(ReplayRecording, OneFramePerThirtiethOfRealTimeAndAtMostOnePerRenderedFrame
     // Slow motion does not slow the recording: it follows real time.
     race.slowMoTimer = 5;
     EXPECT_EQ(framesRecorded(h, 1.0f / 60, 60), 30);
-    // Nothing is recorded while paused in phase 4, where the step still runs.
+    // Nothing is recorded while paused after the finish, where the step still runs.
     race.phase = kPhaseFinished;
     race.paused = true;
     EXPECT_EQ(framesRecorded(h, 1.0f / 20, 10), 0);

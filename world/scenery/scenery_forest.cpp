@@ -1,4 +1,4 @@
-// Stage 17: the season's roadside along both sides of the road (snowbanks, candy canes, a row
+// The season's roadside along both sides of the road (snowbanks, candy canes, a row
 // of decorated trees, a wide band of forest with the odd snowbank, ice crystals), a forest
 // scattered over the whole area, and a Christmas set near every grandstand. The order of the
 // random draws is part of the layout: the same seed gives the same winter.

@@ -1,4 +1,4 @@
-// Stages 6 to 8: the flat surfaces everything stands on. The road and kerbs follow the
+// The flat surfaces everything stands on. The road and kerbs follow the
 // track's centre-line samples exactly, so the surface the riders see is the one the race
 // computes with: 18 m wide, lateral -9 to +9 m.
 #include <cmath>

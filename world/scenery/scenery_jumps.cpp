@@ -1,4 +1,4 @@
-// Stage 11: every jump as a ramp the riders can see, laid 0.04 m above the race's own ramp
+// Every jump as a ramp the riders can see, laid 0.04 m above the race's own ramp
 // profile H (a / L)^2: a chevron deck, striped walls and lip face, railings, a glowing bar at
 // the lip; then the ring beyond the lip that the race counts riders through, and its ice.
 #include <cmath>

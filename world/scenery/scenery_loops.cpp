@@ -1,4 +1,4 @@
-// Stage 10: every loop's visible structure: the three loop models, the riding surface laid
+// Every loop's visible structure: the three loop models, the riding surface laid
 // where the race's loop functions put the riders, and two rows of coloured lamps inside it.
 // The whole loop is built in the frame of its start; the track's heading inside the loop's
 // span is not consulted.

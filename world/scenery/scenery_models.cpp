@@ -1,4 +1,4 @@
-// Stages 2 and 3: every mesh node of the two scenery models becomes a registry template and a
+// Every mesh node of the two scenery models becomes a registry template and a
 // model batch, with shader flags read from its material and node names, and the batches get
 // their camera distance bands.
 #include <cstring>

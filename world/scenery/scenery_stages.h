@@ -1,6 +1,8 @@
 // What the stages of one scenery build share: the batches of model instances, the three rod
 // grids, the shared cylinders and Materials, the textures, and the stage functions in the
-// order the build calls them. Lives for one build.
+// order the build calls them (buildScenery). The order is fixed: the meshes and Materials get
+// their indices in it, and the stages that scatter things draw from the shared random sequence
+// in turn, so the same track gives the same scenery. Lives for one build.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -53,35 +55,36 @@ struct SceneryBuild {
     SceneryTextures textures;
 };
 
-// Stage 2 and 3: one registry template and one batch per model node; the distance bands.
+// The two scenery models: one registry template and one batch per model node; then the
+// camera distance bands of the batches.
 void registerSceneryModels(SceneryBuild& b, const GModel& summit, const GModel& winter);
 void setSceneryBands(ModelBatches& batches);
-// Stage 5: the indices the thirteen textures get when they are uploaded in their fixed
-// order (paintSceneryTextures); the build paints them on workers meanwhile and uploads them
-// once painted, and adds no other texture, so the later stages can name them first.
+// The indices the thirteen textures get when they are uploaded in their fixed order
+// (paintSceneryTextures); the build paints them on workers meanwhile and uploads them once
+// painted, and adds no other texture, so the later stages can name them first.
 SceneryTextures reserveSceneryTextures(const Gfx& gfx);
 void uploadSceneryTextures(Gfx& gfx, const std::vector<Image>& images, const SceneryTextures& reserved);
-// Stages 6 to 8.
+// The flat surfaces: the ground, the road with its shoulders and kerbs, the start line.
 void buildGround(SceneryBuild& b);
 void buildRoad(SceneryBuild& b);
 void buildStartLine(SceneryBuild& b);
-// Stage 9.
+// The cylinders, unit box and metal and concrete Materials the later stages share.
 void makeSharedParts(SceneryBuild& b);
-// Stage 10: one loop's models, riding surface and lamps; stage 11: one jump's ramp, rails,
-// lip light, ring and ice.
+// One loop's models, riding surface and lamps; one jump's ramp, rails, lip light, ring and
+// ice.
 void buildLoop(SceneryBuild& b, const TrackLoop& loop);
 void buildJump(SceneryBuild& b, int index);
 // The gate with a warning board over the track at centre-line distance s.
 void buildWarningGate(SceneryBuild& b, float s, int texture);
-// Stages 12 to 16.
+// The structures beside the road, placed by centre-line distance and lateral offset.
 void buildBoostPads(SceneryBuild& b);
 void buildStartGate(SceneryBuild& b);
 void buildGrandstands(SceneryBuild& b);
 void buildAdBoards(SceneryBuild& b);
 void buildLampPosts(SceneryBuild& b);
-// Stage 17.
+// The season's roadside and forest (random placement, in a fixed order of draws).
 void buildWinterRoadside(SceneryBuild& b);
-// Stage 18: the grids and batches into instance batches; then the prop meshes and
-// Materials and the one upload of the instance rows.
+// Last: the grids and batches into instance batches; then the prop meshes and Materials and
+// the one upload of the instance rows.
 void flushModelBatches(SceneryBuild& b);
 void makePropMeshes(Gfx& gfx);

@@ -1,4 +1,4 @@
-// Stages 12 to 16: the boost pads' lamps and models, the start gate, the grandstands with
+// The boost pads' lamps and models, the start gate, the grandstands with
 // their seated crowd and crowd points, the advertising boards and the lamp posts with a
 // wreath on each. Placed by centre-line distance and lateral offset.
 #include <cmath>

@@ -1,4 +1,4 @@
-// Stage 5: every surface texture of the scenery, computed from noise and simple patterns at
+// Every surface texture of the scenery, computed from noise and simple patterns at
 // each build, so the program carries no texture files for its world. Nothing here draws from
 // the shared random sequence, so the pixels are the same at every build; the painting is
 // split into bands of rows over worker threads and the uploads follow in a fixed order.

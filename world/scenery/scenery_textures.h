@@ -1,5 +1,5 @@
-// The scenery's textures as pixels, before the upload: the build's stage 5 uploads them in
-// this order. Exposed so they can be looked at outside a build.
+// The scenery's textures as pixels, before the upload: the scenery build uploads them in
+// this order (uploadSceneryTextures). Exposed so they can be looked at outside a build.
 #pragma once
 #include <vector>
 
