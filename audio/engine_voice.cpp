@@ -528,9 +528,11 @@ void EngineVoices::runSamples(int from, int to, Mask4 live, float* out) {
             stepFilters<S>(l.bandPass[L::kHiss], &BiquadLanes::bandPass, in.ua + n, h + i);
             stepFilters<S>(l.lowPass[L::kPopNoise], &BiquadLanes::lowPass, in.ua + n, pn + i);
         };
-        int n = start, i = 0;
-        for (; n + 2 <= end; n += 2, i += 2) filters(std::integral_constant<int, 2>{}, n, i);
-        if (n < end) filters(std::integral_constant<int, 1>{}, n, i);
+        {
+            int n = start, i = 0;
+            for (; n + 2 <= end; n += 2, i += 2) filters(std::integral_constant<int, 2>{}, n, i);
+            if (n < end) filters(std::integral_constant<int, 1>{}, n, i);
+        }
         // The body's tone: its drive, then its tanh, in passes of their own (the tanh is a long
         // chain in a sample, and short passes let samples overlap).
         for (int n = start, i = 0; n < end; ++n, ++i) {
@@ -556,22 +558,22 @@ void EngineVoices::runSamples(int from, int to, Mask4 live, float* out) {
             const Lanes4 whine = (0.004f * sinTurns4(whinePhase2) + 0.006f * sinTurns4(whinePhase1)) * (th + 0.3f);
             const Lanes4 flashHiss = load4(h[i]) * load4(in.flash[n]) * 0.05f;
             const Lanes4 tickNoise = load4(r[i]) * load4(in.tick[n]) * 0.08f;
-            const Lanes4 pop = load4(in.pop[n]), burst = load4(in.burst[n]);
-            store4(v[i], ((ua * burst * 0.5f + rumble) + load4(pn[i]) * pop * 1.3f) +
+            const Lanes4 popLevel = load4(in.pop[n]), burstLevel = load4(in.burst[n]);
+            store4(v[i], ((ua * burstLevel * 0.5f + rumble) + load4(pn[i]) * popLevel * 1.3f) +
                              (((whine + intake) * g + flashHiss) + (tickNoise + bodyTone)));
         }
         l.whinePhase1 = whinePhase1, l.whinePhase2 = whinePhase2;
         Lanes4 dcY = l.dcY, dcX = l.dcX;
-        BiquadLanes muffle = l.lowPass[L::kMuffle];
+        BiquadLanes muffleFilter = l.lowPass[L::kMuffle];
         for (int n = start, i = 0; n < end; ++n, ++i) {
             const Lanes4 x = load4(v[i]);
             const Lanes4 dc = (x + dcY - dcX) * 0.995f;
             dcX = x;
             dcY = dc;
-            store4(v[i], keepWhere(live, muffle.lowPass(dc) * load4(in.gain[n]) * 0.9f));
+            store4(v[i], keepWhere(live, muffleFilter.lowPass(dc) * load4(in.gain[n]) * 0.9f));
         }
         l.dcY = dcY, l.dcX = dcX;
-        l.lowPass[L::kMuffle] = muffle;
+        l.lowPass[L::kMuffle] = muffleFilter;
         // The voices' sum, four samples at a time across the lanes.
         int q = 0;
         for (; q + 4 <= count; q += 4) {

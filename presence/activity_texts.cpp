@@ -77,30 +77,29 @@ std::string ordinal(int n) {
     return std::to_string(n) + suffix;
 }
 
-Activity activityFor(ActivityClock& clock, const Race& race, int32_t screen, bool accountFormShown,
-                     uint64_t now) {
+Activity activityFor(ActivityClock& clock, const Race& rc, int32_t screen, bool accountFormShown, uint64_t now) {
     if (!clock.started) {
         clock.started = true;
         clock.runStart = now;
     }
-    bool inRace = race.phase == kPhaseCountdown || race.phase == kPhaseRacing || race.phase == kPhaseFinished;
+    bool inRace = rc.phase == kPhaseCountdown || rc.phase == kPhaseRacing || rc.phase == kPhaseFinished;
     if (inRace) {
         if (clock.previousPhase == kPhaseStartup || clock.previousPhase == kPhaseMenus || clock.raceStart == 0)
             clock.raceStart = now;
     } else {
         clock.raceStart = 0;
     }
-    clock.previousPhase = race.phase;
+    clock.previousPhase = rc.phase;
 
     Activity a;
-    if (accountFormShown || race.phase == kPhaseStartup) {
+    if (accountFormShown || rc.phase == kPhaseStartup) {
         a.details = "Starting up";
         a.start = clock.runStart;
     } else if (inRace) {
         a.start = clock.raceStart;
-        a.details = raceDetails(race);
-        a.state = raceState(race);
-        if (race.paused) a.state += kDot + std::string("paused");
+        a.details = raceDetails(rc);
+        a.state = raceState(rc);
+        if (rc.paused) a.state += kDot + std::string("paused");
     } else {
         a.start = clock.runStart;
         menuTexts(screen, a);

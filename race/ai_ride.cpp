@@ -30,12 +30,12 @@ void playTrick(Rider& r) {
 }
 }  // namespace
 
-float aiRubberBand(const Race& race, const Rider& r) {
-    const Rider* p = race.player;
+float aiRubberBand(const Race& rc, const Rider& r) {
+    const Rider* p = rc.player;
     if (!p) return 1;
     float gap = p->s - r.s;
     float g = 1;
-    if (race.phase == kPhaseRacing && p->finishTime <= 0) g = 1 + clamp(gap / 350, -0.1f, 0.16f);
+    if (rc.phase == kPhaseRacing && p->finishTime <= 0) g = 1 + clamp(gap / 350, -0.1f, 0.16f);
     if (r.revengeMark && gap > 0 && !p->eliminated) g = std::max(g, 1 + clamp(gap * 0.005f, 0, 0.22f));
     return g;
 }
@@ -46,8 +46,8 @@ float aiCurveLimit(const Rider& r) {
     return std::sqrt(30 / k);
 }
 
-float aiTargetSpeed(const Race& race, const Rider& r) {
-    float target = std::min(aiRubberBand(race, r) * r.aiPace, aiCurveLimit(r));
+float aiTargetSpeed(const Race& rc, const Rider& r) {
+    float target = std::min(aiRubberBand(rc, r) * r.aiPace, aiCurveLimit(r));
     bool emp = r.nitroOffTimer > 0;
     if (emp) target *= 0.78f;
     // The curve limit never slows a rider going round a loop.

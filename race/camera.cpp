@@ -36,7 +36,7 @@ Mat4 cameraProjection(const RaceCamera& camera, float aspect, float& fovRadians)
 void Race::updateCamera(float dt) {
     Rider* p = player;
     if (!p || !p->rig.rig) return;
-    RigState& rig = p->rig;
+    RigState& riderRig = p->rig;
     Vec3 eye, target;
     RaceCamera& cam = camera;
     if (placeCamera(dt, eye, target)) {
@@ -46,7 +46,7 @@ void Race::updateCamera(float dt) {
     cam.position = eye;
     cam.view = lookAt(eye, target, cam.up);
     cam.fovRadians = cam.fov * 0.0174532942f;
-    cam.nearZ = rig.hideHelmet && rig.bikeLetter == 'S' ? 0.18f : 0.08f;
+    cam.nearZ = riderRig.hideHelmet && riderRig.bikeLetter == 'S' ? 0.18f : 0.08f;
     cam.offCentre = (phase == kPhaseMenus || phase == kPhaseStartup) && !photoMode && !(showcaseLift > 0);
 }
 
@@ -56,15 +56,15 @@ void Race::updateCamera(float dt) {
 bool Race::placeCamera(float dt, Vec3& eye, Vec3& target) {
     RaceCamera& cam = camera;
     Rider* p = player;
-    RigState& rig = p->rig;
-    const RigTemplate& t = *rig.rig;
+    RigState& riderRig = p->rig;
+    const RigTemplate& t = *riderRig.rig;
     bool menus = phase == kPhaseMenus || phase == kPhaseStartup;
-    rig.hideHelmet = cameraMode == kCameraHelmet && !crashCamera && !menus;
-    Vec3 R = rig.translations[t.rootPivot];
+    riderRig.hideHelmet = cameraMode == kCameraHelmet && !crashCamera && !menus;
+    Vec3 R = riderRig.translations[t.rootPivot];
 
     if (photoMode) {
         const PhotoCamera& c = photoCamera;
-        rig.hideHelmet = false;
+        riderRig.hideHelmet = false;
         eye = c.position;
         target = eye + Vec3{-std::sin(c.yaw) * std::cos(c.pitch), std::sin(c.pitch), -std::cos(c.yaw) * std::cos(c.pitch)};
         cam.up = {0, 1, 0};
@@ -72,7 +72,7 @@ bool Race::placeCamera(float dt, Vec3& eye, Vec3& target) {
         return false;
     }
     if (menus) {
-        rig.hideHelmet = false;
+        riderRig.hideHelmet = false;
         float T = menuTime;
         float g = 0.16f * std::sin(0.25f * T) - 0.6f;
         eye = R + Vec3{3.61f * std::cos(g), 1.16f + 0.07f * std::sin(0.5f * T), 3.61f * std::sin(g)};
@@ -82,8 +82,8 @@ bool Race::placeCamera(float dt, Vec3& eye, Vec3& target) {
         return false;
     }
     if (crashCamera && p->crashed) {
-        rig.hideHelmet = false;
-        Vec3 P = rig.ragdollPosition;
+        riderRig.hideHelmet = false;
+        Vec3 P = riderRig.ragdollPosition;
         Vec3 E = P - p->crashForward * 9 + p->crashAcross * (3 * p->crashSide);
         E.y = 4.2f;
         cam.eye = cam.eye + (E - cam.eye) * (1 - std::exp(-3 * dt));
@@ -95,12 +95,12 @@ bool Race::placeCamera(float dt, Vec3& eye, Vec3& target) {
     float speedFactor = clamp(p->speed / 97, 0, 1);
     if (cameraMode == kCameraChase || cameraMode == kCameraCloseChase) {
         float theta = trackAt(raceToCentre(p->s)).heading + p->yaw;
-        Quat q = p->onLoop ? rig.rotations[t.rootPivot] : Quat::fromAxisAngle({0, 1, 0}, theta);
+        Quat q = p->onLoop ? riderRig.rotations[t.rootPivot] : Quat::fromAxisAngle({0, 1, 0}, theta);
         bool far = cameraMode == kCameraChase;
         Vec3 eyeOff = far ? Vec3{0, 1.95f, 5.4f} : Vec3{0, 1.5f, 3.4f};
         Vec3 targetOff = far ? Vec3{0, 1.05f, -4} : Vec3{0, 0.95f, -5};
         cam.fov = far ? settings.fov : settings.fov + 4;
-        cam.eye = R + q.rotate(eyeOff) + Vec3{0, 0.55f * rig.translations[t.modelPivot].y, 0};
+        cam.eye = R + q.rotate(eyeOff) + Vec3{0, 0.55f * riderRig.translations[t.modelPivot].y, 0};
         cam.target = R + q.rotate(targetOff);
         cam.up = q.rotate({0, 1, 0});
         LoopInfo loop;
@@ -119,21 +119,21 @@ bool Race::placeCamera(float dt, Vec3& eye, Vec3& target) {
         }
         return true;
     }
-    const Mat4& M = rig.world[t.modelPivot];
+    const Mat4& M = riderRig.world[t.modelPivot];
     Vec3 Mpos = column(M, 3);
-    Quat Qt = rig.worldRotations[t.tiltPivot];
+    Quat Qt = riderRig.worldRotations[t.tiltPivot];
     if (cameraMode == kCameraHelmet) {
-        if (rig.bikeLetter == 'S' || rig.head < 0) {
+        if (riderRig.bikeLetter == 'S' || riderRig.head < 0) {
             cam.eye = Mpos + column(M, 1) * 1.282f - column(M, 2) * 0.09f;
             cam.target = Mpos - column(M, 2) * 6 - column(M, 1) * 0.09f;
         } else {
-            cam.eye = rig.worldPosition(rig.head) + Qt.rotate({0, 0.06f, -0.13f});
+            cam.eye = riderRig.worldPosition(riderRig.head) + Qt.rotate({0, 0.06f, -0.13f});
             cam.target = Mpos - column(M, 2) * 6 - column(M, 1) * 0.35f;
         }
         cam.up = Qt.rotate({0, 1, 0});
         cam.eye.x += (randf() - 0.5f) * cameraShake * 0.03f;
-        float target = settings.fov + 12 + 18 * speedFactor + (p->nitroOn ? 6.0f : 0.0f);
-        approach(cam.fov, target, 3, dt);
+        float fovTarget = settings.fov + 12 + 18 * speedFactor + (p->nitroOn ? 6.0f : 0.0f);
+        approach(cam.fov, fovTarget, 3, dt);
         return true;
     }
     cam.eye = Mpos + column(M, 0) * 0.36f + column(M, 1) * 1.42f + column(M, 2) * 0.18f;

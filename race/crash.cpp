@@ -28,24 +28,24 @@ bool Race::crash(Rider* r, float side) {
     float v = r->speed;
     float vy = r->airborne ? std::max(r->vSpeed, 0.0f) : 0.0f;
 
-    RigState& rig = r->rig;
-    const RigTemplate* t = rig.rig;
+    RigState& riderRig = r->rig;
+    const RigTemplate* t = riderRig.rig;
     if (t) {
-        rig.rotations[t->pitchPivot] = Quat{};
-        rig.rotations[t->spinPivot] = Quat{};
-        rig.translations[t->innerPivot] = {};
-        rig.translations[t->pitchPivot] = {};
+        riderRig.rotations[t->pitchPivot] = Quat{};
+        riderRig.rotations[t->spinPivot] = Quat{};
+        riderRig.translations[t->innerPivot] = {};
+        riderRig.translations[t->pitchPivot] = {};
     }
     r->wreckHeading = std::atan2(std::sin(theta), std::cos(theta));
-    if (t) rig.rotations[t->rootPivot] = Quat::fromAxisAngle({0, 1, 0}, r->wreckHeading);
+    if (t) riderRig.rotations[t->rootPivot] = Quat::fromAxisAngle({0, 1, 0}, r->wreckHeading);
     clearAirAndTricks(*r);
-    rig.updatePose();
-    rig.ragdollPosition = rig.worldPosition(rig.hips);
-    rig.ragdollRotation = Quat{};
-    rig.ragdollAngles = {};
-    Mat4 toOrigin = Mat4::fromTRS(-rig.ragdollPosition, Quat{}, {1, 1, 1});
-    rig.ragdollOffset = rig.riderNode >= 0 ? toOrigin.mul(rig.world[rig.riderNode]) : toOrigin;
-    rig.ragdoll = true;
+    riderRig.updatePose();
+    riderRig.ragdollPosition = riderRig.worldPosition(riderRig.hips);
+    riderRig.ragdollRotation = Quat{};
+    riderRig.ragdollAngles = {};
+    Mat4 toOrigin = Mat4::fromTRS(-riderRig.ragdollPosition, Quat{}, {1, 1, 1});
+    riderRig.ragdollOffset = riderRig.riderNode >= 0 ? toOrigin.mul(riderRig.world[riderRig.riderNode]) : toOrigin;
+    riderRig.ragdoll = true;
     r->crashed = true;
 
     r->respawnSpeed = clamp(0.71f * v, 23, 50);
@@ -67,7 +67,7 @@ bool Race::crash(Rider* r, float side) {
     r->crashAcross = across;
     if (r->isPlayer) crashCamera = true;
 
-    Vec3 rootPos = t ? rig.translations[t->rootPivot] : Vec3{};
+    Vec3 rootPos = t ? riderRig.translations[t->rootPivot] : Vec3{};
     crashBurst(rootPos, v, r->paintLinear, f);
     r->crashLight = 1.3f;
     r->sparkAccumulator = 0;
@@ -95,7 +95,7 @@ bool Race::crash(Rider* r, float side) {
             float u1 = randf(), u2 = randf(), u3 = randf();
             float w1 = randf(), w2 = randf(), w3 = randf();
             Debris piece;
-            piece.position = rig.ragdollPosition + Vec3{0, 1, 0};
+            piece.position = riderRig.ragdollPosition + Vec3{0, 1, 0};
             piece.velocity = {0.5f * v * f.x + 6 * u1 - 3, 3 + 4 * u2, 0.5f * v * f.z + 6 * u3 - 3};
             piece.spin = {16 * w1 - 8, 16 * w2 - 8, 16 * w3 - 8};
             piece.life = 2.5f;
@@ -116,17 +116,17 @@ bool Race::crash(Rider* r, float side) {
 }
 
 void Race::endRagdoll(Rider* r) {
-    RigState& rig = r->rig;
-    if (!rig.ragdoll) return;
-    rig.ragdoll = false;
-    if (rig.riderNode >= 0) {
-        rig.translations[rig.riderNode] = rig.restTranslations[rig.riderNode];
-        rig.rotations[rig.riderNode] = rig.restRotations[rig.riderNode];
+    RigState& riderRig = r->rig;
+    if (!riderRig.ragdoll) return;
+    riderRig.ragdoll = false;
+    if (riderRig.riderNode >= 0) {
+        riderRig.translations[riderRig.riderNode] = riderRig.restTranslations[riderRig.riderNode];
+        riderRig.rotations[riderRig.riderNode] = riderRig.restRotations[riderRig.riderNode];
     }
-    for (int32_t n : rig.bodyNodes) rig.rotations[n] = rig.restRotations[n];
-    if (rig.hips >= 0) rig.translations[rig.hips] = rig.hipsSeat;
+    for (int32_t n : riderRig.bodyNodes) riderRig.rotations[n] = riderRig.restRotations[n];
+    if (riderRig.hips >= 0) riderRig.translations[riderRig.hips] = riderRig.hipsSeat;
     r->bank = 0;
-    if (rig.rig) rig.translations[rig.rig->rootPivot].y = 0;
+    if (riderRig.rig) riderRig.translations[riderRig.rig->rootPivot].y = 0;
     r->crashed = false;
 }
 

@@ -52,15 +52,15 @@ void Race::ghostLapDone(float lapTime) {
 }
 
 void Race::playGhost(float dt) {
-    RigState& rig = ghost.rig;
+    RigState& riderRig = ghost.rig;
     bool racing = phase == kPhaseRacing || phase == kPhaseFinished;
     float t = raceClock - lapStart;
     if (!ghostEnabled || !racing || ghostBest.size() < 3 || !player || player->finishTime > 0 ||
         t > ghostBest.back().lapTime) {
-        rig.visible = false;
+        riderRig.visible = false;
         return;
     }
-    rig.visible = true;
+    riderRig.visible = true;
     size_t i = 0;
     while (i + 2 < ghostBest.size() && t > ghostBest[i + 1].lapTime) ++i;
     const GhostSample& a = ghostBest[i];

@@ -222,14 +222,14 @@ PoleSegments Race::poleTransform(const Rider* r) const {
     Vec3 middle = butt + pose.qA.rotate({0, 0.9f, 0});
     Vec3 tip = middle + qAB.rotate({0, 0.85f, 0});
 
-    const RigState& rig = r->rig;
-    Mat4 W = rig.rig ? rig.world[rig.rig->modelPivot] : Mat4::identity();
+    const RigState& riderRig = r->rig;
+    Mat4 W = riderRig.rig ? riderRig.world[riderRig.rig->modelPivot] : Mat4::identity();
     Vec3 gripWorld = W.transformPoint(pose.grip);
     // The hand and the pole stay together when the arm pose puts the hand near the grip.
     Vec3 offset;
-    int32_t hand = rig.findNode("HandR");
+    int32_t hand = riderRig.findNode("HandR");
     if (hand >= 0) {
-        Vec3 h = rig.worldPosition(hand);
+        Vec3 h = riderRig.worldPosition(hand);
         if ((h - gripWorld).length() <= 0.35f) offset = h - gripWorld;
     }
     Mat4 M = Mat4::fromTRS(offset, Quat{}, {1, 1, 1}).mul(W);
@@ -331,19 +331,19 @@ void Race::updatePoles(float dt) {
         if (r->whackCooldown > 0) r->whackCooldown -= dt;
 
         if (r->squashClock >= 0) {
-            RigState& rig = r->rig;
+            RigState& riderRig = r->rig;
             r->squashClock += dt;
             int k = static_cast<int>(r->squashClock * 60);
             if (k >= kHeadSquashFrames) r->squashClock = -1;
-            if (rig.rig && rig.head >= 0) {
-                Vec3 base = rig.rig->nodes[rig.head].scale;
+            if (riderRig.rig && riderRig.head >= 0) {
+                Vec3 base = riderRig.rig->nodes[riderRig.head].scale;
                 if (k < kHeadSquashFrames) {
                     float a = headSquashTable[k][0], b = headSquashTable[k][1];
-                    rig.scales[rig.head] = {base.x * a, base.y * b, base.z * a};
+                    riderRig.scales[riderRig.head] = {base.x * a, base.y * b, base.z * a};
                 } else {
-                    rig.scales[rig.head] = base;
+                    riderRig.scales[riderRig.head] = base;
                 }
-                rig.updateWorld(rig.head);
+                riderRig.updateWorld(riderRig.head);
             }
         }
 

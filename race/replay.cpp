@@ -95,19 +95,19 @@ void Race::applyReplayFrame(const ReplayFrame& A, const ReplayFrame& B, float t)
         // Across a crash the two poses have nothing in common: show the earlier one as it was.
         float a = p.ragdoll == q.ragdoll ? t : 0;
         Rider& r = *p.rider;
-        RigState& rig = r.rig;
-        size_t nt = std::min({p.translations.size(), q.translations.size(), rig.translations.size()});
-        for (size_t k = 0; k < nt; ++k) rig.translations[k] = Vec3::lerp(p.translations[k], q.translations[k], a);
-        size_t nr = std::min({p.rotations.size(), q.rotations.size(), rig.rotations.size()});
-        for (size_t k = 0; k < nr; ++k) rig.rotations[k] = quatNlerp(p.rotations[k], q.rotations[k], a);
-        rig.ragdoll = p.ragdoll;
-        rig.visible = p.visible;
-        rig.ragdollOffset = p.ragdollOffset;
-        rig.ragdollPosition = Vec3::lerp(p.ragdollPos, q.ragdollPos, a);
-        rig.ragdollRotation = quatNlerp(p.ragdollRot, q.ragdollRot, a);
-        rig.updatePose();
+        RigState& riderRig = r.rig;
+        size_t nt = std::min({p.translations.size(), q.translations.size(), riderRig.translations.size()});
+        for (size_t k = 0; k < nt; ++k) riderRig.translations[k] = Vec3::lerp(p.translations[k], q.translations[k], a);
+        size_t nr = std::min({p.rotations.size(), q.rotations.size(), riderRig.rotations.size()});
+        for (size_t k = 0; k < nr; ++k) riderRig.rotations[k] = quatNlerp(p.rotations[k], q.rotations[k], a);
+        riderRig.ragdoll = p.ragdoll;
+        riderRig.visible = p.visible;
+        riderRig.ragdollOffset = p.ragdollOffset;
+        riderRig.ragdollPosition = Vec3::lerp(p.ragdollPos, q.ragdollPos, a);
+        riderRig.ragdollRotation = quatNlerp(p.ragdollRot, q.ragdollRot, a);
+        riderRig.updatePose();
         r.brakeSmooth = p.brake;
-        rig.updateFrame(lerp(p.speed, q.speed, a), settings.mph, p.gear, p.lean, lerp(A.time, B.time, a), p.brake);
+        riderRig.updateFrame(lerp(p.speed, q.speed, a), settings.mph, p.gear, p.lean, lerp(A.time, B.time, a), p.brake);
     }
     replayParticles = A.particles;
 }

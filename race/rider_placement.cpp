@@ -34,8 +34,8 @@ void suspensionSpring(float& travel, float& velocity, float target, float road, 
 
 void Race::placeRider(Rider* rp, float dt) {
     Rider& r = *rp;
-    RigState& rig = r.rig;
-    const RigTemplate* t = rig.rig;
+    RigState& riderRig = r.rig;
+    const RigTemplate* t = riderRig.rig;
     if (!t) return;
 
     LoopInfo loop;
@@ -47,8 +47,8 @@ void Race::placeRider(Rider* rp, float dt) {
         GroundPoint p = trackPointRace(r.s, lateral);
         float pitchTarget = r.airborne ? 0.85f * std::atan2(r.vSpeed, std::max(r.speed, 1.0f)) : std::atan(r.groundSlope);
         approach(r.pitch, pitchTarget, 10, dt);
-        rig.translations[t->rootPivot] = {p.x, r.height, p.z};
-        rig.rotations[t->rootPivot] = Quat::fromAxisAngle(kUp, w).mul(Quat::fromAxisAngle(kX, r.pitch));
+        riderRig.translations[t->rootPivot] = {p.x, r.height, p.z};
+        riderRig.rotations[t->rootPivot] = Quat::fromAxisAngle(kUp, w).mul(Quat::fromAxisAngle(kX, r.pitch));
 
         float rate = dt > 0.0001f && r.yawRateValid ? wrapAngle(w - r.prevWorldYaw) / dt : 0.0f;
         r.yawRateValid = true;
@@ -65,20 +65,20 @@ void Race::placeRider(Rider* rp, float dt) {
         float sa = std::sin(a), ca = std::cos(a), sh = std::sin(h), ch = std::cos(h);
         float along = 2.75f * a + 1.375f * std::sin(2 * a) + 14 * sa;
         float up = 14 * (1 - ca) + 2.75f * sa * sa;
-        rig.translations[t->rootPivot] = {p.x - along * sh, up + 0.06f, p.z - along * ch};
+        riderRig.translations[t->rootPivot] = {p.x - along * sh, up + 0.06f, p.z - along * ch};
         Mat4 m;
         m.at(0, 0) = ch, m.at(1, 0) = 0, m.at(2, 0) = -sh;                 // right
         m.at(0, 1) = sa * sh, m.at(1, 1) = ca, m.at(2, 1) = sa * ch;       // up
         m.at(0, 2) = sh * ca, m.at(1, 2) = -sa, m.at(2, 2) = ch * ca;      // back
-        rig.rotations[t->rootPivot] = m.toQuat();
+        riderRig.rotations[t->rootPivot] = m.toQuat();
         r.pitch = 0;
         r.loopCamera = true;
         r.yawRateValid = false;
         approach(r.bank, 0, 6, dt);
     }
 
-    rig.rotations[t->tiltPivot] = Quat::fromAxisAngle(kZ, r.bank);
-    rig.rotations[t->spinPivot] = Quat::fromAxisAngle(kUp, r.spinAngle);
+    riderRig.rotations[t->tiltPivot] = Quat::fromAxisAngle(kZ, r.bank);
+    riderRig.rotations[t->spinPivot] = Quat::fromAxisAngle(kUp, r.spinAngle);
     // Flips turn about the bike's middle, wheelies about the rear wheel, stoppies the front.
     Vec3 pivot{0, 0.8f, 0};
     float angle = 0;
@@ -91,30 +91,30 @@ void Race::placeRider(Rider* rp, float dt) {
         pivot = {0, 0, -0.74f};
         angle = -0.38f * r.stoppieBlend;
     }
-    rig.translations[t->pitchPivot] = pivot;
-    rig.rotations[t->pitchPivot] = Quat::fromAxisAngle(kX, angle);
-    rig.translations[t->innerPivot] = -pivot;
+    riderRig.translations[t->pitchPivot] = pivot;
+    riderRig.rotations[t->pitchPivot] = Quat::fromAxisAngle(kX, angle);
+    riderRig.translations[t->innerPivot] = -pivot;
     // An immune rival blinks; the player is never hidden.
-    rig.visible = !(!r.isPlayer && r.immunity > 0 && static_cast<int64_t>(now * 11.111112f) % 2 != 0);
+    riderRig.visible = !(!r.isPlayer && r.immunity > 0 && static_cast<int64_t>(now * 11.111112f) % 2 != 0);
     updateSuspension(rp, dt);
-    rig.updatePose();
+    riderRig.updatePose();
 }
 
 void Race::updateSuspension(Rider* rp, float dt) {
     Rider& r = *rp;
-    RigState& rig = r.rig;
-    const RigTemplate* t = rig.rig;
-    if (!t || rig.forkSlide < 0) return;
+    RigState& riderRig = r.rig;
+    const RigTemplate* t = riderRig.rig;
+    if (!t || riderRig.forkSlide < 0) return;
     if (r.crashed) {
         r.forkTravel = r.swingTravel = r.forkVel = r.swingVel = 0;
-        rig.translations[rig.forkSlide] = rig.restTranslations[rig.forkSlide];
-        rig.rotations[rig.forkSlide] = rig.restRotations[rig.forkSlide];
-        if (rig.swing >= 0) {
-            rig.translations[rig.swing] = rig.restTranslations[rig.swing];
-            rig.rotations[rig.swing] = rig.restRotations[rig.swing];
+        riderRig.translations[riderRig.forkSlide] = riderRig.restTranslations[riderRig.forkSlide];
+        riderRig.rotations[riderRig.forkSlide] = riderRig.restRotations[riderRig.forkSlide];
+        if (riderRig.swing >= 0) {
+            riderRig.translations[riderRig.swing] = riderRig.restTranslations[riderRig.swing];
+            riderRig.rotations[riderRig.swing] = riderRig.restRotations[riderRig.swing];
         }
-        rig.translations[t->modelPivot] = {};
-        rig.rotations[t->modelPivot] = Quat{};
+        riderRig.translations[t->modelPivot] = {};
+        riderRig.rotations[t->modelPivot] = Quat{};
         return;
     }
     if (dt <= 0) return;
@@ -153,12 +153,15 @@ void Race::updateSuspension(Rider* rp, float dt) {
     suspensionSpring(r.forkTravel, r.forkVel, front, frontRoad, -0.04f, 0.12f, step, impact);
     suspensionSpring(r.swingTravel, r.swingVel, rear, rearRoad, -0.03f, 0.1f, step, impact);
 
-    rig.translations[rig.forkSlide] = rig.restTranslations[rig.forkSlide] + Vec3{0, 1.09f * r.forkTravel, 0};
-    if (rig.swing >= 0)
-        rig.rotations[rig.swing] = rig.restRotations[rig.swing].mul(Quat::fromAxisAngle(kX, -1.754386f * r.swingTravel));
+    riderRig.translations[riderRig.forkSlide] =
+        riderRig.restTranslations[riderRig.forkSlide] + Vec3{0, 1.09f * r.forkTravel, 0};
+    if (riderRig.swing >= 0)
+        riderRig.rotations[riderRig.swing] =
+            riderRig.restRotations[riderRig.swing].mul(Quat::fromAxisAngle(kX, -1.754386f * r.swingTravel));
     float frontDrop = frontRoad - r.forkTravel, rearDrop = rearRoad - r.swingTravel;
-    rig.translations[t->modelPivot] = {0, (rearDrop + frontDrop) / 2, 0};
-    rig.rotations[t->modelPivot] = Quat::fromAxisAngle(kX, 0.6944444f * (frontDrop - rearDrop));  // over the wheelbase
+    riderRig.translations[t->modelPivot] = {0, (rearDrop + frontDrop) / 2, 0};
+    riderRig.rotations[t->modelPivot] =
+        Quat::fromAxisAngle(kX, 0.6944444f * (frontDrop - rearDrop));  // over the wheelbase
 
     if (!r.isPlayer || r.airborne || r.onLoop) return;
     if (impact > 0) cameraShake = std::max(cameraShake, clamp(0.12f * impact, 0.1f, 0.45f));

@@ -12,10 +12,10 @@ Quat rotZ(float a) { return Quat::fromAxisAngle({0, 0, 1}, a); }
 }  // namespace
 
 void Race::updateCrashed(Rider* r, float dt) {
-    RigState& rig = r->rig;
-    const RigTemplate* t = rig.rig;
+    RigState& riderRig = r->rig;
+    const RigTemplate* t = riderRig.rig;
     if (!t) return;
-    Vec3& p = rig.translations[t->rootPivot];
+    Vec3& p = riderRig.translations[t->rootPivot];
     Vec3& v = r->wreckVel;
 
     // The wreck: the bike with everything but the thrown body.
@@ -50,9 +50,9 @@ void Race::updateCrashed(Rider* r, float dt) {
     v.z *= damp;
     r->wreckHeading += r->wreckSpin * dt;
     r->wreckSpin *= std::exp(-1.1f * dt);
-    rig.rotations[t->rootPivot] = rotY(r->wreckHeading);
+    riderRig.rotations[t->rootPivot] = rotY(r->wreckHeading);
     r->bank -= (1 - std::exp(-7 * dt)) * (1.32f * r->crashSide + r->bank);
-    rig.rotations[t->tiltPivot] = rotZ(r->bank);
+    riderRig.rotations[t->tiltPivot] = rotZ(r->bank);
     float h = std::sqrt(v.x * v.x + v.z * v.z);
     r->speed = 0.5f * h;
     r->crashLight = std::max(r->crashLight - 3 * dt, 0.0f);
@@ -90,7 +90,7 @@ void Race::updateCrashed(Rider* r, float dt) {
     }
 
     // The thrown body.
-    Vec3& q = rig.ragdollPosition;
+    Vec3& q = riderRig.ragdollPosition;
     Vec3& b = r->bodyVel;
     b.y -= 22 * dt;
     q = q + b * dt;
@@ -125,24 +125,25 @@ void Race::updateCrashed(Rider* r, float dt) {
         b.x *= k;
         b.z *= k;
     }
-    rig.ragdollAngles = rig.ragdollAngles + r->bodySpin * dt;
-    rig.ragdollRotation = rotX(rig.ragdollAngles.x).mul(rotY(rig.ragdollAngles.y)).mul(rotZ(rig.ragdollAngles.z));
+    riderRig.ragdollAngles = riderRig.ragdollAngles + r->bodySpin * dt;
+    riderRig.ragdollRotation =
+        rotX(riderRig.ragdollAngles.x).mul(rotY(riderRig.ragdollAngles.y)).mul(rotZ(riderRig.ragdollAngles.z));
 
-    for (int32_t n : rig.bodyNodes) rig.rotations[n] = rig.restRotations[n];
-    if (rig.hips >= 0) rig.translations[rig.hips] = rig.hipsSeat;
+    for (int32_t n : riderRig.bodyNodes) riderRig.rotations[n] = riderRig.restRotations[n];
+    if (riderRig.hips >= 0) riderRig.translations[riderRig.hips] = riderRig.hipsSeat;
     float k = std::min(b.length() / 9, 1.0f);
     float tc = r->crashTimer;
     for (int i = 0; i < 2; ++i) {
         float fi = static_cast<float>(i);
-        if (int32_t n = rig.upperArm[i]; n >= 0)
-            rig.rotations[n] = rig.restRotations[n].mul(rotX(1.4f * k * std::sin(fi + 17 * tc))
-                                                            .mul(rotY(k * std::cos(fi + 13 * tc)))
-                                                            .mul(rotZ(k * std::sin(2 * fi + 11 * tc))));
-        if (int32_t n = rig.thigh[i]; n >= 0)
-            rig.rotations[n] = rig.restRotations[n].mul(
+        if (int32_t n = riderRig.upperArm[i]; n >= 0)
+            riderRig.rotations[n] = riderRig.restRotations[n].mul(rotX(1.4f * k * std::sin(fi + 17 * tc))
+                                                                      .mul(rotY(k * std::cos(fi + 13 * tc)))
+                                                                      .mul(rotZ(k * std::sin(2 * fi + 11 * tc))));
+        if (int32_t n = riderRig.thigh[i]; n >= 0)
+            riderRig.rotations[n] = riderRig.restRotations[n].mul(
                 rotX(1.1f * k * std::sin(3 * fi + 12 * tc)).mul(rotZ(0.5f * k * std::cos(fi + 9 * tc))));
-        if (int32_t n = rig.shin[i]; n >= 0)
-            rig.rotations[n] = rig.restRotations[n].mul(rotX(0.9f * k * std::cos(fi + 14 * tc)));
+        if (int32_t n = riderRig.shin[i]; n >= 0)
+            riderRig.rotations[n] = riderRig.restRotations[n].mul(rotX(0.9f * k * std::cos(fi + 14 * tc)));
     }
 
     if (r->crashTimer > (r->isPlayer ? 1.03f : 1.33f) && !r->remote) respawn(r);

@@ -40,7 +40,7 @@ std::string modeCounterText() {
 }
 
 const char* modeName(int32_t mode) { return modeNames[std::clamp(mode, 0, kModeCount - 1)]; }
-const char* trackName(int32_t track) { return trackTable[std::clamp(track, 0, kTrackCount - 1)].name; }
+const char* trackName(int32_t t) { return trackTable[std::clamp(t, 0, kTrackCount - 1)].name; }
 
 Vec3 riderBodyPosition(const Rider& r) {
     const RigState& rig = r.rig;

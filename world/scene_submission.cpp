@@ -52,25 +52,25 @@ void writeCameraBlock(Gfx& gfx, const RaceCamera& camera) {
 }  // namespace
 
 void Race::addExhaustLight(const Rider& r, const Mat4& M, float flicker, const Vec3& outlet, float pitch, float yaw) {
-    bool nitro = r.nitroOn || r.boostTimer > 0;
-    if (&r != player || !(nitro || r.backfireTimer > 0)) return;
+    bool boosting = r.nitroOn || r.boostTimer > 0;
+    if (&r != player || !(boosting || r.backfireTimer > 0)) return;
     Vec3 position = M.transformPoint(outlet + exhaustRotation(pitch, yaw).rotate({0, 0, 0.3f}));
-    Vec3 colour = nitro ? Vec3{1.0f, 1.1f, 2.4f} : Vec3{3.2f, 1.1f, 0.24f};
+    Vec3 colour = boosting ? Vec3{1.0f, 1.1f, 2.4f} : Vec3{3.2f, 1.1f, 0.24f};
     gfx->frameLamps.push_back(lamp(position, 3, colour * flicker));
 }
 
 // One rider of the race scene: its rig, and while it is shown its exhaust lamps and brake glow.
 void Race::submitRider(Rider* r) {
-    RigState& rig = r->rig;
-    rig.submit(*gfx);
-    if (!rig.visible || !rig.rig) return;
-    const Mat4& M = rig.world[rig.rig->modelPivot];
+    RigState& riderRig = r->rig;
+    riderRig.submit(*gfx);
+    if (!riderRig.visible || !riderRig.rig) return;
+    const Mat4& M = riderRig.world[riderRig.rig->modelPivot];
     if (!r->crashed && settings.flames) {
-        bool nitro = r->nitroOn || r->boostTimer > 0;
-        if (nitro || r->backfireTimer > 0) {
-            float a = nitro ? 0.1368f : 0.0396f, b = nitro ? 0.9804f : 0.2838f;
+        bool boosting = r->nitroOn || r->boostTimer > 0;
+        if (boosting || r->backfireTimer > 0) {
+            float a = boosting ? 0.1368f : 0.0396f, b = boosting ? 0.9804f : 0.2838f;
             float f = (std::sin(59 * now + r->s) + std::cos(97 * now)) * a + b;
-            char letter = rig.bikeLetter;
+            char letter = riderRig.bikeLetter;
             if (letter == 'S') {
                 addExhaustLight(*r, M, f, {0.2165f, 0.422f, 0.661f}, -0.493f, 0);
             } else if (letter == 'G') {
@@ -98,12 +98,13 @@ void Race::submitRider(Rider* r) {
         for (int i = 0; i < 5; ++i) {
             float a = 1.2566371f * static_cast<float>(i) + 7 * c;
             Quat q = rotation(kY, r->wreckHeading).mul(rotation(kZ, a));
-            Vec3 at = rig.ragdollPosition + Vec3{0.64f * std::sin(a), 0.95f + 0.12f * std::sin(2 * a), 0.64f * std::cos(a)};
+            Vec3 at = riderRig.ragdollPosition +
+                      Vec3{0.64f * std::sin(a), 0.95f + 0.12f * std::sin(2 * a), 0.64f * std::cos(a)};
             drawModel(*gfx, "BonkStar", Mat4::fromTRS(at, q, {k, k, k}), 0.77f);
         }
     }
-    if (rig.brakeLightPoint >= 0)
-        gfx->particles.push_back(glow(rig.worldPosition(rig.brakeLightPoint), 0.07f * (r->brakeSmooth + 1),
+    if (riderRig.brakeLightPoint >= 0)
+        gfx->particles.push_back(glow(riderRig.worldPosition(riderRig.brakeLightPoint), 0.07f * (r->brakeSmooth + 1),
                                       {3, 0.15f, 0.2f}, 0.6f * r->brakeSmooth + 0.2f, 1.6f));
 }
 

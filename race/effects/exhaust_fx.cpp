@@ -71,7 +71,7 @@ void Race::updateExhaustFx(float dt) {
         int n = exhaustOutlets(*r, pos, dir);
         float theta = trackAt(raceToCentre(r->s)).heading + r->yaw;
         Vec3 V{-r->speed * std::sin(theta), r->airborne ? r->vSpeed : 0.0f, -r->speed * std::cos(theta)};
-        bool nitro = r->nitroOn || r->boostTimer > 0;
+        bool boosting = r->nitroOn || r->boostTimer > 0;
         float throttle = r->throttleSmooth;
 
         bool trigger = (kick && !r->lastKick && throttle > 0.5f) ||
@@ -104,7 +104,7 @@ void Race::updateExhaustFx(float dt) {
             }
         }
 
-        if (nitro) {
+        if (boosting) {
             for (int o = 0; o < n; ++o) {
                 int per = countFor(420, dt);
                 Vec3 W = V * dt;

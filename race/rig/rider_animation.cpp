@@ -22,64 +22,66 @@ void turnFromRest(RigState& rig, int32_t node, const Vec3& axis, float angle) {
 }  // namespace
 
 void Race::animateRider(Rider* r, float dt, bool fullDetail) {
-    RigState& rig = r->rig;
-    if (!rig.rig) return;
+    RigState& riderRig = r->rig;
+    if (!riderRig.rig) return;
     // A 0.3 m wheel radius; the wheels turn backwards about x, which rolls a bike facing -z on.
     r->wheelSpin = std::fmod(r->wheelSpin - dt * r->speed * 3.3333333f, kTwoPi);
-    turnFromRest(rig, rig.wheelF, kX, r->wheelSpin);
-    turnFromRest(rig, rig.wheelR, kX, r->wheelSpin);
-    turnFromRest(rig, rig.steer, kY, r->lean);
-    turnFromRest(rig, rig.leverR, kY, -0.3f * r->brakeSmooth);
+    turnFromRest(riderRig, riderRig.wheelF, kX, r->wheelSpin);
+    turnFromRest(riderRig, riderRig.wheelR, kX, r->wheelSpin);
+    turnFromRest(riderRig, riderRig.steer, kY, r->lean);
+    turnFromRest(riderRig, riderRig.leverR, kY, -0.3f * r->brakeSmooth);
     bool menus = inMenus(*this);
-    rig.updateFrame(r->crashed || menus ? 0.0f : r->speed, settings.mph, r->gear, r->lean, now, r->brakeSmooth);
+    riderRig.updateFrame(r->crashed || menus ? 0.0f : r->speed, settings.mph, r->gear, r->lean, now, r->brakeSmooth);
     if (!fullDetail || r->crashed) {
-        rig.updatePose();
+        riderRig.updatePose();
         return;
     }
 
-    for (int32_t n : rig.bodyNodes) rig.rotations[n] = rig.restRotations[n];
-    const Vec3& side = rig.hipsAxes[0];
-    const Vec3& up = rig.hipsAxes[1];
-    const Vec3& back = rig.hipsAxes[2];
-    Vec3 hips = rig.hipsSeat - side * (0.16f * r->bank) - up * (0.03f * std::fabs(r->bank));
-    turn(rig, rig.spine2, rig.spineUp, 0.75f * r->lean);
+    for (int32_t n : riderRig.bodyNodes) riderRig.rotations[n] = riderRig.restRotations[n];
+    const Vec3& side = riderRig.hipsAxes[0];
+    const Vec3& up = riderRig.hipsAxes[1];
+    const Vec3& back = riderRig.hipsAxes[2];
+    Vec3 hips = riderRig.hipsSeat - side * (0.16f * r->bank) - up * (0.03f * std::fabs(r->bank));
+    turn(riderRig, riderRig.spine2, riderRig.spineUp, 0.75f * r->lean);
     if (menus && r == player) {
         // The showcase rider sits up, breathes and looks aside.
         hips = hips + side * 0.055f;
-        if (rig.spine2 >= 0)
-            rig.rotations[rig.spine2] = Quat::fromAxisAngle(back, -0.19f)
-                                            .mul(Quat::fromAxisAngle(side, 0.19f + 0.021f * std::sin(1.9f * menuTime)))
-                                            .mul(rig.rotations[rig.spine2]);
-        turn(rig, rig.head, kY, 0.055f * std::sin(menuTime) - 0.58f);
+        if (riderRig.spine2 >= 0)
+            riderRig.rotations[riderRig.spine2] =
+                Quat::fromAxisAngle(back, -0.19f)
+                    .mul(Quat::fromAxisAngle(side, 0.19f + 0.021f * std::sin(1.9f * menuTime)))
+                    .mul(riderRig.rotations[riderRig.spine2]);
+        turn(riderRig, riderRig.head, kY, 0.055f * std::sin(menuTime) - 0.58f);
     }
     if (r->grabId == 3 && r->grabBlend > 0.01f) {
         float b = r->grabBlend;
         hips = hips + (up * 0.12f + side * 0.1f) * b;
-        if (rig.legs[0].thigh >= 0)
-            rig.rotations[rig.legs[0].thigh] = Quat::fromAxisAngle(rig.legs[0].kneeAxis, -0.7f * b)
-                                                   .mul(Quat::fromAxisAngle(up, 0.9f * b))
-                                                   .mul(rig.rotations[rig.legs[0].thigh]);
+        if (riderRig.legs[0].thigh >= 0)
+            riderRig.rotations[riderRig.legs[0].thigh] = Quat::fromAxisAngle(riderRig.legs[0].kneeAxis, -0.7f * b)
+                                                             .mul(Quat::fromAxisAngle(up, 0.9f * b))
+                                                             .mul(riderRig.rotations[riderRig.legs[0].thigh]);
     }
     if (r->supermanBlend > 0.01f) {
         float b = r->supermanBlend;
         hips = hips + (up * 0.32f + back * 0.3f) * b;
-        for (const LegRig& leg : rig.legs) turn(rig, leg.thigh, leg.kneeAxis, -1.25f * b);
+        for (const LegRig& leg : riderRig.legs) turn(riderRig, leg.thigh, leg.kneeAxis, -1.25f * b);
     }
-    if (rig.hips >= 0) rig.translations[rig.hips] = hips;
-    rig.updatePose();
-    poseArm(r, rig.arms[0]);
-    poseArm(r, rig.arms[1]);
-    for (const FingerRig& f : rig.fingers)
-        rig.rotations[f.node] = rig.restRotations[f.node].mul(Quat::fromAxisAngle(f.axis, -f.curl * r->brakeSmooth));
-    rig.updateWorld(rig.arms[0].hand);
+    if (riderRig.hips >= 0) riderRig.translations[riderRig.hips] = hips;
+    riderRig.updatePose();
+    poseArm(r, riderRig.arms[0]);
+    poseArm(r, riderRig.arms[1]);
+    for (const FingerRig& f : riderRig.fingers)
+        riderRig.rotations[f.node] =
+            riderRig.restRotations[f.node].mul(Quat::fromAxisAngle(f.axis, -f.curl * r->brakeSmooth));
+    riderRig.updateWorld(riderRig.arms[0].hand);
 }
 
 void Race::poseArm(Rider* r, const ArmRig& arm) {
-    RigState& rig = r->rig;
+    RigState& riderRig = r->rig;
     if (arm.upperArm < 0 || arm.forearm < 0 || arm.hand < 0 || arm.gripPoint < 0) return;
-    const Mat4& M = rig.world[rig.rig->modelPivot];
-    const Mat4& grip = rig.world[arm.gripPoint];
-    Quat gripRotation = rig.worldRotations[arm.gripPoint];
+    const Mat4& M = riderRig.world[riderRig.rig->modelPivot];
+    const Mat4& grip = riderRig.world[arm.gripPoint];
+    Quat gripRotation = riderRig.worldRotations[arm.gripPoint];
     Vec3 T = grip.transformPoint(arm.handInGrip);
     Quat Q = gripRotation.mul(arm.handRotInGrip);
     float side = static_cast<float>(arm.side);
@@ -105,7 +107,7 @@ void Race::poseArm(Rider* r, const ArmRig& arm) {
         T = T + (M.transformPoint({side * 0.88f, 1.12f, -0.28f}) - T) * r->armSwing;
 
     // Two bones: the elbow on the circle of reach, bent towards the elbow hint.
-    Vec3 S = rig.worldPosition(arm.upperArm);
+    Vec3 S = riderRig.worldPosition(arm.upperArm);
     float a = arm.upperLength, f = arm.foreLength;
     float D = (T - S).length();
     float E = D < 0.05f ? 0.05f : std::min(D, a + f - 0.002f);
@@ -117,8 +119,8 @@ void Race::poseArm(Rider* r, const ArmRig& arm) {
     if (pole.lengthSq() < 1e-8f) pole = {0, -1, 0};
     Vec3 elbow = S + u * (a * cosA) + normalize(pole) * (a * sinA);
 
-    rig.aimBone(arm.upperArm, arm.foreDir, elbow, S);
-    rig.aimBone(arm.forearm, arm.handDir, T, rig.worldPosition(arm.forearm));
-    rig.rotations[arm.hand] = normalizeOrIdentity(conjugate(rig.worldRotations[arm.forearm]).mul(Q));
-    rig.updateWorld(arm.hand);
+    riderRig.aimBone(arm.upperArm, arm.foreDir, elbow, S);
+    riderRig.aimBone(arm.forearm, arm.handDir, T, riderRig.worldPosition(arm.forearm));
+    riderRig.rotations[arm.hand] = normalizeOrIdentity(conjugate(riderRig.worldRotations[arm.forearm]).mul(Q));
+    riderRig.updateWorld(arm.hand);
 }

@@ -137,7 +137,7 @@ TEST_P(OnlineRaceRoute, AWholeRaceAgainstTheBot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, OnlineRaceRoute, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "RaceServer" : "LobbyOnly"; });
+                         [](const auto& route) { return route.param ? "RaceServer" : "LobbyOnly"; });
 
 TEST_F(OnlineRaceTest, FaultsEndTheRaceWithTheirMessage) {
     struct Case {

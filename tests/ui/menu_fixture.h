@@ -178,16 +178,16 @@ struct MenuTest : ::testing::Test {
         }
         return ::testing::AssertionFailure() << "no option \"" << option << "\" in row \"" << rowLabel << "\"";
     }
-    // Flat rectangles of the last frame in a colour, w x h pixels (to half a pixel), whose top
-    // lies in [top, bottom).
-    int countRects(uint32_t rgb, float w, float h, float top = -1e9f, float bottom = 1e9f) const {
+    // Flat rectangles of the last frame in a colour, width x height pixels (to half a pixel),
+    // whose top lies in [top, bottom).
+    int countRects(uint32_t rgb, float width, float height, float top = -1e9f, float bottom = 1e9f) const {
         const std::vector<UiVertex>& v = screen->g->uiVerts;
         int n = 0;
         for (size_t i = 0; i + 6 <= v.size(); i += 6) {
             const UiVertex &a = v[i], &c = v[i + 2];
             if (a.u >= 0) continue;  // a glyph
             Vec4 col{a.r, a.g, a.b, a.a};
-            n += sameRgb(col, rgb) && std::fabs(c.x - a.x - w) < 0.5f && std::fabs(c.y - a.y - h) < 0.5f &&
+            n += sameRgb(col, rgb) && std::fabs(c.x - a.x - width) < 0.5f && std::fabs(c.y - a.y - height) < 0.5f &&
                  a.y >= top && a.y < bottom;
         }
         return n;

@@ -140,11 +140,11 @@ float loopHeight(float t) { return 14 * (1 - std::cos(t)) + 2.75f * std::sin(t) 
 float loopSide(float t) { return 2.2281692f * t - 7; }
 
 void flushModelBatches(SceneryBuild& b) {
-    size_t rows = b.postGrid.rowCount() + b.partsGrid.rowCount() + b.rodGrid.rowCount();
-    for (const auto& [name, batch] : b.batches) rows += batch.grid.rowCount();
+    size_t rowTotal = b.postGrid.rowCount() + b.partsGrid.rowCount() + b.rodGrid.rowCount();
+    for (const auto& [name, batch] : b.batches) rowTotal += batch.grid.rowCount();
     size_t cells = b.postGrid.cells.size() + b.partsGrid.cells.size() + b.rodGrid.cells.size();
     for (const auto& [name, batch] : b.batches) cells += batch.grid.cells.size();
-    b.gfx.instRows.reserve(b.gfx.instRows.size() + rows);
+    b.gfx.instRows.reserve(b.gfx.instRows.size() + rowTotal);
     b.gfx.batches.reserve(b.gfx.batches.size() + cells);
     b.postGrid.flush(b.gfx, b.cylinder8, b.metal, 1);
     b.partsGrid.flush(b.gfx, b.cylinder6, b.darkMetal, 1);
