@@ -25,3 +25,6 @@ enum VirtualKey : int {
     kKeyOpenBracket = 0xDB,   // [ on a US layout
     kKeyCloseBracket = 0xDD,  // ]
 };
+
+// The key of a letter or digit, written as its character: letterKey('W').
+constexpr int letterKey(char c) { return static_cast<unsigned char>(c); }

@@ -111,8 +111,9 @@ void screenCareer() {
     uiText(x0 + 1260 * u, 74 * u, 56 * u, rgba(kGold, 1), moneyText(race.settings.money), 2, 0);
     for (int i = 0; i < kCareerEventCount; ++i) eventRow(i, x0, u);
 
-    if (input.pressed[kKeyDown] || input.pressed['S']) ui.careerSelected = std::min(ui.careerSelected + 1, 7);
-    if (input.pressed[kKeyUp] || input.pressed['W']) ui.careerSelected = std::max(ui.careerSelected - 1, 0);
+    if (input.pressed[kKeyDown] || input.pressed[letterKey('S')])
+        ui.careerSelected = std::min(ui.careerSelected + 1, 7);
+    if (input.pressed[kKeyUp] || input.pressed[letterKey('W')]) ui.careerSelected = std::max(ui.careerSelected - 1, 0);
     details(x0, u);
 
     if (button(x0 + 40 * u, 960 * u, 300 * u, 60 * u, "START", true, false) || input.pressed[kKeyEnter]) {

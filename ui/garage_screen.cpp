@@ -75,9 +75,11 @@ void bikePanel(float u) {
     panel(50 * u, 30 * u, 760 * u, 1000 * u, 0.78f);
     uiText(70 * u, 50 * u, 56 * u, rgba(kPaper, 1), "GARAGE", 0, -0.2f);
     int step = 0;
-    if (button(70 * u, 140 * u, 60 * u, 60 * u, "<", false, false) || input.pressed[kKeyLeft] || input.pressed['A'])
+    if (button(70 * u, 140 * u, 60 * u, 60 * u, "<", false, false) || input.pressed[kKeyLeft] ||
+        input.pressed[letterKey('A')])
         step = kBikeCount - 1;
-    if (button(710 * u, 140 * u, 60 * u, 60 * u, ">", false, false) || input.pressed[kKeyRight] || input.pressed['D'])
+    if (button(710 * u, 140 * u, 60 * u, 60 * u, ">", false, false) || input.pressed[kKeyRight] ||
+        input.pressed[letterKey('D')])
         step = 1;
     if (step) {
         s.bike = (std::clamp(s.bike, 0, kBikeCount - 1) + step) % kBikeCount;
