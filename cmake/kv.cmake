@@ -2,7 +2,12 @@
 
 # Exact float results matter (the shared random sequence, the track build): no fast-math,
 # no FMA contraction, no host-specific instruction sets.
-add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
+add_compile_options(-Wall -Wextra -Wshadow -ffp-contract=off -fno-fast-math)
+
+# The test script and CI build with warnings as errors; a user's own build only warns.
+if(KV_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 if(KV_SANITIZE OR KV_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
