@@ -13,7 +13,7 @@ namespace {
 inline void setCoefficients(Biquad& f, const Biquad& d) { f.b0 = d.b0, f.b1 = d.b1, f.b2 = d.b2, f.a1 = d.a1, f.a2 = d.a2; }
 }  // namespace
 
-void RideVoice::design(RideDesign& d, float f, float s, float squealPhase, bool fixed, bool crunch) {
+void RideVoice::design(RideDesign& d, float f, float s, float squealPhase, bool fixed, bool crunching) {
     RideDesignMemo& memo = lastDesign;
     const uint32_t fBits = std::bit_cast<uint32_t>(f), sBits = std::bit_cast<uint32_t>(s);
     if (!memo.made || memo.f != fBits) {
@@ -28,9 +28,9 @@ void RideVoice::design(RideDesign& d, float f, float s, float squealPhase, bool 
     d.tone[kSqueal].design(1180 + 90 * std::sin(squealPhase), 16, true);
     d.fixed = fixed;  // the fixed filters: the same design every time
     if (fixed) d.hissThump[kThump].design(2600, 2, true), d.hissThump[kHiss].design(4200, 1, true);
-    d.crunch = crunch;
-    if (crunch && !memo.crunchMade) memo.crunch.design(f * 500 + 700, 0.5f, true), memo.crunchMade = true;
-    if (crunch) d.crunchFilter = memo.crunch;
+    d.crunch = crunching;
+    if (crunching && !memo.crunchMade) memo.crunch.design(f * 500 + 700, 0.5f, true), memo.crunchMade = true;
+    if (crunching) d.crunchFilter = memo.crunch;
 }
 
 float RideVoice::sample(float speedIn, float brakeIn, float leanIn, float kerbIn, float snowIn) {

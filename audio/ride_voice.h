@@ -53,7 +53,7 @@ struct RideVoice {
 
     // The redesign of one sample: out of line, so the recurrences around it keep their
     // registers.
-    [[gnu::noinline]] void design(RideDesign& d, float f, float s, float squealPhase, bool fixed, bool crunch);
+    [[gnu::noinline]] void design(RideDesign& d, float f, float s, float squealPhase, bool fixed, bool crunching);
     // One sample, drawing its three noise values.
     float sample(float speedIn, float brakeIn, float leanIn, float kerbIn, float snowIn);
     // count samples (at most kMixBlock) into out, with sample i's noise values r, u, w at
