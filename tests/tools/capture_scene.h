@@ -56,4 +56,15 @@ inline bool filmSet(Gfx& g, int width, int height, bool dressed, std::string& er
     return true;
 }
 
+// The default race on the film set's track, held on its starting grid: the countdown started,
+// the camera settled behind the player over a few small steps, the scene submitted. Call
+// Gfx::render next.
+inline void startGrid(Gfx& g) {
+    RaceSetup s;
+    startRace(s, -1);
+    for (int i = 0; i < 20; ++i) race.update(1.0f / 240.0f);
+    race.submitScene();
+    g.time = race.now;
+}
+
 }  // namespace capture_scene
