@@ -49,6 +49,8 @@ const FixedCopy kFixedCopies[] = {
     {"VSMain", true, "#define FIX_INST 0\n#define FIX_SKIN 0\n", [](Gfx& g) { return &g.VSMainFixed[0]; }},
     {"VSMain", true, "#define FIX_INST 1\n#define FIX_SKIN 0\n", [](Gfx& g) { return &g.VSMainFixed[1]; }},
     {"VSMain", true, "#define FIX_INST 0\n#define FIX_SKIN 1\n", [](Gfx& g) { return &g.VSMainFixed[2]; }},
+    {"VSMain", true, "#define FIX_INST 0\n#define FIX_DEPTH 1\n", [](Gfx& g) { return &g.VSDepthFixed[0]; }},
+    {"VSMain", true, "#define FIX_INST 1\n#define FIX_DEPTH 1\n", [](Gfx& g) { return &g.VSDepthFixed[1]; }},
     {"PSMain", false, "#define FIX_OVERCAST 0\n#define FIX_SOFT 0\n", [](Gfx& g) { return &g.PSMainFixed[0][0]; }},
     {"PSMain", false, "#define FIX_OVERCAST 0\n#define FIX_SOFT 1\n", [](Gfx& g) { return &g.PSMainFixed[0][1]; }},
     {"PSMain", false, "#define FIX_OVERCAST 1\n#define FIX_SOFT 0\n", [](Gfx& g) { return &g.PSMainFixed[1][0]; }},
@@ -77,6 +79,14 @@ void makeMeshLayout(GLuint& vao) {
         glEnableVertexArrayAttrib(vao, a);
         glVertexArrayAttribBinding(vao, a, 0);
     }
+}
+
+// The mesh vertex with only its position read, for the position-only depth draws.
+void makeDepthLayout(GLuint& vao) {
+    glCreateVertexArrays(1, &vao);
+    glVertexArrayAttribFormat(vao, 0, 3, GL_FLOAT, GL_FALSE, 0);
+    glEnableVertexArrayAttrib(vao, 0);
+    glVertexArrayAttribBinding(vao, 0, 0);
 }
 
 void makeUiLayout(GLuint& vao) {
@@ -178,6 +188,7 @@ bool Gfx::compileShaders(const std::string& source, std::string& error) {
         this->*e.slot = compileShader(source, e.name, e.vertex, error);
         if (this->*e.slot == 0) continue;
         if (e.slot == &Gfx::VSMain && !meshLayout) makeMeshLayout(meshLayout);
+        if (e.slot == &Gfx::VSMain && !depthLayout) makeDepthLayout(depthLayout);
         if (e.slot == &Gfx::VSUI && !uiLayout) makeUiLayout(uiLayout);
     }
     for (const FixedCopy& c : kFixedCopies) *c.slot(*this) = compileShader(source, c.name, c.vertex, error, c.fixes);
@@ -263,7 +274,8 @@ bool Gfx::init(plat::Window* window, std::string& error) {
     glCreateSamplers(1, &sLin);
     glSamplerParameteri(sLin, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glSamplerParameteri(sLin, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    if (!softwareRasteriser() && (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+    softwareGL = softwareRasteriser() ? 1 : 0;
+    if (!softwareGL && (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                                   epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")))
         glSamplerParameterf(sLin, GL_TEXTURE_MAX_ANISOTROPY_EXT, 8.0f);
     setWrap(sLin, GL_REPEAT);

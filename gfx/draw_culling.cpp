@@ -24,15 +24,7 @@ bool Gfx::itemVisible(const DrawItem& item, bool shadow, int cascade, uint8_t tr
     if (item.batch >= 0 && size_t(item.batch) >= batches.size()) return false;
     const Material& mat = item.material;
     if (shadow) {
-        if (!item.castsShadow || mat.translucent || cascade < 0 || cascade > 3) return false;
-        const ShadowCascade& s = cascades[cascade];
-        Vec3 L = normalize(sunDir);
-        Vec3 d = item.centre - s.sphereCentre;
-        float l = dot(d, L);
-        float h = s.sphereRadius + item.radius;
-        // Outside the cylinder around the light direction, or beyond the cascade away from the
-        // sun; casters between the cascade and the sun pass at any distance.
-        if ((d - L * l).length() > h || l < -h) return false;
+        if (!item.castsShadow || mat.translucent || !casterInCascade(item.centre, item.radius, cascade)) return false;
     } else {
         if (mat.translucent != translucent) return false;
         for (int i = 0; planes && i < planeCount; ++i) {
@@ -45,6 +37,12 @@ bool Gfx::itemVisible(const DrawItem& item, bool shadow, int cascade, uint8_t tr
         if ((item.centre - eye).length() > limit + item.radius) return false;
     }
     return true;
+}
+
+bool Gfx::batchInBand(const InstanceBatch& b) const {
+    if (!(b.farDistance > 0)) return true;
+    float d = (b.reference - eye).length();
+    return !(d < vegDistance * b.nearDistance || d >= vegDistance * b.farDistance);
 }
 
 uint32_t Gfx::shadowPixelShader(const DrawItem& item) const {

@@ -1,6 +1,6 @@
 // Draws a list of items in any geometry pass: culls each, writes its Draw block, binds its
-// texture, state and buffers, and counts its triangles. The pass has bound its targets,
-// the pipeline's vertex stage and the shared blocks beforehand.
+// texture, state, buffers and instance rows, and counts its triangles. The pass has bound its
+// targets and the shared blocks beforehand; the vertex stage follows the item.
 #include <algorithm>
 
 #include "gfx/gfx.h"
@@ -8,24 +8,43 @@
 
 void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade, uint8_t translucent,
                    const Vec4* planes, int planeCount) {
-    glBindVertexArray(meshLayout);
-    uint32_t boundVS = 0;
+    uint32_t layout = meshLayout;
+    glBindVertexArray(layout);
+    uint32_t boundVS = 0, boundRows = 0;
     for (const DrawItem& item : items) {
         if (!itemVisible(item, shadow, cascade, translucent, planes, planeCount)) continue;
         const GpuMesh& mesh = meshes[size_t(item.mesh)];
         if (!mesh.vertexBuffer || !mesh.indexBuffer) continue;
         int rows = 1, firstRow = 0;
+        uint32_t rowBuffer = 0;
         if (item.batch >= 0) {
             const InstanceBatch& b = batches[size_t(item.batch)];
-            // Rows not uploaded yet would be read past the end of the instance buffer.
-            if (!instBuffer || b.rowCount <= 0 || b.firstRow < 0 || size_t(b.firstRow) + size_t(b.rowCount) > instCapacity)
-                continue;
-            rows = b.rowCount;
-            firstRow = b.firstRow;
+            if (item.frameRow >= 0) {
+                // This frame's culled rows of the batch, uploaded with the others.
+                if (!frameRowBuffer || item.frameRowCount <= 0 ||
+                    size_t(item.frameRow) + size_t(item.frameRowCount) > std::min(frameRowCapacity, frameRows.size()))
+                    continue;
+                rows = item.frameRowCount;
+                firstRow = item.frameRow;
+                rowBuffer = frameRowBuffer;
+            } else {
+                // Rows not uploaded yet would be read past the end of the instance buffer.
+                if (!instBuffer || b.rowCount <= 0 || b.firstRow < 0 ||
+                    size_t(b.firstRow) + size_t(b.rowCount) > instCapacity)
+                    continue;
+                rows = b.rowCount;
+                firstRow = b.firstRow;
+                rowBuffer = instBuffer;
+            }
+            if (rowBuffer != boundRows) {
+                glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, rowBuffer);
+                boundRows = rowBuffer;
+            }
         }
 
+        uint32_t ps = 0;
         if (pickShadowPS) {
-            uint32_t ps = shadowPixelShader(item);
+            ps = shadowPixelShader(item);
             if (ps != boundPS) {
                 glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, ps);
                 boundPS = ps;
@@ -34,10 +53,17 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
 
         const Material& mat = item.material;
         uint32_t flags = drawFlags(item);
-        uint32_t vs = mainVertexShader(flags);
+        // Depth-only draws without a pixel shader read and write nothing but the position.
+        uint32_t vs = pickShadowPS && !ps ? depthVertexShader(flags) : 0;
+        uint32_t wantLayout = vs ? depthLayout : meshLayout;
+        if (!vs) vs = mainVertexShader(flags);
         if (vs != boundVS) {
             glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, vs);
             boundVS = vs;
+        }
+        if (wantLayout != layout) {
+            layout = wantLayout;
+            glBindVertexArray(layout);
         }
         DrawConstants dc;
         dc.world = item.world;
@@ -54,8 +80,8 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
 
         applyRaster(shadow ? rsShadow : mat.twoSided ? rsTwoSided : rsSolid);
 
-        glVertexArrayVertexBuffer(meshLayout, 0, mesh.vertexBuffer, 0, sizeof(Vertex));
-        glVertexArrayElementBuffer(meshLayout, mesh.indexBuffer);
+        glVertexArrayVertexBuffer(layout, 0, mesh.vertexBuffer, 0, sizeof(Vertex));
+        glVertexArrayElementBuffer(layout, mesh.indexBuffer);
         if (item.batch >= 0)
             glDrawElementsInstanced(GL_TRIANGLES, GLsizei(mesh.indexCount), GL_UNSIGNED_INT, nullptr, rows);
         else
@@ -63,4 +89,5 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
 
         countTriangles(item, shadow, uint64_t(mesh.indexCount / 3) * uint64_t(rows));
     }
+    glBindVertexArray(meshLayout);
 }

@@ -6,15 +6,23 @@
 
 #include "gfx/gfx.h"
 
-// What the geometry passes of one frame draw: the three lists in order, the frustum planes
-// and the camera's view-projection.
+// What the geometry passes of one frame draw: the three lists in order (the batch items cut
+// to the instances in view), the batch items of each cascade cut to the instances in its
+// volume, the frustum planes and the camera's view-projection.
 struct FrameScene {
     const std::vector<DrawItem>* staticItems = nullptr;
     const std::vector<DrawItem>* batchItems = nullptr;
     const std::vector<DrawItem>* frameItems = nullptr;
+    std::vector<DrawItem> cascadeBatchItems[4];
     Vec4 planes[5];
     Mat4 viewProj;
 };
+
+// The culled rows of this frame: the banded batch items cut to the instances in view (into
+// viewItems, which becomes s.batchItems) and, when the shadow pass runs, to those of each
+// cascade redrawn; then the rows uploaded.
+void cullFrameBatches(Gfx& g, const std::vector<DrawItem>& banded, bool shadowPassRuns, FrameScene& s,
+                      std::vector<DrawItem>& viewItems);
 
 // Takes the renderer's 1 x 1 zero texture and creates the stand-ins for units 4 (shadow-map
 // array) and 5 (volume) once.

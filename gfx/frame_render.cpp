@@ -85,11 +85,29 @@ void shadowPass(Gfx& g, const FrameScene& s) {
         glUseProgramStages(g.pipeline, GL_FRAGMENT_SHADER_BIT, 0);
         g.pickShadowPS = 1;
         g.boundPS = 0;
-        for (const std::vector<DrawItem>* l : {s.staticItems, s.batchItems, s.frameItems})
+        for (const std::vector<DrawItem>* l : {s.staticItems, &s.cascadeBatchItems[c], s.frameItems})
             g.drawList(*l, true, c, 0, nullptr, 0);
         g.pickShadowPS = 0;
     }
     g.gpuStamp(1);
+}
+
+void cullFrameBatches(Gfx& g, const std::vector<DrawItem>& banded, bool shadowPassRuns, FrameScene& s,
+                      std::vector<DrawItem>& viewItems) {
+    g.frameRows.clear();
+    g.cullBatchRows(banded, false, -1, s.planes, 5, viewItems);
+    s.batchItems = &viewItems;
+    if (shadowPassRuns) g.updateShadowFloor();
+    for (int c = 0; c < 4; ++c)
+        if (shadowPassRuns && g.cascades[c].redraw) g.cullBatchRows(banded, true, c, nullptr, 0, s.cascadeBatchItems[c]);
+    g.uploadFrameRows();
+}
+
+void Gfx::uploadFrameRows() {
+    if (frameRows.empty() || !context) return;
+    growStorage(frameRowBuffer, frameRowCapacity, frameRows.size(), frameRows.size() / 4 + 256, sizeof(Inst));
+    glInvalidateBufferData(frameRowBuffer);
+    glNamedBufferSubData(frameRowBuffer, 0, GLsizeiptr(frameRows.size() * sizeof(Inst)), frameRows.data());
 }
 
 void Gfx::gpuStamp(int k) {
@@ -188,8 +206,7 @@ void Gfx::render() {
     if (!showcase) {
         for (size_t b = 0; b < batches.size(); ++b) {
             const InstanceBatch& ib = batches[b];
-            float d = (ib.reference - eye).length();
-            if (ib.farDistance > 0 && (d < vegDistance * ib.nearDistance || d >= vegDistance * ib.farDistance)) continue;
+            if (!batchInBand(ib)) continue;
             DrawItem it;
             it.mesh = ib.mesh;
             it.material = ib.material;
@@ -207,6 +224,8 @@ void Gfx::render() {
     scene.frameItems = &frameItems;
     scene.viewProj = viewProj;
     frustumPlanes(viewProj, scene.planes);
+    static std::vector<DrawItem> viewBatchItems;
+    cullFrameBatches(*this, batchItems, shadows && !hwRtActive && shadowMap, scene, viewBatchItems);
 
     // Shared bindings.
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, Frame);

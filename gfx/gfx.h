@@ -84,6 +84,14 @@ struct ShadowCascade {
     float drawnTexel = 0;
     uint8_t redraw = 1;
     uint8_t forceRedraw = 1;
+    // What the slice serves when it is drawn, widened by the reach of the shadow filter: the
+    // view's four sides and the slice's depth range (planes pointing inwards; none for the
+    // slices kept over several frames, whose view may turn before they are drawn again), and
+    // the distance from the eye within which a whole shadow stays clear of the slice even
+    // after the camera has moved a while.
+    Vec4 receivers[6];
+    int receiverPlanes = 0;
+    float clearWithin = 0;
 };
 
 // One cascade fitted around the view-frustum slice from nearDist to farDist: the light
@@ -120,6 +128,12 @@ std::vector<std::pair<int, int>> bloomSizes(int allocW, int allocH);
 // Perspective with reversed depth and no far plane (depth = nearZ / distance, 1 at the near
 // plane, 0 at infinity); shiftX moves the picture right by that much of the normalised screen.
 Mat4 reversedPerspective(float fovY, float aspect, float nearZ, float shiftX = 0.0f);
+
+// An instance's world sphere around a mesh sphere (mesh space) placed by its row.
+InstanceBound instanceBound(const Inst& row, const Vec3& meshCentre, float meshRadius);
+// The typical size of a mesh's triangles: the median over its triangles of the square root of
+// the area (the side of a square as large); 0 without triangles.
+float meshTriangleSize(const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices);
 
 // Halves want while it is above 1 and not among the supported sample counts.
 int pickSampleCount(int want, const std::vector<int>& supported);
@@ -219,6 +233,7 @@ struct Gfx {
     uint64_t baseMeshCount = 0, baseTextureCount = 0;
     uint8_t tearingAllowed = 1;  // the driver swaps without vertical sync: at once or adaptive
     int tearInterval = 0;         // the swap interval with vsync off: 0 at once, -1 adaptive
+    uint8_t softwareGL = 0;  // the renderer is Mesa's llvmpipe, softpipe or swrast
     SwapChain swapChain;
     uint32_t backBufferView = 0;  // framebuffer drawing into swapChain.srgb, encoding on write
     plat::Window* hwnd = nullptr;
@@ -240,6 +255,10 @@ struct Gfx {
     // Shadow cascades.
     ShadowCascade cascades[4];
     uint32_t cascadeFrame = 0;
+    // The lowest point a shadow can fall on (the scene's lowest static surface or instance);
+    // -1e30 when unknown, and then shadows are taken to fall without end.
+    float shadowFloor = -1e30f;
+    uint64_t shadowFloorKey[3] = {};
     float splits[4] = {14, 52, 200, 800};
     // Sky and clouds.
     uint32_t skyTexture = 0, skyView = 0;
@@ -251,16 +270,23 @@ struct Gfx {
     // Copies of entry points compiled with a switch fixed, for software GL (see the FIX_
     // switches of the shader source); a slot left 0 falls back to the generic entry.
     uint32_t VSMainFixed[3] = {};     // plain, instanced, skinned
+    uint32_t VSDepthFixed[2] = {};    // position only, for depth-only draws: plain, instanced
     uint32_t PSMainFixed[2][2] = {};  // [overcast sky][soft shadows]
     uint32_t PSSkyFixed[2] = {}, PSCloudFixed[2] = {};  // [overcast sky]
     uint32_t PSToneFixed[2] = {};                       // [motion blur]
     uint32_t pipeline = 0;     // program pipeline the passes load their two stages into
     uint32_t meshLayout = 0, uiLayout = 0, emptyLayout = 0;  // vertex arrays
+    uint32_t depthLayout = 0;  // meshLayout's position alone
     uint32_t Frame = 0, Draw = 0, PassCB = 0, Post = 0;     // uniform buffers 0..3
     uint32_t boneBuffer = 0, instBuffer = 0, partBuffer = 0;
     size_t boneCapacity = 0, instCapacity = 0, partCapacity = 0;
     uint32_t uiVertexBuffer = 0;
     std::vector<Inst> instRows;
+    std::vector<InstanceBound> rowBounds;  // per row of instRows, made by uploadInstances
+    // This frame's culled rows: what each pass draws of the batches, copied in pass order.
+    std::vector<Inst> frameRows;
+    uint32_t frameRowBuffer = 0;
+    size_t frameRowCapacity = 0;
     uint32_t sLin = 0, sShadow = 0, sClamp = 0;
     uint32_t sLinLod = 0;  // sLin without anisotropy: units 3 and 5, read at explicit levels
     RasterState rsSolid, rsTwoSided, rsShadow, rsFullscreen;
@@ -298,6 +324,9 @@ struct Gfx {
     int seasonMode() const;
     // The copies for this frame's switches and, for VSMain, the item's flags.
     uint32_t mainVertexShader(uint32_t drawFlags) const;
+    // The position-only copy for a depth-only draw without a pixel shader; 0 where there is
+    // none (skinned items, or the copy did not compile): the item takes mainVertexShader.
+    uint32_t depthVertexShader(uint32_t drawFlags) const;
     uint32_t mainPixelShader() const;
     uint32_t skyPixelShader() const;
     uint32_t cloudPixelShader() const;
@@ -360,6 +389,7 @@ struct Gfx {
     void updateDynamicMesh(int mesh, const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices);
     int addTexture(std::vector<uint8_t> pixels, int width, int height);
     int addInstances(int mesh, const Material& material, const std::vector<Inst>& rows, uint8_t castsShadow);
+    // The instance buffer from instRows, and the rows' spheres (rowBounds) for culling.
     void uploadInstances();
     void resetLevel();
     // Takes over a level that a renderer without a device built behind stand-ins for this
@@ -374,13 +404,33 @@ struct Gfx {
     // What texture t holds at full size as RGBA8 (its CPU copy, else read back from the
     // device); no pixels for a texture the device refused or an index out of range.
     CpuTexture readTexture(size_t t) const;
+    // Makes coarser the mesh drawn in place of mesh where mesh's triangles would cover less
+    // than a pixel; its shape must stay within mesh's. Call before uploadInstances. False,
+    // nothing changed, for an index out of range or a chain that would lead back to mesh.
+    bool setCoarserMesh(int mesh, int coarser);
+    // The mesh of mesh's chain to draw where one metre of it covers pixelsPerMetre pixels:
+    // the first whose typical triangle covers at least a pixel, or the coarsest.
+    int meshForDetail(int mesh, float pixelsPerMetre) const;
+    void computeRowBounds();
 
     // Shadow cascades and draw lists.
     void fitCascades();
     // Once per frame after fitCascades: which slices are redrawn; shadowSizeChanged (and
     // showcase) force all four.
     void decideCascadeRedraws(bool shadowSizeChanged);
-    // Whether an item passes the culling of a pass (mesh, shadow cylinder, translucency,
+    // fitCascades' second half: each slice's receivers (ShadowCascade::receivers, clearWithin).
+    void setCascadeReceivers();
+    // shadowFloor from the static items and the instances, worked out again only when they
+    // changed; -1e30 while the static items are set aside (showcase).
+    void updateShadowFloor();
+    // Whether a caster's sphere can change what the cascade's slice holds for the frame: at
+    // least a texel across, in the cylinder towards the sun, and with its shadow (its sphere
+    // swept away from the sun down to shadowFloor) reaching the slice's receivers.
+    bool casterInCascade(const Vec3& centre, float radius, int cascade) const;
+    // Whether a batch is drawn this frame: no band, or the eye's distance to its reference
+    // point within [near, far) times vegDistance.
+    bool batchInBand(const InstanceBatch& b) const;
+    // Whether an item passes the culling of a pass (mesh, shadow caster, translucency,
     // planes, vegetation distance).
     bool itemVisible(const DrawItem& item, bool shadow, int cascade, uint8_t translucent, const Vec4* planes,
                      int planeCount) const;
@@ -392,6 +442,17 @@ struct Gfx {
     void countTriangles(const DrawItem& item, bool shadow, uint64_t triangles);
     void drawList(const std::vector<DrawItem>& items, bool shadow, int cascade, uint8_t translucent,
                   const Vec4* planes, int planeCount);
+    // Whether one instance's sphere lies in the pass: inside the planes (main passes), or in the
+    // cascade's cylinder towards the sun and at least a texel across (shadow passes).
+    bool instanceInPass(const InstanceBound& bound, bool shadow, int cascade, const Vec4* planes,
+                        int planeCount) const;
+    // The batch items a pass draws (out), each cut down to the rows of its instances that lie
+    // in the pass and split by the mesh of its chain they are drawn with; the rows are
+    // appended to frameRows. Items of batches without row bounds keep all their rows.
+    void cullBatchRows(const std::vector<DrawItem>& batchItems, bool shadow, int cascade, const Vec4* planes,
+                       int planeCount, std::vector<DrawItem>& out);
+    // frameRows into frameRowBuffer, which grows with slack and never shrinks.
+    void uploadFrameRows();
 
     // The camera block from the race camera: eye, view (looking from eyePos at target), field
     // of view (radians), aspect from the client size, near plane and projection.

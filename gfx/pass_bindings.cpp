@@ -96,6 +96,11 @@ uint32_t Gfx::mainVertexShader(uint32_t drawFlags) const {
     return either(VSMainFixed[inst ? 1 : skin ? 2 : 0], VSMain);
 }
 
+uint32_t Gfx::depthVertexShader(uint32_t drawFlags) const {
+    if (drawFlags & F_SKIN) return 0;
+    return VSDepthFixed[(drawFlags & F_INST) ? 1 : 0];
+}
+
 uint32_t Gfx::mainPixelShader() const { return either(PSMainFixed[seasonMode() == 2][soft != 0], PSMain); }
 uint32_t Gfx::skyPixelShader() const { return either(PSSkyFixed[seasonMode() == 2], PSSky); }
 uint32_t Gfx::cloudPixelShader() const { return either(PSCloudFixed[seasonMode() == 2], PSCloud); }

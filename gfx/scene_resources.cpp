@@ -78,6 +78,8 @@ int Gfx::addMesh(const std::vector<Vertex>& vertices, const std::vector<uint32_t
         }
         mesh.centre = (lo + hi) * 0.5f;
         mesh.radius = (hi - lo).length() * 0.5f;
+        mesh.boxMin = lo;
+        mesh.boxMax = hi;
         if (context) {
             mesh.vertexBuffer = immutableBuffer(vertices.data(), vertices.size() * sizeof(Vertex));
             mesh.indexBuffer = immutableBuffer(indices.data(), indices.size() * sizeof(uint32_t));
@@ -199,6 +201,7 @@ void Gfx::uploadInstances() {
     if (instBuffer && context) glDeleteBuffers(1, &instBuffer);
     instBuffer = 0;
     instCapacity = 0;
+    computeRowBounds();
     if (instRows.empty() || !context) return;
     instBuffer = immutableBuffer(instRows.data(), instRows.size() * sizeof(Inst));
     if (instBuffer) instCapacity = instRows.size();
@@ -283,6 +286,7 @@ void Gfx::resetLevel() {
     staticItems.clear();
     batches.clear();
     instRows.clear();
+    frameRows.clear();
     staticLamps.clear();
     uploadInstances();
     ++sceneVersion;

@@ -13,6 +13,12 @@ struct GpuMesh {
     uint32_t indexCount = 0;
     Vec3 centre;
     float radius = 0;
+    Vec3 boxMin, boxMax;  // mesh space; both 0 for a mesh without vertices or a dynamic one
+    // A coarser mesh of the same shape (-1: none), drawn for an instance where this mesh's
+    // typical triangle, as large as a square triangleSize metres across in mesh space, would
+    // cover less than a pixel (Gfx::setCoarserMesh).
+    int coarser = -1;
+    float triangleSize = 0;
 };
 
 struct DynamicMeshSlot {
@@ -50,9 +56,21 @@ struct DrawItem {
     Material material;
     int boneOffset = -1;
     int batch = -1;
+    // Set only by the renderer: the first of the item's rows among this frame's culled rows
+    // (Gfx::frameRows) and their count; -1 draws every row of the batch.
+    int frameRow = -1;
+    int frameRowCount = 0;
     uint8_t castsShadow = 1;
     Vec3 centre;
     float radius = 1e9f;
+};
+
+// One instance's world sphere, with room for the vertex animation of swaying models, and
+// the largest scale of its transform.
+struct InstanceBound {
+    Vec3 centre;
+    float radius = 0;
+    float scale = 1;
 };
 
 struct InstanceBatch {

@@ -90,6 +90,7 @@ void Gfx::fitCascades() {
         s.sphereRadius = fit.radius;
         s.texelSize = fit.texel;
     }
+    setCascadeReceivers();
 }
 
 void Gfx::decideCascadeRedraws(bool shadowSizeChanged) {

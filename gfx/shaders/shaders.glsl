@@ -432,8 +432,9 @@ float sceneLin(vec2 uv) {
 #define VARYING in
 #endif
 
-// VSOut: VSMain -> PSMain, PSShadow, PSPre.
-#if defined(ENTRY_VSMain) || defined(ENTRY_PSMain) || defined(ENTRY_PSShadow) || defined(ENTRY_PSPre)
+// VSOut: VSMain -> PSMain, PSShadow, PSPre (the position-only copy of VSMain has none).
+#if (defined(ENTRY_VSMain) && !defined(FIX_DEPTH)) || defined(ENTRY_PSMain) || defined(ENTRY_PSShadow) || \
+    defined(ENTRY_PSPre)
 layout(location = 0) VARYING vec3 vsWp;
 layout(location = 1) VARYING vec3 vsN;
 layout(location = 2) VARYING vec2 vsUv;
@@ -466,12 +467,20 @@ layout(location = 1) VARYING vec4 uiCol;
 // ---- Vertex entry points ----
 
 #ifdef ENTRY_VSMain
+// FIX_DEPTH 1 makes the position-only copy for depth-only draws of items that need no pixel
+// shader: the mesh layout's position alone goes in and only the position comes out, which is
+// what software GL pays for per vertex. Every copy declares the position invariant and computes
+// it with the same statements, so a depth pre-pass drawn with one copy and the shading at equal
+// depth drawn with another meet on the same depth values.
 layout(location = 0) in vec3 p;   // POSITION
+#ifndef FIX_DEPTH
 layout(location = 1) in vec3 n;   // NORMAL
 layout(location = 2) in vec2 uv;  // TEXCOORD0
 layout(location = 3) in uvec4 j;  // BLENDINDICES
 layout(location = 4) in vec4 w;   // BLENDWEIGHT
+#endif
 #define iid gl_InstanceID
+invariant gl_Position;
 
 mat4 rowsToMat(vec4 r0, vec4 r1, vec4 r2) {
     return transpose(mat4(r0, r1, r2, vec4(0.0, 0.0, 0.0, 1.0)));
@@ -480,7 +489,9 @@ mat4 rowsToMat(vec4 r0, vec4 r1, vec4 r2) {
 void VSMain() {
     float t = camPos.w;
     mat4 M = world;
+#ifndef FIX_DEPTH
     vec4 col = vec4(1.0);
+#endif
 #ifdef FIX_INST
     if (FIX_INST != 0) {
 #else
@@ -488,9 +499,12 @@ void VSMain() {
 #endif
         Inst inst = Insts[flags.z + uint(iid)];
         M = world * rowsToMat(inst.r0, inst.r1, inst.r2);
+#ifndef FIX_DEPTH
         col = inst.color;
+#endif
     }
     vec4 pos = vec4(p, 1.0);
+#ifndef FIX_DEPTH
     vec3 nrm = n;
 #ifdef FIX_SKIN
     if (FIX_SKIN != 0) {
@@ -505,8 +519,11 @@ void VSMain() {
         pos = skin * pos;
         nrm = mat3(skin) * nrm;
     }
+#endif
     vec4 wp = M * pos;
+#ifndef FIX_DEPTH
     if ((flags.x & F_PIGMENT) != 0u) col.rgb *= w.rgb;
+#endif
     if ((flags.x & (F_SWAY | F_TREE | F_BOUGH | F_FAN)) != 0u) {
         float phase = dot(wp.xz, vec2(0.56, 0.87));
         if ((flags.x & F_SWAY) != 0u) {
@@ -521,11 +538,13 @@ void VSMain() {
             wp.x += 0.089 * saturate(2.8 * (p.y - 1.5)) * cos(c);
         }
     }
+#ifndef FIX_DEPTH
     vsWp = wp.xyz;
     vsN = normalize(mat3(M) * nrm);
     vsUv = uv;
     vsCol = col;
     vsVz = (view * wp).z;
+#endif
     gl_Position = passVP * wp;
 }
 #endif

@@ -6,6 +6,16 @@
 
 #include "gfx/gfx.h"
 
+// A row of an instance: uniform scale s, translation t, white.
+inline Inst scaledRow(float s, const Vec3& t) {
+    Inst r;
+    r.r0 = {s, 0, 0, t.x};
+    r.r1 = {0, s, 0, t.y};
+    r.r2 = {0, 0, s, t.z};
+    r.color = {1, 1, 1, 1};
+    return r;
+}
+
 struct BoxMesh {
     std::vector<Vertex> vertices;
     std::vector<uint32_t> indices;

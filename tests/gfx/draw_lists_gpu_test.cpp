@@ -1,5 +1,6 @@
-// A depth-only draw list on the GPU: an instanced batch lands where its rows put it, items
-// without uploaded rows or buffers are skipped, and the pixel shader follows the items.
+// A depth-only draw list on the GPU: an instanced batch lands where its rows put it, or where
+// this frame's culled rows put it, items without uploaded rows or buffers are skipped, and
+// the pixel shader follows the items.
 #include <vector>
 
 #include "gpu_fixture.h"
@@ -86,6 +87,26 @@ TEST(DrawListsGpu, AnInstancedBatchDrawsEachRowWhereItStands) {
     EXPECT_NEAR(depth[4 * 8 + 2], 0.25f, 1e-3f);  // left half
     EXPECT_NEAR(depth[4 * 8 + 5], 0.75f, 1e-3f);  // right half
     EXPECT_NEAR(depth[4 * 8 + 0], 1.0f, 1e-6f);   // left of the first row
+
+    // Culled rows come from the frame's own buffer, here only the second; the position-only
+    // vertex stage of depth-only draws puts it at the same depth.
+    glClearNamedFramebufferfv(target.fbo, GL_DEPTH, 0, &one);
+    g.frameRows = {g.instRows[size_t(g.batches[size_t(batch)].firstRow) + 1]};
+    g.uploadFrameRows();
+    DrawItem culled = item;
+    culled.frameRow = 0;
+    culled.frameRowCount = 1;
+    g.trisShadow = 0;
+    g.pickShadowPS = 1;
+    g.drawList({culled}, true, 2, 0, nullptr, 0);
+    g.pickShadowPS = 0;
+    EXPECT_EQ(g.trisShadow, 2u);
+    depth = target.read();
+    EXPECT_NEAR(depth[4 * 8 + 2], 1.0f, 1e-6f);  // the first row is not drawn
+    EXPECT_NEAR(depth[4 * 8 + 5], 0.75f, 1e-3f);
+    culled.frameRowCount = 2;  // past the rows uploaded: skipped
+    g.drawList({culled}, true, 2, 0, nullptr, 0);
+    EXPECT_EQ(g.trisShadow, 2u);
 
     // The pixel shader is switched only while depth-only draws pick it.
     DrawItem needle = item;

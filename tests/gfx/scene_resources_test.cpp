@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gfx/gfx.h"
+#include "tests/gfx/box_scene.h"
 
 namespace {
 
@@ -13,16 +14,6 @@ Vertex at(float x, float y, float z) {
     Vertex v;
     v.position = {x, y, z};
     return v;
-}
-
-// A row of an instance: uniform scale s, translation t.
-Inst scaled(float s, Vec3 t) {
-    Inst r;
-    r.r0 = {s, 0, 0, t.x};
-    r.r1 = {0, s, 0, t.y};
-    r.r2 = {0, 0, s, t.z};
-    r.color = {1, 1, 1, 1};
-    return r;
 }
 
 }  // namespace
@@ -109,9 +100,9 @@ TEST(SceneResources, InstanceBatchBounds) {
         float radius;
     };
     const Case cases[] = {
-        {"one at the origin", {scaled(1, {0, 0, 0})}, {0, 0, 0}, 2.4f},     // 1.2 x 2 beats 1 x 2
-        {"scaled by three", {scaled(3, {0, 0, 0})}, {0, 0, 0}, 6.0f},       // spread 3 x 2
-        {"two apart", {scaled(1, {-3, 0, 0}), scaled(1, {5, 0, 0})}, {1, 0, 0}, 4 + 2.4f},
+        {"one at the origin", {scaledRow(1, {0, 0, 0})}, {0, 0, 0}, 2.4f},     // 1.2 x 2 beats 1 x 2
+        {"scaled by three", {scaledRow(3, {0, 0, 0})}, {0, 0, 0}, 6.0f},       // spread 3 x 2
+        {"two apart", {scaledRow(1, {-3, 0, 0}), scaledRow(1, {5, 0, 0})}, {1, 0, 0}, 4 + 2.4f},
     };
     for (const Case& c : cases) {
         Gfx g;
@@ -138,8 +129,8 @@ TEST(SceneResources, InstanceRowsFollowEachOtherAndAnEmptyListAddsNothing) {
     EXPECT_EQ(g.addInstances(-1, Material{}, {}, 1), -1);
     EXPECT_TRUE(g.batches.empty());
     EXPECT_TRUE(g.instRows.empty());
-    EXPECT_EQ(g.addInstances(-1, Material{}, {scaled(1, {}), scaled(1, {})}, 1), 0);
-    EXPECT_EQ(g.addInstances(-1, Material{}, {scaled(2, {1, 2, 3})}, 1), 1);
+    EXPECT_EQ(g.addInstances(-1, Material{}, {scaledRow(1, {}), scaledRow(1, {})}, 1), 0);
+    EXPECT_EQ(g.addInstances(-1, Material{}, {scaledRow(2, {1, 2, 3})}, 1), 1);
     EXPECT_EQ(g.batches[1].firstRow, 2);
     ASSERT_EQ(g.instRows.size(), 3u);
     EXPECT_FLOAT_EQ(g.instRows[2].r1.w, 2);
@@ -178,7 +169,7 @@ TEST(SceneResources, ResetLevelKeepsTheBaseAndIsRepeatable) {
     g.addTexture(std::vector<uint8_t>(4), 1, 1);
     g.staticItems.emplace_back();
     g.staticLamps.emplace_back();
-    g.addInstances(0, Material{}, {scaled(1, {})}, 1);
+    g.addInstances(0, Material{}, {scaledRow(1, {})}, 1);
     EXPECT_EQ(g.dynamicSlots.size(), 2u);
 
     uint32_t version = g.sceneVersion;
