@@ -46,8 +46,12 @@ Mesh makeStrip(const std::vector<Vec3>& a, const std::vector<Vec3>& b, float vSt
 Mat4 lookAtFrame(const Vec3& a, const Vec3& b, float width);
 
 // Appends the candy-cane tube (radius 0.27, a 4.6 m shaft, a hook over to x = 1.7 and a
-// rounded end).
-void latheCandyCane(Mesh& mesh);
+// rounded end). detail 0 is the full tube (40 segments round, a ring every 5 cm); 1 and 2
+// are coarser copies of the same shape for far instances: 12 and 6 segments round, rings only
+// where the centre line bends, the radius widened so the polygon covers what the circle does.
+void latheCandyCane(Mesh& mesh, int detail = 0);
 // Turns a coarse lump into a rounded snow shape: two midpoint subdivisions, a weld at
-// 1/500 m and 30 smoothing rounds that leave every point at y <= 0 in place.
-void subdivide(Mesh& mesh);
+// 1/500 m and 30 smoothing rounds that leave every point at y <= 0 in place. With coarser,
+// also the shape with the triangles of one pass and of none (a quarter and a sixteenth of
+// them), each corner where the finished surface has it.
+void subdivide(Mesh& mesh, std::vector<Mesh>* coarser = nullptr);

@@ -1,21 +1,32 @@
 // The two shapes the primitive generators cannot make: the candy-cane tube swept along its
-// hook, and the smoother that rounds a coarse lump into a snow bank with its base kept flat.
+// hook, and the smoother that rounds a coarse lump into a snow bank with its base kept flat;
+// each also in coarser copies for the instances seen from afar.
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "world/kit/mesh_kit.h"
 
 namespace {
 
 constexpr float kCaneRadius = 0.27f;
-constexpr int kRingSegments = 40;  // 41 vertices per ring, the last repeating the first
 
 struct CanePoint {
     Vec3 centre, tangent;
 };
+
+// How much of the cane a level of detail keeps: segments round the tube; every hookStep-th
+// point of the 72 round the hook and every capStep-th ring of the 8 of the rounded end. The
+// coarser levels keep only the ends of the straight runs, which is all of their shape.
+struct CaneDetail {
+    int segments;
+    int hookStep;
+    int capStep;
+};
+constexpr CaneDetail kCaneDetails[3] = {{40, 1, 1}, {12, 4, 2}, {6, 8, 4}};
 
 std::vector<CanePoint> caneCentreLine() {
     std::vector<CanePoint> line;
@@ -28,9 +39,17 @@ std::vector<CanePoint> caneCentreLine() {
     return line;
 }
 
+// Whether centre point k (0..92 the shaft, 93..164 the hook, 165..176 the end) has a ring at
+// this level of detail.
+bool caneRingKept(size_t k, const CaneDetail& d) {
+    if (d.hookStep <= 1) return true;
+    if (k == 0 || k == 92 || k == 176) return true;
+    return k > 92 && k <= 164 && (k - 92) % size_t(d.hookStep) == 0;
+}
+
 // Joins the ring starting at vertex prev to the ring starting at cur.
-void joinRings(Mesh& m, uint32_t prev, uint32_t cur) {
-    for (uint32_t k = 0; k < uint32_t(kRingSegments); ++k) {
+void joinRings(Mesh& m, uint32_t prev, uint32_t cur, int segments) {
+    for (uint32_t k = 0; k < uint32_t(segments); ++k) {
         uint32_t p = prev + k, c = cur + k;
         m.indices.insert(m.indices.end(), {p, c + 1, c, p, p + 1, c + 1});
     }
@@ -38,36 +57,46 @@ void joinRings(Mesh& m, uint32_t prev, uint32_t cur) {
 
 }  // namespace
 
-void latheCandyCane(Mesh& m) {
+void latheCandyCane(Mesh& m, int detail) {
+    const CaneDetail& d = kCaneDetails[detail <= 0 ? 0 : detail >= 2 ? 2 : 1];
+    const int segments = d.segments;
+    // A polygon round the tube as wide on average as the circle: its area matches the circle's.
+    const float step = kTwoPi / float(segments);
+    const float radius = detail <= 0 ? kCaneRadius : kCaneRadius * std::sqrt(step / std::sin(step));
     const std::vector<CanePoint> line = caneCentreLine();
     float s = 0;
     uint32_t prevRing = 0;
+    bool first = true;
     for (size_t k = 0; k < line.size(); ++k) {
         if (k) s += (line[k].centre - line[k - 1].centre).length();
+        if (!caneRingKept(k, d)) continue;
         Vec3 T = normalize(line[k].tangent);
         float h = std::sqrt(T.x * T.x + T.y * T.y);
         Vec3 P = h > 1e-12f ? Vec3{T.y / h, -T.x / h, 0} : Vec3{0, 0, 0};
         Vec3 Q = cross(P, T);
         uint32_t ring = uint32_t(m.vertices.size());
-        for (int i = 0; i <= kRingSegments; ++i) {
-            float phi = float(i) * kTwoPi / float(kRingSegments);
+        for (int i = 0; i <= segments; ++i) {
+            float phi = float(i) * kTwoPi / float(segments);
             Vec3 n = Q * std::cos(phi) + P * std::sin(phi);
-            m.addVertex(line[k].centre + n * kCaneRadius, n, float(i) / float(kRingSegments), s);
+            m.addVertex(line[k].centre + n * radius, n, float(i) / float(segments), s);
         }
-        if (k) joinRings(m, prevRing, ring);
+        if (!first) joinRings(m, prevRing, ring, segments);
         prevRing = ring;
+        first = false;
     }
     // The rounded end below the last centre point, closing to a tip.
     const Vec3 E = line.back().centre;
-    for (int l = 1; l <= 8; ++l) {
+    for (int l = d.capStep; l <= 8; l += d.capStep) {
         float lam = float(l) * kPi / 16.0f;
         uint32_t ring = uint32_t(m.vertices.size());
-        for (int i = 0; i <= kRingSegments; ++i) {
-            float phi = float(i) * kTwoPi / float(kRingSegments);
-            Vec3 d{-std::sin(phi) * std::cos(lam), -std::sin(lam), std::cos(phi) * std::cos(lam)};
-            m.addVertex(E + d * kCaneRadius, normalize(d), float(i) / float(kRingSegments), s + kCaneRadius * std::sin(lam));
+        for (int i = 0; i <= segments; ++i) {
+            float phi = float(i) * kTwoPi / float(segments);
+            Vec3 dir{-std::sin(phi) * std::cos(lam), -std::sin(lam), std::cos(phi) * std::cos(lam)};
+            // Widened round the tube like the rings, the tip kept where the full tube has it.
+            Vec3 at = detail <= 0 ? dir * radius : Vec3{dir.x * radius, dir.y * kCaneRadius, dir.z * radius};
+            m.addVertex(E + at, normalize(dir), float(i) / float(segments), s + kCaneRadius * std::sin(lam));
         }
-        joinRings(m, prevRing, ring);
+        joinRings(m, prevRing, ring, segments);
         prevRing = ring;
     }
 }
@@ -107,8 +136,32 @@ int64_t weldUnit(float coordinate) { return std::llround(coordinate * 500.0f); }
 
 }  // namespace
 
-void subdivide(Mesh& m) {
+namespace {
+
+// The vertices of m that the index list uses, renumbered in order of first use.
+Mesh compacted(const Mesh& m, const std::vector<uint32_t>& indices) {
+    Mesh out;
+    std::vector<uint32_t> index(m.vertices.size(), UINT32_MAX);
+    out.indices.reserve(indices.size());
+    for (uint32_t i : indices) {
+        if (index[i] == UINT32_MAX) {
+            index[i] = uint32_t(out.vertices.size());
+            out.vertices.push_back(m.vertices[i]);
+        }
+        out.indices.push_back(index[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+void subdivide(Mesh& m, std::vector<Mesh>* coarser) {
+    // The triangles of each pass: a midpoint pass keeps the vertices it had and adds new ones,
+    // so the earlier lists still name the same corners of the finished surface.
+    std::vector<uint32_t> levels[2];
+    levels[1] = m.indices;
     splitTriangles(m);
+    levels[0] = m.indices;
     splitTriangles(m);
 
     // Weld: one shared point per quantised position, numbered in order of first appearance.
@@ -165,5 +218,9 @@ void subdivide(Mesh& m) {
         if (n.y < -0.5f) n = {0, 1, 0};  // the flat underside would shade the bank from below
         m.vertices[i].position = points[p];
         m.vertices[i].normal = n;
+    }
+    if (coarser) {
+        coarser->clear();
+        for (const std::vector<uint32_t>& level : levels) coarser->push_back(compacted(m, level));
     }
 }

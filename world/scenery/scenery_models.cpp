@@ -3,6 +3,7 @@
 // their camera distance bands.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "gfx/gfx.h"
 #include "gfx/glb_model.h"
@@ -64,8 +65,12 @@ void registerModel(SceneryBuild& b, const GModel& model, bool winter) {
         m.flags |= nodeNameFlags(node.name);
 
         Mesh geometry;
+        std::vector<Mesh> coarser;  // the same shape for far instances, finest first
         if (winter && node.name == "CandyCane") {
             latheCandyCane(geometry);
+            coarser.resize(2);
+            latheCandyCane(coarser[0], 1);
+            latheCandyCane(coarser[1], 2);
             m.flags = F_CANDY;
             m.base = {1, 1, 1, 1};
             m.metalness = 0;
@@ -75,9 +80,15 @@ void registerModel(SceneryBuild& b, const GModel& model, bool winter) {
         } else {
             geometry.vertices = prim.vertices;
             geometry.indices = prim.indices;
-            if (winter && (startsWith(node.name, "Snowbank") || node.name == "CandyCaneSnow")) subdivide(geometry);
+            if (winter && (startsWith(node.name, "Snowbank") || node.name == "CandyCaneSnow"))
+                subdivide(geometry, &coarser);
         }
         const int mesh = uploadMesh(geometry, b.gfx);
+        for (int finer = mesh; const Mesh& c : coarser) {
+            const int next = uploadMesh(c, b.gfx);
+            b.gfx.setCoarserMesh(finer, next);
+            finer = next;
+        }
 
         DrawItem& entry = modelRegistryEntry(node.name);
         entry = DrawItem{};

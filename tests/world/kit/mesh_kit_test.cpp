@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "world/kit/mesh_kit.h"
 
@@ -156,6 +158,44 @@ TEST(MeshKit, CandyCaneTube) {
     }
 }
 
+TEST(MeshKit, TheCoarserCanesKeepTheShapeWithFewerRingsAndSegments) {
+    Mesh fine;
+    latheCandyCane(fine);
+    struct Level {
+        int detail;
+        size_t segments, rings, capRings;
+        float widest;  // the largest distance of a coarse vertex from the fine tube
+    };
+    // Shaft ends, every 4th (8th) hook point and the end's foot; 4 (2) of the 8 end rings.
+    const Level levels[] = {{1, 12, 2 + 18 + 1, 4, 0.01f}, {2, 6, 2 + 9 + 1, 2, 0.03f}};
+    for (const Level& l : levels) {
+        Mesh cane;
+        latheCandyCane(cane, l.detail);
+        const size_t rings = l.rings + l.capRings;
+        ASSERT_EQ(cane.vertices.size(), rings * (l.segments + 1)) << l.detail;
+        EXPECT_EQ(cane.indices.size(), (rings - 1) * l.segments * 6) << l.detail;
+        // Every vertex lies on the fine tube within a centimetre or three, and the stripes'
+        // coordinate along the cane is the fine one's at the same place.
+        float worst = 0;
+        float vMax = 0;
+        for (const Vertex& v : cane.vertices) {
+            float best = 1e9f;
+            for (const Vertex& f : fine.vertices) best = std::min(best, (f.position - v.position).length());
+            worst = std::max(worst, best);
+            vMax = std::max(vMax, v.uv[1]);
+        }
+        EXPECT_LT(worst, l.widest + 0.03f) << l.detail;
+        EXPECT_FLOAT_EQ(vMax, fine.vertices.back().uv[1]) << l.detail;
+        // The end still closes to the fine tip.
+        EXPECT_TRUE(near(cane.vertices.back().position, fine.vertices.back().position, 1e-4f));
+        for (size_t t = 0; t < cane.indices.size(); t += 3) {
+            Vec3 n = triangleNormal(cane, t);
+            if (n.length() < 1e-7f) continue;
+            EXPECT_GT(dot(n, cane.vertices[cane.indices[t]].normal), 0) << "triangle " << t / 3;
+        }
+    }
+}
+
 TEST(MeshKit, SubdivideRoundsATopAndKeepsTheBase) {
     // A pyramid lump: a square base on the ground, its apex 1 m up, split along a seam (the
     // apex twice, as two vertices).
@@ -190,4 +230,34 @@ TEST(MeshKit, SubdivideRoundsATopAndKeepsTheBase) {
                 EXPECT_TRUE(near(lump.vertices[i].position, lump.vertices[j].position, 0));
                 EXPECT_TRUE(near(lump.vertices[i].normal, lump.vertices[j].normal, 0));
             }
+}
+
+TEST(MeshKit, TheCoarserSnowShapesTakeTheirCornersFromTheSmoothedOne) {
+    Mesh lump;
+    int a = lump.addVertex({-1, 0, -1}, {0, 1, 0}, 0, 0), b = lump.addVertex({1, 0, -1}, {0, 1, 0}, 1, 0);
+    int c = lump.addVertex({1, 0, 1}, {0, 1, 0}, 1, 1), d = lump.addVertex({-1, 0, 1}, {0, 1, 0}, 0, 1);
+    int top = lump.addVertex({0, 1, 0}, {0, 1, 0}, 0.5f, 0.5f);
+    lump.indices = {uint32_t(a), uint32_t(top), uint32_t(b), uint32_t(b), uint32_t(top), uint32_t(c),
+                    uint32_t(c), uint32_t(top), uint32_t(d), uint32_t(d), uint32_t(top), uint32_t(a)};
+    Mesh plain = lump;
+    subdivide(plain);
+    std::vector<Mesh> coarser;
+    subdivide(lump, &coarser);
+    // The full shape is the one subdivide makes without the coarser copies.
+    ASSERT_EQ(lump.vertices.size(), plain.vertices.size());
+    EXPECT_EQ(lump.indices, plain.indices);
+    for (size_t i = 0; i < lump.vertices.size(); ++i) EXPECT_TRUE(near(lump.vertices[i].position, plain.vertices[i].position, 0));
+    ASSERT_EQ(coarser.size(), 2u);
+    EXPECT_EQ(coarser[0].indices.size(), 4u * 3 * 4);  // one midpoint pass
+    EXPECT_EQ(coarser[1].indices.size(), 4u * 3);      // the lump's own triangles
+    EXPECT_EQ(coarser[1].vertices.size(), 5u);         // only the corners it uses
+    // Every corner of a coarse copy is a vertex of the smoothed shape, normal and all.
+    for (const Mesh& m : coarser)
+        for (const Vertex& v : m.vertices) {
+            bool found = false;
+            for (const Vertex& f : lump.vertices)
+                found = found || (near(f.position, v.position, 0) && near(f.normal, v.normal, 0));
+            EXPECT_TRUE(found);
+        }
+    EXPECT_TRUE(near(coarser[1].vertices[0].position, {-1, 0, -1}, 0));
 }

@@ -198,6 +198,20 @@ TEST(SceneryBuild, RegisteredModelsCarryTheirFlagsAndRealExtent) {
     EXPECT_EQ(modelRegistry.at("BayMetal").castsShadow, 1);
     EXPECT_FLOAT_EQ(modelRegistry.at("CandyCane").material.clearcoat, 0.22f);
     EXPECT_EQ(gfx->cpuVertices[size_t(modelRegistry.at("CandyCane").mesh)].size(), 185u * 41u);  // lathed
+    // The lathed cane and the subdivided snow each have two coarser copies for far instances,
+    // with at most a third of the triangles at each step.
+    for (const char* name : {"CandyCane", "CandyCaneSnow", "Snowbank0", "Snowbank1", "Snowbank2"}) {
+        int mesh = modelRegistry.at(name).mesh;
+        for (int step = 0; step < 2; ++step) {
+            const GpuMesh& m = gfx->meshes[size_t(mesh)];
+            ASSERT_GE(m.coarser, 0) << name << " " << step;
+            EXPECT_GT(m.triangleSize, 0) << name;
+            EXPECT_LE(3 * gfx->cpuIndices[size_t(m.coarser)].size(), gfx->cpuIndices[size_t(mesh)].size()) << name;
+            mesh = m.coarser;
+        }
+        EXPECT_EQ(gfx->meshes[size_t(mesh)].coarser, -1) << name;
+    }
+    EXPECT_EQ(gfx->meshes[size_t(modelRegistry.at("XmasFirL1").mesh)].coarser, -1);
     // Every model's vertices lie inside its template's sphere, and the loop's is as big as the
     // loop (not a 3 m ball that culls it away).
     for (const auto& [name, d] : modelRegistry)
