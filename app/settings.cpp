@@ -39,6 +39,13 @@ void Settings::applyPreset(int p) {
     // vsync, wet and fxaa are the player's own choices and stay as they are.
 }
 
+void applySoftwareRendererDefaults(Settings& s) {
+    s.applyPreset(0);
+    s.msaa = 1;
+    s.scale = 0.5f;
+    s.dynfps = 60;
+}
+
 std::string keyName(int code) {
     if (code == 0) return "-";
     if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')) return std::string(1, static_cast<char>(code));

@@ -159,6 +159,11 @@ void copyGraphicsBlock(To& to, const From& from) {
     to.dynfps = from.dynfps;
 }
 
+// The graphics a computer that draws in software (Mesa's llvmpipe, softpipe or swrast) starts
+// with on its first start: the lowest preset at half render scale with one sample, and the
+// dynamic resolution holding 60 frames a second. Only the graphics block changes.
+void applySoftwareRendererDefaults(Settings& s);
+
 // Display text of a virtual-key code.
 std::string keyName(int code);
 

@@ -70,6 +70,8 @@ constexpr int kCaptureWidth = 1920, kCaptureHeight = 1080;
 constexpr float kStartSkyYaw = 0;
 // "--skyview": the menus' showcase camera aims this many metres higher.
 constexpr float kSkyViewLift = 2.2f;
+// An interactive start that found no device settings file: this computer's first.
+bool firstStartHere = false;
 
 // True when a file whose name starts with prefix and ends with suffix is in folder.
 bool folderHolds(const std::string& folder, const std::string& prefix, const std::string& suffix) {
@@ -188,6 +190,7 @@ void readSettings() {
     s.applyPreset(2);
     if (k.interactive && !k.mpTest) {
         Paths::deviceSettingsFile = Paths::profilesFolder + "/settings_device.txt";
+        firstStartHere = !plat::fileExists(Paths::deviceSettingsFile);
         loadDeviceSettings(s, Paths::deviceSettingsFile);
     }
     if (k.automatic) {
@@ -236,6 +239,12 @@ void startRenderer() {
     if (!gfx.init(mainWindow, err)) fatalError("OpenGL 4.5 could not start: " + err);
     startupLog(gfx.startLogLine());
     race.gfx = &gfx;
+    // Software GL would start on graphics it draws at a frame or two a second. The device file
+    // keeps the lighter choice, so signing in to a profile (which reads it back) keeps it too.
+    if (firstStartHere && gfx.softwareGL) {
+        applySoftwareRendererDefaults(race.settings);
+        if (!race.settings.write(Paths::deviceSettingsFile, err)) startupLog(err.c_str());
+    }
     gfx.applySettings(graphicsOf(race.settings));
     startupLog("settings ok");
 }

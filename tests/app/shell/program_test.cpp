@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/settings.h"
 #include "tests/online/fixture_service.h"
 #include "tests/platform/png_maker.h"
 #include "tests/text_file.h"
@@ -145,6 +146,13 @@ TEST_F(ProgramTest, InteractiveRunHoldsOnReadyAndClosingTheWindowShutsDown) {
     for (int i = 0; i <= 5; ++i) EXPECT_TRUE(fs::exists(dir / "build" / ("load" + std::to_string(i) + ".bmp"))) << i;
     // display.txt is only written by a toggle, never at start-up.
     EXPECT_FALSE(fs::exists(dir / "home" / ".config" / "Kestrelvox" / "display.txt"));
+    // The first start on software GL keeps lighter graphics as this computer's own.
+    Settings device;
+    ASSERT_TRUE(device.load((dir / "home" / ".config" / "Kestrelvox" / "settings_device.txt").string())) << r.log;
+    EXPECT_EQ(device.preset, 0);
+    EXPECT_EQ(device.msaa, 1);
+    EXPECT_FLOAT_EQ(device.scale, 0.5f);
+    EXPECT_EQ(device.dynfps, 60);
 }
 
 TEST_F(ProgramTest, SfxTestWritesEverySoundAndTheBuildTimeThenEnds) {
