@@ -7,22 +7,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
-#include "app/settings.h"
+#include "bench/frame_bench_kit.h"
 #include "gfx/frame_stats.h"
 #include "platform/sdl/gl.h"
 #include "tests/gfx/box_scene.h"
 #include "tests/gfx/offscreen_gfx.h"
 
 namespace {
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-}
 
 void buildScene(Gfx& g) {
     g.resetLevel();
@@ -102,19 +95,8 @@ void BM_Frame(benchmark::State& state) {
         state.SkipWithError("no renderer (needs SDL's offscreen driver and the embedded sky)");
         return;
     }
-    // The preset's graphics block as the settings record holds it, without the swap wait.
-    Settings s;
-    s.applyPreset(int(state.range(0)));
-    GraphicsSettings gs;
-    copyGraphicsBlock(gs, s);
-    gs.vsync = 0;
-    g->applySettings(gs);
-    auto frame = [&] {
-        g->render();
-        g->present();
-        glFinish();
-    };
-    for (int k = 0; k < 40; ++k) frame();  // the timestamp ring and its averages settle
+    applyBenchPreset(*g, int(state.range(0)));
+    for (int k = 0; k < 40; ++k) finishedFrame(*g);  // the timestamp ring and its averages settle
 
     double cpuMs = 0;
     for (auto _ : state) {

@@ -1,7 +1,8 @@
 // A trailer capture on Mesa's software GL at 640 x 360: shot 1 ("side nitro", 132 saved
 // frames after 24 still ones) with the trailer run's graphics, preset 4, at 1x and at 4x
-// multisampling on the bare track and at 1x on the dressed one, after one capture of each
-// track that is not timed. Each iteration is the whole capture;
+// multisampling on the bare track and at 1x on the dressed one, and on the dressed one at
+// 1x with presets 0 and 2, after one capture of each track that is not timed. Each iteration
+// is the whole capture;
 // the counter is the frames rendered and presented (saved ones written as BMP files) per
 // second of wall time.
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 
 #include "app/paths.h"
 #include "app/run_state.h"
+#include "bench/frame_bench_kit.h"
 #include "tests/gfx/offscreen_gfx.h"
 #include "tests/tools/capture_scene.h"
 #include "tools/capture_tools.h"
@@ -36,13 +38,7 @@ void BM_TrailerCapture(benchmark::State& state) {
         state.SkipWithError(("no renderer or film set: " + err).c_str());
         return;
     }
-    Settings s;
-    s.applyPreset(4);
-    s.msaa = int(state.range(0));
-    s.vsync = false;
-    GraphicsSettings gs;
-    copyGraphicsBlock(gs, s);
-    g->applySettings(gs);
+    applyBenchPreset(*g, int(state.range(2)), int(state.range(0)));
     namespace fs = std::filesystem;
     fs::path folder = fs::temp_directory_path() / ("kv_capture_bench_" + std::to_string(::getpid()));
     Paths::programFolder = folder.string() + "/";
@@ -65,10 +61,12 @@ void BM_TrailerCapture(benchmark::State& state) {
     fs::remove_all(folder);
 }
 BENCHMARK(BM_TrailerCapture)
-    ->ArgNames({"msaa", "dressed"})
-    ->Args({1, 0})
-    ->Args({4, 0})
-    ->Args({1, 1})
+    ->ArgNames({"msaa", "dressed", "preset"})
+    ->Args({1, 0, 4})
+    ->Args({4, 0, 4})
+    ->Args({1, 1, 4})
+    ->Args({1, 1, 0})
+    ->Args({1, 1, 2})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -103,7 +103,7 @@ TEST(StartGridGpu, TheDressedGridLooksAsItDidBeforeAtPresetsZeroAndTwo) {
         ASSERT_TRUE(plat::decodeImage(bytes, before.rgba, before.width, before.height, err)) << err;
         ASSERT_EQ(before.width, kW);
         ASSERT_EQ(before.height, kH);
-        EXPECT_LT(meanAbsoluteDifference(now, before), 1.5);
+        EXPECT_LT(meanAbsoluteDifference(now, before), 1.0);
         EXPECT_EQ(missingBlocks(now, before), 0);
     }
     race.gfx = nullptr;
