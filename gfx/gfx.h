@@ -129,6 +129,9 @@ std::vector<std::pair<int, int>> bloomSizes(int allocW, int allocH);
 // plane, 0 at infinity); shiftX moves the picture right by that much of the normalised screen.
 Mat4 reversedPerspective(float fovY, float aspect, float nearZ, float shiftX = 0.0f);
 
+// Whether two items draw with the same state (mesh, material, world, bones, shadow byte), so
+// that their instance rows can go out in one draw.
+bool drawsAlike(const DrawItem& a, const DrawItem& b);
 // An instance's world sphere around a mesh sphere (mesh space) placed by its row.
 InstanceBound instanceBound(const Inst& row, const Vec3& meshCentre, float meshRadius);
 // The typical size of a mesh's triangles: the median over its triangles of the square root of
@@ -446,9 +449,10 @@ struct Gfx {
     // cascade's cylinder towards the sun and at least a texel across (shadow passes).
     bool instanceInPass(const InstanceBound& bound, bool shadow, int cascade, const Vec4* planes,
                         int planeCount) const;
-    // The batch items a pass draws (out), each cut down to the rows of its instances that lie
-    // in the pass and split by the mesh of its chain they are drawn with; the rows are
-    // appended to frameRows. Items of batches without row bounds keep all their rows.
+    // The batch items a pass draws (out), cut down to the rows of their instances that lie in
+    // the pass: the rows of items that draw alike (the ground cells of one model) gathered
+    // into one item per mesh of the chain they are drawn with, finest first, and appended to
+    // frameRows. Items of batches without row bounds keep all their rows.
     void cullBatchRows(const std::vector<DrawItem>& batchItems, bool shadow, int cascade, const Vec4* planes,
                        int planeCount, std::vector<DrawItem>& out);
     // frameRows into frameRowBuffer, which grows with slack and never shrinks.

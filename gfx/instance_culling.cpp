@@ -20,7 +20,20 @@ Vec3 column(const Inst& r, int c) {
     return c == 0 ? Vec3{r.r0.x, r.r1.x, r.r2.x} : c == 1 ? Vec3{r.r0.y, r.r1.y, r.r2.y} : Vec3{r.r0.z, r.r1.z, r.r2.z};
 }
 
+bool sameMaterial(const Material& a, const Material& b) {
+    return a.base.x == b.base.x && a.base.y == b.base.y && a.base.z == b.base.z && a.base.w == b.base.w &&
+           a.metalness == b.metalness && a.roughness == b.roughness && a.clearcoat == b.clearcoat &&
+           a.clearcoatRoughness == b.clearcoatRoughness && a.emissive.x == b.emissive.x &&
+           a.emissive.y == b.emissive.y && a.emissive.z == b.emissive.z && a.uvScale == b.uvScale &&
+           a.texture == b.texture && a.flags == b.flags && a.translucent == b.translucent && a.twoSided == b.twoSided;
+}
+
 }  // namespace
+
+bool drawsAlike(const DrawItem& a, const DrawItem& b) {
+    return a.mesh == b.mesh && a.castsShadow == b.castsShadow && a.boneOffset == b.boneOffset &&
+           std::equal(a.world.m, a.world.m + 16, b.world.m) && sameMaterial(a.material, b.material);
+}
 
 InstanceBound instanceBound(const Inst& row, const Vec3& meshCentre, float meshRadius) {
     InstanceBound b;
@@ -73,7 +86,7 @@ int Gfx::meshForDetail(int mesh, float pixelsPerMetre) const {
     for (int step = 0; step < kMaxChain && mesh >= 0 && size_t(mesh) < meshes.size(); ++step) {
         const GpuMesh& m = meshes[size_t(mesh)];
         if (m.coarser < 0 || size_t(m.coarser) >= meshes.size() || meshes[size_t(m.coarser)].indexCount == 0) break;
-        if (!(m.triangleSize * pixelsPerMetre < 1.0f)) break;
+        if (!(m.triangleSize > 0) || !(m.triangleSize * pixelsPerMetre < 1.0f)) break;
         mesh = m.coarser;
     }
     return mesh;
@@ -111,8 +124,17 @@ void Gfx::cullBatchRows(const std::vector<DrawItem>& batchItems, bool shadow, in
     // Pixels per metre at unit distance in the view, and per metre in the cascade's slice.
     const float focal = 0.5f * float(renderH) * proj.m[5];
     const float texel = (shadow && cascade >= 0 && cascade <= 3) ? cascades[cascade].texelSize : 0.0f;
-    std::vector<std::pair<int, int>> kept;  // row, mesh
-    for (const DrawItem& item : batchItems) {
+    // The batches of one model (its ground cells) draw alike: their rows go out as one draw
+    // per mesh of the chain, which software GL pays for per call.
+    struct Kept {
+        int group, level, row, mesh;
+    };
+    std::vector<Kept> kept;
+    std::vector<size_t> groupItem;                  // the first batch item of each group
+    std::vector<int> nextGroup;                     // the next group of the same mesh
+    std::vector<int> firstGroup(meshes.size(), -1);  // by the item's mesh
+    for (size_t i = 0; i < batchItems.size(); ++i) {
+        const DrawItem& item = batchItems[i];
         if (!itemVisible(item, shadow, cascade, 0, planes, planeCount)) continue;
         const InstanceBatch& b = batches[size_t(item.batch)];
         if (rowBounds.size() != instRows.size() || b.firstRow < 0 ||
@@ -120,27 +142,39 @@ void Gfx::cullBatchRows(const std::vector<DrawItem>& batchItems, bool shadow, in
             out.push_back(item);  // no bounds to cull by: every row
             continue;
         }
-        kept.clear();
+        int group = -1;
+        for (int g = firstGroup[size_t(item.mesh)]; g >= 0 && group < 0; g = nextGroup[size_t(g)])
+            if (drawsAlike(batchItems[groupItem[size_t(g)]], item)) group = g;
         for (int r = b.firstRow; r < b.firstRow + b.rowCount; ++r) {
             const InstanceBound& ib = rowBounds[size_t(r)];
             if (!instanceInPass(ib, shadow, cascade, planes, planeCount)) continue;
+            if (group < 0) {
+                group = int(groupItem.size());
+                groupItem.push_back(i);
+                nextGroup.push_back(firstGroup[size_t(item.mesh)]);
+                firstGroup[size_t(item.mesh)] = group;
+            }
             float perMetre = 0;
             if (shadow) perMetre = texel > 0 ? ib.scale / texel : 0.0f;
             else perMetre = focal > 0 ? ib.scale * focal / std::max((ib.centre - eye).length(), nearZ) : 0.0f;
-            kept.push_back({r, perMetre > 0 ? meshForDetail(item.mesh, perMetre) : item.mesh});
+            int mesh = perMetre > 0 ? meshForDetail(item.mesh, perMetre) : item.mesh;
+            int level = 0;
+            for (int m = item.mesh; m != mesh && level < kMaxChain; m = meshes[size_t(m)].coarser) ++level;
+            kept.push_back({group, level, r, mesh});
         }
-        // One item per mesh of the chain, finest first.
-        for (int m = item.mesh, step = 0; m >= 0 && size_t(m) < meshes.size() && step < kMaxChain;
-             m = meshes[size_t(m)].coarser, ++step) {
-            size_t first = frameRows.size();
-            for (const auto& [row, mesh] : kept)
-                if (mesh == m) frameRows.push_back(instRows[size_t(row)]);
-            if (frameRows.size() == first) continue;
-            DrawItem part = item;
-            part.mesh = m;
-            part.frameRow = int(first);
-            part.frameRowCount = int(frameRows.size() - first);
-            out.push_back(part);
-        }
+    }
+    // One item per group and mesh of its chain, finest first, rows in batch order.
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Kept& a, const Kept& b) { return a.group != b.group ? a.group < b.group : a.level < b.level; });
+    for (size_t k = 0; k < kept.size();) {
+        size_t end = k;
+        while (end < kept.size() && kept[end].group == kept[k].group && kept[end].level == kept[k].level) ++end;
+        DrawItem part = batchItems[groupItem[size_t(kept[k].group)]];
+        part.mesh = kept[k].mesh;
+        part.frameRow = int(frameRows.size());
+        part.frameRowCount = int(end - k);
+        for (size_t j = k; j < end; ++j) frameRows.push_back(instRows[size_t(kept[j].row)]);
+        out.push_back(part);
+        k = end;
     }
 }

@@ -1,9 +1,10 @@
 // The 3-D frame of the dressed default circuit on Mesa's software GL at 640 x 360: the race
 // held on its starting grid with the winter scenery, for graphics presets 0 and 2 with one
 // sample and preset 2 with its own four. Each iteration is one finished frame (render,
-// present, glFinish). Counters: the GPU time of every pass from the renderer's timestamp
-// ring, the triangles of the main passes (depth pre-pass and shading together) and of the
-// shadow cascades, and the processor time of Gfx::render on the calling thread.
+// present, glFinish); its processor time is the whole process's, the rasteriser's threads
+// included. Counters: the frames a second, the GPU time of every pass from the renderer's
+// timestamp ring, the triangles of the main passes (depth pre-pass and shading together) and
+// of the shadow cascades, and the processor time of Gfx::render on the calling thread.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -69,6 +70,7 @@ BENCHMARK(BM_DressedFrame)
     ->Args({2, 4})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(2.0);
+    ->MeasureProcessCPUTime()
+    ->MinTime(3.0);
 
 }  // namespace
