@@ -203,3 +203,27 @@ TEST(InstanceCulling, ShadowSlicesLeaveOutCastersWhoseShadowMissesWhatTheyServe)
     EXPECT_TRUE(g.casterInCascade({0, 6, 8}, 0.5f, 0));
     EXPECT_TRUE(g.casterInCascade({0, 2, -60}, 1.5f, 3));
 }
+
+TEST(InstanceCulling, TheCellsOfOneModelGoOutAsOneDraw) {
+    Gfx g;
+    lookDownMinusZ(g);
+    int mesh = addDrawable(g, 1);
+    Vec4 planes[5];
+    frustumPlanes(g.proj.mul(g.view), planes);
+    Material red;
+    red.base = {1, 0, 0, 1};
+    int a = g.addInstances(mesh, Material{}, {placedAt({0, 2, -10})}, 1);
+    int b = g.addInstances(mesh, red, {placedAt({1, 2, -10})}, 1);
+    int c = g.addInstances(mesh, Material{}, {placedAt({2, 2, -10}), placedAt({3, 2, -10})}, 1);
+    g.uploadInstances();
+    std::vector<DrawItem> out;
+    DrawItem redItem = itemOf(g, b);
+    redItem.material = red;
+    g.cullBatchRows({itemOf(g, a), redItem, itemOf(g, c)}, false, -1, planes, 5, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].batch, a);
+    EXPECT_EQ(out[0].frameRowCount, 3);  // the first and third batch's rows, in batch order
+    EXPECT_EQ(g.frameRows[size_t(out[0].frameRow) + 1].r0.w, 2);
+    EXPECT_EQ(out[1].batch, b);
+    EXPECT_EQ(out[1].frameRowCount, 1);
+}
