@@ -213,7 +213,10 @@ bool Gfx::adoptLevel(Gfx& built) {
         built.cpuVertices.size() != built.meshes.size() || built.cpuIndices.size() != built.meshes.size() ||
         built.cpuTextures.size() != built.textures.size())
         return false;
-    for (size_t i = meshes.size(); i < built.meshes.size(); ++i) addMesh(built.cpuVertices[i], built.cpuIndices[i]);
+    for (size_t i = meshes.size(); i < built.meshes.size(); ++i) {
+        addMesh(built.cpuVertices[i], built.cpuIndices[i]);
+        meshes[i].coarser = built.meshes[i].coarser;
+    }
     for (size_t i = textures.size(); i < built.textures.size(); ++i) {
         CpuTexture& t = built.cpuTextures[i];
         addTexture(std::move(t.pixels), t.width, t.height);

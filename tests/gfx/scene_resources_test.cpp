@@ -55,12 +55,14 @@ TEST(SceneResources, ALevelBuiltElsewhereIsAdoptedBehindTheSameBase) {
     built.meshes.resize(2), built.cpuVertices.resize(2), built.cpuIndices.resize(2);
     built.baseMeshCount = 2;
     int m = built.addMesh(tri, {0, 1, 2});
+    int farther = built.addMesh(tri, {0, 1, 2});
+    ASSERT_TRUE(built.setCoarserMesh(m, farther));
     int t = built.addTexture(std::vector<uint8_t>(16, 200), 2, 2);
     DrawItem item;
     item.mesh = m;
     item.material.texture = t;
     built.staticItems.push_back(item);
-    built.addInstances(m, Material{}, {scaled(1, {5, 0, 0})}, 1);
+    built.addInstances(m, Material{}, {scaledRow(1, {5, 0, 0})}, 1);
     built.staticLamps.resize(3);
     built.gapCount = 1;
     built.gapA[0] = {1, 2, 3, 4};
@@ -76,8 +78,9 @@ TEST(SceneResources, ALevelBuiltElsewhereIsAdoptedBehindTheSameBase) {
     g.addMesh(tri, {0, 1, 2});
     g.addDynamicMesh();
     ASSERT_TRUE(g.adoptLevel(built));
-    ASSERT_EQ(g.meshes.size(), 3u);
+    ASSERT_EQ(g.meshes.size(), 4u);
     EXPECT_EQ(g.cpuIndices[size_t(m)], (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(g.meshes[size_t(m)].coarser, farther);  // the far instances keep their mesh
     EXPECT_FLOAT_EQ(g.meshes[size_t(m)].radius, built.meshes[size_t(m)].radius);
     ASSERT_EQ(g.textures.size(), 1u);
     EXPECT_EQ(g.cpuTextures[size_t(t)].pixels, std::vector<uint8_t>(16, 200));
