@@ -76,9 +76,7 @@ bool Gfx::setCoarserMesh(int mesh, int coarser) {
     // No chain may lead back to where it started.
     for (int m = coarser, step = 0; m >= 0; m = meshes[size_t(m)].coarser, ++step)
         if (m == mesh || step > kMaxChain) return false;
-    GpuMesh& fine = meshes[size_t(mesh)];
-    fine.coarser = coarser;
-    fine.triangleSize = meshTriangleSize(cpuVertices[size_t(mesh)], cpuIndices[size_t(mesh)]);
+    meshes[size_t(mesh)].coarser = coarser;
     return true;
 }
 

@@ -80,6 +80,8 @@ int Gfx::addMesh(const std::vector<Vertex>& vertices, const std::vector<uint32_t
         mesh.radius = (hi - lo).length() * 0.5f;
         mesh.boxMin = lo;
         mesh.boxMax = hi;
+        // Worked out here: a renderer with a device keeps no CPU copy to work it out later.
+        mesh.triangleSize = meshTriangleSize(vertices, indices);
         if (context) {
             mesh.vertexBuffer = immutableBuffer(vertices.data(), vertices.size() * sizeof(Vertex));
             mesh.indexBuffer = immutableBuffer(indices.data(), indices.size() * sizeof(uint32_t));

@@ -16,7 +16,7 @@ struct GpuMesh {
     Vec3 boxMin, boxMax;  // mesh space; both 0 for a mesh without vertices or a dynamic one
     // A coarser mesh of the same shape (-1: none), drawn for an instance where this mesh's
     // typical triangle, as large as a square triangleSize metres across in mesh space, would
-    // cover less than a pixel (Gfx::setCoarserMesh).
+    // cover less than a pixel (Gfx::setCoarserMesh). triangleSize is set by Gfx::addMesh.
     int coarser = -1;
     float triangleSize = 0;
 };

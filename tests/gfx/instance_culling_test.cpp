@@ -24,6 +24,7 @@ int addDrawable(Gfx& g, float leg) {
     m.indexCount = 3;
     m.centre = {leg / 2, leg / 2, 0};
     m.radius = leg * 0.7071068f;
+    m.triangleSize = meshTriangleSize({a, b, c}, {0, 1, 2});
     g.meshes.push_back(m);
     g.cpuVertices.push_back({a, b, c});
     g.cpuIndices.push_back({0, 1, 2});

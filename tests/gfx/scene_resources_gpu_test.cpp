@@ -1,5 +1,5 @@
-// Scene resources on the GPU: buffer sizes, the dynamic mesh's capacity edge, texture mips and
-// the release of a level's objects.
+// Scene resources on the GPU: buffer sizes, what is measured of a mesh the device alone holds,
+// the dynamic mesh's capacity edge, texture mips and the release of a level's objects.
 #include <cstring>
 #include <vector>
 
@@ -47,6 +47,21 @@ TEST_F(SceneGpu, MeshBuffersHoldTheListsGiven) {
     int empty = g.addMesh(vertices(3), {});
     EXPECT_EQ(g.meshes[size_t(empty)].vertexBuffer, 0u);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The device keeps the only copy of a mesh, so its typical triangle is measured when it is
+// handed over: far instances still go to the coarser mesh of its chain.
+TEST_F(SceneGpu, AMeshOnlyTheDeviceHoldsGivesWayToItsCoarserMeshFarAway) {
+    std::vector<Vertex> tri(3);
+    tri[1].position = {0.1f, 0, 0};
+    tri[2].position = {0, 0.1f, 0};
+    int fine = g.addMesh(tri, {0, 1, 2});
+    int coarse = g.addMesh(tri, {0, 1, 2});
+    ASSERT_TRUE(g.cpuIndices[size_t(fine)].empty());
+    ASSERT_TRUE(g.setCoarserMesh(fine, coarse));
+    EXPECT_NEAR(g.meshes[size_t(fine)].triangleSize, 0.0707107f, 1e-6f);
+    EXPECT_EQ(g.meshForDetail(fine, 20.0f), fine);
+    EXPECT_EQ(g.meshForDetail(fine, 10.0f), coarse);
 }
 
 TEST_F(SceneGpu, DynamicMeshAcceptsUpToItsCapacity) {

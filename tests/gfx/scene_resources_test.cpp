@@ -81,6 +81,7 @@ TEST(SceneResources, ALevelBuiltElsewhereIsAdoptedBehindTheSameBase) {
     ASSERT_EQ(g.meshes.size(), 4u);
     EXPECT_EQ(g.cpuIndices[size_t(m)], (std::vector<uint32_t>{0, 1, 2}));
     EXPECT_EQ(g.meshes[size_t(m)].coarser, farther);  // the far instances keep their mesh
+    EXPECT_FLOAT_EQ(g.meshes[size_t(m)].triangleSize, built.meshes[size_t(m)].triangleSize);
     EXPECT_FLOAT_EQ(g.meshes[size_t(m)].radius, built.meshes[size_t(m)].radius);
     ASSERT_EQ(g.textures.size(), 1u);
     EXPECT_EQ(g.cpuTextures[size_t(t)].pixels, std::vector<uint8_t>(16, 200));
