@@ -138,8 +138,8 @@ struct Settings {
 };
 
 // Copies the graphics block (msaa to dynfps), field by field, between any two records that
-// hold it under the settings record's names: Settings, the renderer's GraphicsSettings and
-// its mirror in Gfx. The one list of the block's fields.
+// hold it under the settings record's names: Settings and the renderer's GraphicsSettings
+// (which Gfx holds as its settings mirror). The one list of the block's fields.
 template <class To, class From>
 void copyGraphicsBlock(To& to, const From& from) {
     to.msaa = from.msaa;

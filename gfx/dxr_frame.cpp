@@ -32,7 +32,7 @@ DxrConstants constantsOf(const Gfx& g, int32_t frameCount, int width, int height
     c.sunDir[0] = sun.x, c.sunDir[1] = sun.y, c.sunDir[2] = sun.z;
     c.sunIntensity = g.sunIntensity;
     c.sunColor[0] = g.sunColor.x, c.sunColor[1] = g.sunColor.y, c.sunColor[2] = g.sunColor.z;
-    c.sunCone = g.soft ? 0.02f : 0.006f;
+    c.sunCone = g.settings.soft ? 0.02f : 0.006f;
     for (int i = 0; i < 9; ++i) {
         c.sh[i][0] = g.sh[i].x;
         c.sh[i][1] = g.sh[i].y;
@@ -40,7 +40,7 @@ DxrConstants constantsOf(const Gfx& g, int32_t frameCount, int width, int height
     }
     c.fogDensity = g.fogDensity;
     c.envIntensity = g.envIntensity;
-    c.wet = (g.wet || g.wetOverride) ? 1.0f : 0.0f;
+    c.wet = (g.settings.wet || g.wetOverride) ? 1.0f : 0.0f;
     c.one = 1;
     c.lampScale = g.lampScale;
     c.width = float(width);

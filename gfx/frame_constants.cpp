@@ -12,16 +12,18 @@ void Gfx::fillFrame(FrameConstants& f, const Mat4& viewProj, const Mat4& prevVie
     f.splits = {splits[0], splits[1], splits[2], splits[3]};
     f.camPos = {eye.x, eye.y, eye.z, time};
     f.sunDir = {sunDir.x, sunDir.y, sunDir.z, sunIntensity};
-    f.sunColor = {sunColor.x, sunColor.y, sunColor.z, clouds ? 0.55f : 0.0f};
+    f.sunColor = {sunColor.x, sunColor.y, sunColor.z, settings.clouds ? 0.55f : 0.0f};
     for (int i = 0; i < 9; ++i) f.sh[i] = {sh[i].x, sh[i].y, sh[i].z, 0};
     f.fog = {fogDensity, envIntensity, hdriYaw, float(skyMips - 1)};
     f.cloud = {cloudCoverage, 1, 9, 4};
-    f.cloud2 = {1500, 3300, float(cloudSteps > 8 ? cloudSteps : 8), (clouds && cloudVolume) ? 1.0f : 0.0f};
+    f.cloud2 = {1500, 3300, float(settings.cloudSteps > 8 ? settings.cloudSteps : 8),
+                (settings.clouds && cloudVolume) ? 1.0f : 0.0f};
     f.screen = {float(renderW), float(renderH), 1.0f / float(clientW > 0 ? clientW : 1),
                 1.0f / float(clientH > 0 ? clientH : 1)};
-    f.misc = {exposure, (shadows && !hwRtActive) ? 1.0f : 0.0f, float(seasonMode()), frameIndex};
+    f.misc = {exposure, (settings.shadows && !hwRtActive) ? 1.0f : 0.0f, float(seasonMode()), frameIndex};
     f.shadowTexel = {cascades[0].texelSize, cascades[1].texelSize, cascades[2].texelSize, cascades[3].texelSize};
-    f.rtOpt = {hwRtActive ? 2.0f : rt ? 1.0f : 0.0f, (wet || wetOverride) ? 1.0f : 0.0f, soft ? 1.0f : 0.0f, nearZ};
+    const float rtMode = hwRtActive ? 2.0f : (settings.rt ? 1.0f : 0.0f);
+    f.rtOpt = {rtMode, (settings.wet || wetOverride) ? 1.0f : 0.0f, settings.soft ? 1.0f : 0.0f, nearZ};
 
     // The frame's lamps join the track's for the choice; the menu scene has only its own.
     static std::vector<Lamp> all;

@@ -148,11 +148,13 @@ void Gfx::render() {
     trisMain = trisShadow = trisLeaf = trisSway = trisTree = trisFan = trisOther = 0;
 
     // Asked for only while wanted; while the options are off the tracer is left alone.
-    hwRtActive = (!showcase && rt && hwrt && ensureRayTracing()) ? 1 : 0;
+    hwRtActive = (!showcase && settings.rt && settings.hwrt && ensureRayTracing()) ? 1 : 0;
 
     float gpuSum = 0;
     for (float v : gpuSectionMs) gpuSum += v;
-    dynScale = (dynfps > 0 && !hwRtActive && !showcase && gpuSum > 0) ? nextDynScale(dynScale, dynfps, gpuSum) : 1.0f;
+    dynScale = (settings.dynfps > 0 && !hwRtActive && !showcase && gpuSum > 0)
+                   ? nextDynScale(dynScale, settings.dynfps, gpuSum)
+                   : 1.0f;
     renderW = renderedSize(allocW, dynScale);
     renderH = renderedSize(allocH, dynScale);
 
@@ -172,7 +174,7 @@ void Gfx::render() {
     h.prevCall = start;
     bool reset = motionBlurReset((eye - h.prevEye).lengthSq(), dt, showcase != 0);
     Mat4 prevVP = reset ? viewProj : h.prevViewProj;
-    motionBlur = motionBlurStrength(mblur && rt, reset, dt);
+    motionBlur = motionBlurStrength(settings.mblur && settings.rt, reset, dt);
     h.prevViewProj = viewProj;
     h.prevEye = eye;
 
@@ -225,7 +227,7 @@ void Gfx::render() {
     scene.viewProj = viewProj;
     frustumPlanes(viewProj, scene.planes);
     static std::vector<DrawItem> viewBatchItems;
-    cullFrameBatches(*this, batchItems, shadows && !hwRtActive && shadowMap, scene, viewBatchItems);
+    cullFrameBatches(*this, batchItems, settings.shadows && !hwRtActive && shadowMap, scene, viewBatchItems);
 
     // Shared bindings.
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, Frame);
@@ -240,8 +242,8 @@ void Gfx::render() {
     geometryStages(*this);
     clearUnits(0, 13);
 
-    if (shadows && !hwRtActive && shadowMap) shadowPass(*this, scene);
-    if (rt) screenSpaceLightingPasses(*this, scene);
+    if (settings.shadows && !hwRtActive && shadowMap) shadowPass(*this, scene);
+    if (settings.rt) screenSpaceLightingPasses(*this, scene);
     gpuStamp(3);
     bool cloudRan = cloudPass(*this);
 
@@ -251,7 +253,7 @@ void Gfx::render() {
     glViewport(0, 0, renderW, renderH);
     glDepthRangef(0.0f, 1.0f);
     bindSceneViews(*this);
-    if (rt) bindTex(7, rtFull.texture);
+    if (settings.rt) bindTex(7, rtFull.texture);
     setPass(*this, viewProj);
     geometryStages(*this);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, depthView);
@@ -284,13 +286,13 @@ void Gfx::render() {
 
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     clearUnits(0, 8);
-    if (msaa > 1 && msaaView && hdrView)
+    if (settings.msaa > 1 && msaaView && hdrView)
         glBlitNamedFramebuffer(msaaView, hdrView, 0, 0, renderW, renderH, 0, 0, renderW, renderH, GL_COLOR_BUFFER_BIT,
                                GL_NEAREST);
     uint32_t sceneImage = hdrSrv;
     gpuStamp(8);
 
-    if (rt) sceneImage = reflectionPass(*this, sceneImage);
+    if (settings.rt) sceneImage = reflectionPass(*this, sceneImage);
     postProcessing(*this, sceneImage);
     gpuStamp(11);
 

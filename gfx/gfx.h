@@ -167,14 +167,8 @@ struct Gfx {
     float dynScale = 1.0f;
     int renderW = 1, renderH = 1;
     std::vector<Lamp> frameLamps;
-    // Graphics settings mirror; msaa always holds a count the device supports.
-    int msaa = 4;
-    float scale = 1.0f;
-    int shadowRes = 2048;
-    uint8_t shadows = 1;
-    int cloudSteps = 48;
-    uint8_t clouds = 1, bloom = 1, vsync = 1, rt = 0, soft = 0, wet = 0, hwrt = 1, fxaa = 1, mblur = 0;
-    int dynfps = 0;
+    // The graphics settings mirror; msaa always holds a count the device supports.
+    GraphicsSettings settings;
     // Client size in pixels.
     int clientW = 0, clientH = 0;
     // Scene built with the track.

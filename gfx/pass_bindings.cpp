@@ -66,10 +66,10 @@ void geometryStages(Gfx& g) {
 
 void bindSceneViews(const Gfx& g) {
     bindTex(3, g.skyView);
-    bindTex(4, g.shadows ? g.shadowMap : 0);
+    bindTex(4, g.settings.shadows ? g.shadowMap : 0);
     // The same map for plain depth reads (the soft-shadow blocker search): GL lets no unit
     // serve a comparison sampler and a plain one in the same program.
-    bindTex(6, g.shadows ? g.shadowMap : 0);
+    bindTex(6, g.settings.shadows ? g.shadowMap : 0);
     bindTex(5, g.cloudView);
 }
 
@@ -101,7 +101,7 @@ uint32_t Gfx::depthVertexShader(uint32_t drawFlags) const {
     return VSDepthFixed[(drawFlags & F_INST) ? 1 : 0];
 }
 
-uint32_t Gfx::mainPixelShader() const { return either(PSMainFixed[seasonMode() == 2][soft != 0], PSMain); }
+uint32_t Gfx::mainPixelShader() const { return either(PSMainFixed[seasonMode() == 2][settings.soft != 0], PSMain); }
 uint32_t Gfx::skyPixelShader() const { return either(PSSkyFixed[seasonMode() == 2], PSSky); }
 uint32_t Gfx::cloudPixelShader() const { return either(PSCloudFixed[seasonMode() == 2], PSCloud); }
 uint32_t Gfx::tonePixelShader() const { return either(PSToneFixed[motionBlur > 0], PSTone); }

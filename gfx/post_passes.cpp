@@ -11,7 +11,7 @@ void particlePass(Gfx& g) {
     applyDepth(g.dsReadBlend);
     applyRaster(g.rsTwoSided);
     glBindVertexArray(g.emptyLayout);
-    if (g.rt) bindTex(8, g.gDepth.texture);  // soft edges against the pre-pass depth
+    if (g.settings.rt) bindTex(8, g.gDepth.texture);  // soft edges against the pre-pass depth
     g.bindStages(g.VSPart, g.PSPart);
     glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(g.particles.size()));
 }
@@ -19,7 +19,7 @@ void particlePass(Gfx& g) {
 namespace {
 
 bool bloomPasses(Gfx& g, uint32_t sceneImage) {
-    if (!g.bloom || g.bloomChain.empty()) return false;
+    if (!g.settings.bloom || g.bloomChain.empty()) return false;
     applyBlend(g.bsOpaque);
     uint32_t src = sceneImage;
     float tx = 1.0f / float(g.allocW), ty = 1.0f / float(g.allocH);
@@ -60,16 +60,16 @@ void postProcessing(Gfx& g, uint32_t sceneImage) {
     float exposure = (g.showcase ? 1.09f : g.exposure) * g.exposureGrade;
     float vignette = g.showcase ? 0.86f : 0.51f;
     float bloomStrength = bloomRan ? (g.showcase ? 0.088f : 0.043f) : 0.0f;
-    float sharpen = (g.fxaa && !g.showcase && !std::getenv("KV_NOSHARP")) ? 0.32f : 0.0f;
+    float sharpen = (g.settings.fxaa && !g.showcase && !std::getenv("KV_NOSHARP")) ? 0.32f : 0.0f;
     g.setPost(g.motionBlur, sharpen, 0, 0, exposure, vignette, g.time * 60.0f, bloomStrength);
     bindTex(0, sceneImage);
     bindTex(1, bloomRan ? g.bloomChain[0].texture : sceneImage);
-    if (g.rt) {
+    if (g.settings.rt) {
         bindTex(8, g.gDepth.texture);
         bindNone(9);
         bindTex(10, g.gSpec.texture);
     }
-    bool toFxaa = g.fxaa && g.fxaaTarget.view && !g.showcase;
+    bool toFxaa = g.settings.fxaa && g.fxaaTarget.view && !g.showcase;
     // The final targets are sRGB and encode on write.
     glEnable(GL_FRAMEBUFFER_SRGB);
     g.fullscreen(g.tonePixelShader(), toFxaa ? g.fxaaTarget.view : g.backBufferView, g.clientW, g.clientH);

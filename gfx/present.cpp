@@ -99,7 +99,7 @@ bool Gfx::present(const std::string& path) {
     glBlitNamedFramebuffer(swapChain.readFbo, 0, 0, 0, swapChain.width, swapChain.height, 0, wh, ww, 0,
                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
 
-    int interval = swapIntervalFor(vsync != 0, tearingAllowed != 0, tearInterval);
+    int interval = swapIntervalFor(settings.vsync != 0, tearingAllowed != 0, tearInterval);
     if (interval != swapInterval) {
         plat::setSwapInterval(interval);
         swapInterval = interval;

@@ -3,10 +3,10 @@
 #include "platform/sdl/gl.h"
 
 bool cloudPass(Gfx& g) {
-    if (!g.clouds || !g.cloudVolume || !g.cloudTarget.view) return false;
+    if (!g.settings.clouds || !g.cloudVolume || !g.cloudTarget.view) return false;
     bindSceneViews(g);
     // With the pre-pass depth the march skips blocks that geometry covers.
-    if (g.rt) bindTex(8, g.gDepth.texture);
+    if (g.settings.rt) bindTex(8, g.gDepth.texture);
     applyRaster(g.rsFullscreen);
     applyDepth(g.dsOff);
     applyBlend(g.bsOpaque);

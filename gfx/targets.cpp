@@ -74,15 +74,11 @@ std::vector<int> supportedSamples(GLenum format) {
 
 }  // namespace
 
-GraphicsSettings Gfx::graphicsSettings() const {
-    GraphicsSettings s;
-    copyGraphicsBlock(s, *this);
-    return s;
-}
+GraphicsSettings Gfx::graphicsSettings() const { return settings; }
 
 void Gfx::applySettings(const GraphicsSettings& s) {
-    bool sizeChange = s.msaa != msaa || s.scale != scale || s.shadowRes != shadowRes;
-    copyGraphicsBlock(*this, s);
+    bool sizeChange = s.msaa != settings.msaa || s.scale != settings.scale || s.shadowRes != settings.shadowRes;
+    settings = s;
     if (sizeChange && context) resize();
 }
 
@@ -113,23 +109,23 @@ void Gfx::resize() {
     glCreateFramebuffers(1, &backBufferView);
     glNamedFramebufferTexture(backBufferView, GL_COLOR_ATTACHMENT0, swapChain.srgb, 0);
 
-    allocW = allocatedSize(clientW, scale);
-    allocH = allocatedSize(clientH, scale);
+    allocW = allocatedSize(clientW, settings.scale);
+    allocH = allocatedSize(clientH, settings.scale);
 
     static std::vector<int> counts = supportedSamples(GL_RGBA16F);
-    msaa = pickSampleCount(msaa, counts);
+    settings.msaa = pickSampleCount(settings.msaa, counts);
 
     Target hdr = makeColorTarget(allocW, allocH, GL_RGBA16F);
     hdrColor = hdr.texture;
     hdrView = hdr.view;
     hdrSrv = hdr.texture;
-    if (msaa > 1) {
+    if (settings.msaa > 1) {
         glCreateTextures(GL_TEXTURE_2D_MULTISAMPLE, 1, &msaaColor);
-        glTextureStorage2DMultisample(msaaColor, msaa, GL_RGBA16F, allocW, allocH, GL_TRUE);
+        glTextureStorage2DMultisample(msaaColor, settings.msaa, GL_RGBA16F, allocW, allocH, GL_TRUE);
         glCreateFramebuffers(1, &msaaView);
         glNamedFramebufferTexture(msaaView, GL_COLOR_ATTACHMENT0, msaaColor, 0);
         glCreateTextures(GL_TEXTURE_2D_MULTISAMPLE, 1, &sceneDepth);
-        glTextureStorage2DMultisample(sceneDepth, msaa, GL_DEPTH_COMPONENT32F, allocW, allocH, GL_TRUE);
+        glTextureStorage2DMultisample(sceneDepth, settings.msaa, GL_DEPTH_COMPONENT32F, allocW, allocH, GL_TRUE);
     } else {
         glCreateTextures(GL_TEXTURE_2D, 1, &sceneDepth);
         glTextureStorage2D(sceneDepth, 1, GL_DEPTH_COMPONENT32F, allocW, allocH);
@@ -157,7 +153,7 @@ void Gfx::resize() {
     glNamedFramebufferDrawBuffer(gDepth.view, GL_NONE);
 
     glCreateFramebuffers(1, &sceneFbo);
-    glNamedFramebufferTexture(sceneFbo, GL_COLOR_ATTACHMENT0, msaa > 1 ? msaaColor : hdrColor, 0);
+    glNamedFramebufferTexture(sceneFbo, GL_COLOR_ATTACHMENT0, settings.msaa > 1 ? msaaColor : hdrColor, 0);
     glNamedFramebufferTexture(sceneFbo, GL_DEPTH_ATTACHMENT, sceneDepth, 0);
     glCreateFramebuffers(1, &preFbo);
     glNamedFramebufferTexture(preFbo, GL_COLOR_ATTACHMENT0, gNorm.texture, 0);
@@ -171,7 +167,7 @@ void Gfx::resize() {
 
     for (const auto& [w, h] : bloomSizes(allocW, allocH)) bloomChain.push_back(makeColorTarget(w, h, GL_R11F_G11F_B10F));
 
-    shadowSize = shadowRes;
+    shadowSize = settings.shadowRes;
     glCreateTextures(GL_TEXTURE_2D_ARRAY, 1, &shadowMap);
     glTextureStorage3D(shadowMap, 1, GL_DEPTH_COMPONENT32F, shadowSize, shadowSize, 4);
     for (int i = 0; i < 4; ++i) {

@@ -110,7 +110,7 @@ float pixelElevation(const Gfx& g, int x, int y) {
 
 TEST(FrameSceneGpu, ABoxOnTheGroundIsLitShadowedAndUnderTheSky) {
     Gfx& g = sceneGfx();
-    g.clouds = 0;
+    g.settings.clouds = 0;
     std::vector<uint8_t> px = drawFrame(g);
 
     const uint8_t* sideLit = pixelAt(g, px, {1.0f, 1.0f, 0.0f});    // faces the sun (+x)
@@ -137,9 +137,9 @@ TEST(FrameSceneGpu, ABoxOnTheGroundIsLitShadowedAndUnderTheSky) {
 
 TEST(FrameSceneGpu, CloudsCoverOnlyTheOpenSky) {
     Gfx& g = sceneGfx();
-    g.clouds = 0;
+    g.settings.clouds = 0;
     std::vector<uint8_t> clear = drawFrame(g);
-    g.clouds = 1;
+    g.settings.clouds = 1;
     std::vector<uint8_t> cloudy = drawFrame(g);
 
     int openChanged = 0, open = 0, terrain = 0;
@@ -186,7 +186,7 @@ TEST(FrameSceneGpu, TheSkyAndVolumeUnitsReadWithoutAnisotropy) {
 
 TEST(FrameSceneGpu, TheFixedCopiesOfTheEntryPointsDrawLikeTheGenericOnes) {
     Gfx& g = sceneGfx();
-    g.clouds = 0;  // the cloud march's jitter changes every frame
+    g.settings.clouds = 0;  // the cloud march's jitter changes every frame
     // A skinned box and an instanced one as well, for the vertex stage's copies.
     DrawItem skinned = g.staticItems[1];
     skinned.boneOffset = 0;
@@ -210,7 +210,7 @@ TEST(FrameSceneGpu, TheFixedCopiesOfTheEntryPointsDrawLikeTheGenericOnes) {
         SCOPED_TRACE(c.name);
         g.winter = c.winter;
         g.daySky = c.daySky;
-        g.soft = c.soft;
+        g.settings.soft = c.soft;
         std::vector<uint8_t> fixed = drawFrame(g);
 
         // Zeroed slots make every pick fall back to the generic entry.
@@ -229,16 +229,16 @@ TEST(FrameSceneGpu, TheFixedCopiesOfTheEntryPointsDrawLikeTheGenericOnes) {
         for (size_t i = 0; i < fixed.size(); ++i) worst = std::max(worst, std::abs(int(fixed[i]) - int(generic[i])));
         EXPECT_LE(worst, 2);
     }
-    g.winter = g.daySky = g.soft = 0;
+    g.winter = g.daySky = g.settings.soft = 0;
 }
 
 // A resize deletes the targets and the driver hands their names out again: the passes'
 // framebuffers must be the new targets' own, not ones kept from before under the same names.
 TEST(FrameSceneGpu, ThePassesDrawIntoTheTargetsOfTheLatestResize) {
     Gfx& g = sceneGfx();
-    g.clouds = 0;
-    g.rt = 1;  // the screen-space pre-pass too
-    g.hwrt = 0;
+    g.settings.clouds = 0;
+    g.settings.rt = 1;  // the screen-space pre-pass too
+    g.settings.hwrt = 0;
     std::vector<uint8_t> first = drawFrame(g);
     for (int size : {80, 96}) {
         g.onClientResize(size, size * 2 / 3);
@@ -259,6 +259,6 @@ TEST(FrameSceneGpu, ThePassesDrawIntoTheTargetsOfTheLatestResize) {
         for (size_t i = 0; i < first.size(); ++i) worst = std::max(worst, std::abs(int(first[i]) - int(again[i])));
         EXPECT_LE(worst, 2) << "the frame at the first size again";
     }
-    g.rt = 0;
+    g.settings.rt = 0;
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

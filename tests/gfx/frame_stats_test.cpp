@@ -129,10 +129,10 @@ TEST(FrameStats, TheFrameBlockCarriesTheSwitchesAndTheDrawnRectangle) {
     g.renderH = 75;
     g.clientW = 200;
     g.clientH = 100;
-    g.clouds = 1;
+    g.settings.clouds = 1;
     g.cloudVolume = 0;
-    g.cloudSteps = 4;
-    g.rt = 1;
+    g.settings.cloudSteps = 4;
+    g.settings.rt = 1;
     g.wetOverride = 1;
     g.winter = 1;
     g.daySky = 1;

@@ -160,11 +160,11 @@ TEST(RayTracingGpu, ABoxOnAMirrorFloorIsTracedWithItsOcclusionShadowAndReflectio
 
 TEST(RayTracingGpu, TheOptionsAndTheMenuSceneLeaveTheTracerAloneAndSwitchingBackResumesIt) {
     Gfx& g = tracedScene();
-    g.hwrt = 0;
+    g.settings.hwrt = 0;
     g.render();
     EXPECT_EQ(g.rtStatus, "") << "not asked for while the option is off";
     EXPECT_EQ(g.dxr, nullptr);
-    g.hwrt = 1;
+    g.settings.hwrt = 1;
     g.showcase = 1;
     g.render();
     EXPECT_EQ(g.dxr, nullptr) << "nor in the menu scene";
@@ -173,11 +173,11 @@ TEST(RayTracingGpu, TheOptionsAndTheMenuSceneLeaveTheTracerAloneAndSwitchingBack
     Dxr* first = g.dxr;
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(g.hwRtActive, 1);
-    g.hwrt = 0;
+    g.settings.hwrt = 0;
     g.render();
     EXPECT_EQ(g.hwRtActive, 0);
     EXPECT_EQ(g.fenceValue, 2u);
-    g.hwrt = 1;
+    g.settings.hwrt = 1;
     g.render();
     EXPECT_EQ(g.dxr, first) << "the same tracer resumes";
     EXPECT_EQ(g.hwRtActive, 1);
@@ -302,9 +302,9 @@ TEST(RayTracingGpu, FailuresGiveUpForTheRunWithTheirReasonAndTheScreenSpacePathS
         EXPECT_EQ(g.rtGaveUp, 1);
         EXPECT_EQ(g.hwRtActive, 0);
         // Switching the option off and on does not try again.
-        g.hwrt = 0;
+        g.settings.hwrt = 0;
         g.render();
-        g.hwrt = 1;
+        g.settings.hwrt = 1;
         g.render();
         EXPECT_EQ(g.hwRtActive, 0);
         g.frameItems.clear();

@@ -100,6 +100,6 @@ TEST(SoftShadowGpu, ThePenumbraWidensWithTheDistanceFromTheCaster) {
     float nearWidth = penumbraWidth(zs, foot), farWidth = penumbraWidth(zs, far);
     std::printf("penumbra at the foot %.3f m, far %.3f m\n", nearWidth, farWidth);
     EXPECT_GT(farWidth, 2 * nearWidth) << "foot " << nearWidth << " m, far " << farWidth << " m";
-    g.soft = 0;
+    g.settings.soft = 0;
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

@@ -54,12 +54,12 @@ TEST(GfxTargets, TheMirrorHoldsASampleCountTheDeviceSupports) {
     glGetInternalformativ(GL_TEXTURE_2D_MULTISAMPLE, GL_RGBA16F, GL_NUM_SAMPLE_COUNTS, 1, &n);
     std::vector<GLint> counts(size_t(n > 0 ? n : 0));
     if (n > 0) glGetInternalformativ(GL_TEXTURE_2D_MULTISAMPLE, GL_RGBA16F, GL_SAMPLES, n, counts.data());
-    EXPECT_LT(g.msaa, 16);
-    if (g.msaa > 1) {
-        EXPECT_NE(std::find(counts.begin(), counts.end(), g.msaa), counts.end());
+    EXPECT_LT(g.settings.msaa, 16);
+    if (g.settings.msaa > 1) {
+        EXPECT_NE(std::find(counts.begin(), counts.end(), g.settings.msaa), counts.end());
         GLint samples = 0;
         glGetTextureLevelParameteriv(g.msaaColor, 0, GL_TEXTURE_SAMPLES, &samples);
-        EXPECT_EQ(samples, g.msaa);
+        EXPECT_EQ(samples, g.settings.msaa);
         EXPECT_NE(g.msaaView, 0u);
     } else {
         EXPECT_EQ(g.msaaColor, 0u);

@@ -49,8 +49,8 @@ TEST(Targets, OnlySizeSettingsAskForNewTargets) {
     s.msaa = 2;
     s.dynfps = 60;
     g.applySettings(s);
-    EXPECT_EQ(g.bloom, 0);
-    EXPECT_EQ(g.msaa, 2);
-    EXPECT_EQ(g.dynfps, 60);
+    EXPECT_EQ(g.settings.bloom, 0);
+    EXPECT_EQ(g.settings.msaa, 2);
+    EXPECT_EQ(g.settings.dynfps, 60);
     EXPECT_EQ(g.allocW, 0);
 }

@@ -198,7 +198,7 @@ TEST_F(AccountScreenTest, ACreatedProfileSignsInWithItsPasswordAndOpensTheMainMe
     EXPECT_TRUE(std::filesystem::is_directory(folder + "/rider_Nova"));
     ASSERT_NE(race.player, nullptr);
     EXPECT_EQ(race.player->name, "Nova");
-    EXPECT_EQ(g().msaa, 2);
-    EXPECT_EQ(g().scale, 0.75f);
+    EXPECT_EQ(g().settings.msaa, 2);
+    EXPECT_EQ(g().settings.scale, 0.75f);
     EXPECT_EQ(savedSettings("rider_Nova.txt").msaa, 2);  // saved at once
 }

@@ -126,16 +126,16 @@ TEST_F(SettingsScreenTest, AGraphicsChangeReachesTheRendererAndTheFiles) {
     ASSERT_TRUE(clickOption(screenSettings, "Anti-aliasing (MSAA)", "2x"));
     EXPECT_EQ(race.settings.msaa, 2);
     EXPECT_EQ(race.settings.preset, 5);
-    EXPECT_EQ(g().msaa, 2);
+    EXPECT_EQ(g().settings.msaa, 2);
     EXPECT_EQ(savedSettings("rider_Nova.txt").msaa, 2);
     EXPECT_EQ(savedSettings("settings_device.txt").msaa, 2);
 
     // A profile card: the whole block of its preset.
     ASSERT_TRUE(clickOn(screenSettings, "LOW"));
     EXPECT_EQ(race.settings.preset, 0);
-    EXPECT_EQ(g().msaa, 1);
-    EXPECT_EQ(g().scale, 0.75f);
-    EXPECT_EQ(g().cloudSteps, 20);
+    EXPECT_EQ(g().settings.msaa, 1);
+    EXPECT_EQ(g().settings.scale, 0.75f);
+    EXPECT_EQ(g().settings.cloudSteps, 20);
     EXPECT_EQ(savedSettings("rider_Nova.txt").shadowRes, 1024);
     // CUSTOM only marks the mix as one's own.
     ASSERT_TRUE(clickOn(screenSettings, "CUSTOM"));

@@ -211,7 +211,7 @@ TEST_F(MenuSession, FromTheAccountFormThroughRacesGarageAndSettingsAndBackAfterA
     ASSERT_TRUE(click("GRAPHICS"));
     frame();
     ASSERT_TRUE(option("Anti-aliasing (MSAA)", "2x"));
-    EXPECT_EQ(screen->g->msaa, 2);
+    EXPECT_EQ(screen->g->settings.msaa, 2);
     frame();
     ASSERT_TRUE(click("GAMEPLAY"));
     frame();
@@ -246,7 +246,7 @@ TEST_F(MenuSession, FromTheAccountFormThroughRacesGarageAndSettingsAndBackAfterA
     EXPECT_EQ(s.msaa, 2);
     EXPECT_EQ(s.preset, 5);
     EXPECT_TRUE(s.mph);
-    EXPECT_EQ(screen->g->msaa, 2);  // handed to the renderer at the sign-in
+    EXPECT_EQ(screen->g->settings.msaa, 2);  // handed to the renderer at the sign-in
     EXPECT_EQ(race.player->name, "Nova");
     EXPECT_EQ(race.player->paint, 0x1F8FFF);
 }
