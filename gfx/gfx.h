@@ -233,9 +233,12 @@ struct Gfx {
     uint8_t softwareGL = 0;  // the renderer is Mesa's llvmpipe, softpipe or swrast
     SwapChain swapChain;
     uint32_t backBufferView = 0;  // framebuffer drawing into swapChain.srgb, encoding on write
-    plat::Window* hwnd = nullptr;
+    plat::Window* hwnd = nullptr;  // the window the context presents into
     // Size-dependent targets.
     int allocW = 0, allocH = 0;
+    // The scene's textures: multisampled colour (msaa > 1 only), depth, resolved HDR colour.
+    // The views are framebuffers: msaaView and hdrView over the colour, depthView over the
+    // depth alone; hdrSrv is hdrColor again, as the passes after the scene sample it.
     uint32_t msaaColor = 0, sceneDepth = 0, hdrColor = 0;
     uint32_t msaaView = 0, hdrView = 0, depthView = 0, hdrSrv = 0;
     std::vector<Target> bloomChain;
@@ -290,14 +293,16 @@ struct Gfx {
     DepthState dsWrite, dsRead, dsReadBlend, dsShadow, dsOff, dsEqual;
     BlendState bsOpaque, bsAlpha, bsPremul, bsAdd;
     uint32_t noTexture = 0;  // 1 x 1, all zero: what "no texture" samples
-    uint32_t atlasView = 0;
+    uint32_t atlasView = 0;  // the glyph atlas texture (R8)
     std::vector<UiVertex> uiVerts;
     Glyph glyphs[4][128];
     float fontPx[4] = {230, 120, 56, 28};
     float whiteUv[2] = {0, 0};
     std::string fontFamily;  // the face the atlas was painted with
     int swapInterval = 2;    // last interval handed to the window; 2 before the first present
-    // Ray tracer bridge: the tracer, and the view of its fence the renderer signals.
+    // Ray tracer bridge: the tracer, and the view of its fence the renderer signals. The shared
+    // textures are plain textures of this context: rtDepthTarget is a framebuffer over
+    // rtShared[0], rtAoView an RGBA8 texture view of rtShared[2].
     Dxr* dxr = nullptr;
     uint8_t rtGaveUp = 0;
     RqFence* sharedFence = nullptr;
