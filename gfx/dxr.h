@@ -77,6 +77,12 @@ struct MergedGroup {
     uint32_t mask = 3;
 };
 
+// The first three rows of a column-major matrix, as instance transforms and bone rows hold them.
+void dxrRows(const Mat4& m, float out[12]);
+inline constexpr float kDxrIdentityRows[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+// A top-level instance record: material index `id`, ray mask, no face culling.
+RqInstanceDesc dxrInstance(const float rows[12], uint32_t id, uint32_t mask, uint64_t structure);
+
 // ---- Sizes and keys, free of any device (tested as they are) ----
 
 // A buffer's size: raised to a multiple of 256, at least 256.
@@ -186,6 +192,9 @@ struct Dxr {
     bool buildStaticScene(const Gfx& g);
     // The static top level over the static items and instance batches.
     bool buildStaticTopLevel(const Gfx& g, uint64_t key);
+    // Whether a draw of this mesh and material enters the structures: a known mesh with
+    // triangles and a built structure, not translucent.
+    bool traces(int mesh, const Material& m) const;
     // The geometry of mesh m in the merged buffers.
     RqGeometryDesc meshGeometry(size_t m) const;
     RtMaterial instanceMaterial(const Material& m, const Vec4* rowColour, int mesh, bool skinnedFlag,

@@ -12,15 +12,8 @@
 
 namespace {
 
-constexpr uint32_t kVertexBytes = 52;
+constexpr uint32_t kVertexBytes = sizeof(Vertex);
 constexpr uint32_t kTextureBase = 64;
-
-void rowsOf(const Mat4& m, float out[12]) {
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 4; ++c) out[r * 4 + c] = m.m[c * 4 + r];
-}
-
-const float kIdentityRows[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
 
 DxrConstants constantsOf(const Gfx& g, int32_t frameCount, int width, int height) {
     DxrConstants c{};
@@ -95,10 +88,7 @@ bool Dxr::trace(const Gfx& g, uint64_t waitValue, uint64_t signalValue) {
     if ((key != staticKey || !staticTlas.resource) && !buildStaticTopLevel(g, key)) return false;
 
     // The skinned items: their records are remade whenever the set changes.
-    auto traced = [&](const DrawItem& it) {
-        return it.mesh >= 0 && uint32_t(it.mesh) < meshCount && indexCount[size_t(it.mesh)] > 0 &&
-               meshBlas[size_t(it.mesh)].resource && !it.material.translucent;
-    };
+    auto traced = [&](const DrawItem& it) { return traces(it.mesh, it.material); };
     frameSkinnedItems.clear();
     for (size_t i = 0; i < g.frameItems.size(); ++i)
         if (g.frameItems[i].boneOffset >= 0 && traced(g.frameItems[i])) frameSkinnedItems.push_back(int(i));
@@ -155,21 +145,17 @@ bool Dxr::trace(const Gfx& g, uint64_t waitValue, uint64_t signalValue) {
     size_t nextSkinned = 0;
     for (const DrawItem& it : g.frameItems) {
         if (!traced(it)) continue;
-        uint32_t id = uint32_t(frameInstances.size());
-        RqInstanceDesc d{};
-        d.idAndMask = (id & 0xFFFFFFu) | ((it.castsShadow ? 3u : 2u) << 24);
-        d.contributionAndFlags = kRqInstanceCullDisable << 24;
+        uint32_t id = uint32_t(frameInstances.size()), mask = it.castsShadow ? 3u : 2u;
         if (it.boneOffset >= 0) {
             const SkinnedBlas& s = skinned[nextSkinned++];
             frameMaterials.push_back(instanceMaterial(it.material, nullptr, it.mesh, true, s.outFirst));
-            std::memcpy(d.transform, kIdentityRows, sizeof d.transform);
-            d.structure = s.blas.resource->address;
+            frameInstances.push_back(dxrInstance(kDxrIdentityRows, id, mask, s.blas.resource->address));
         } else {
             frameMaterials.push_back(instanceMaterial(it.material, nullptr, it.mesh, false, vertexOffset[size_t(it.mesh)]));
-            rowsOf(it.world, d.transform);
-            d.structure = meshBlas[size_t(it.mesh)].resource->address;
+            float rows[12];
+            dxrRows(it.world, rows);
+            frameInstances.push_back(dxrInstance(rows, id, mask, meshBlas[size_t(it.mesh)].resource->address));
         }
-        frameInstances.push_back(d);
     }
     uint32_t M = uint32_t(frameInstances.size());
 
@@ -203,7 +189,7 @@ bool Dxr::trace(const Gfx& g, uint64_t waitValue, uint64_t signalValue) {
     std::memcpy(up, &constants, sizeof constants);
     for (size_t b = 0; b < g.bones.size(); ++b) {
         float rows[12];
-        rowsOf(g.bones[b], rows);
+        dxrRows(g.bones[b], rows);
         std::memcpy(up + 512 + b * 48, rows, sizeof rows);
     }
     rqCopy(up + layout.materialsAt, frameMaterials.data(), frameMaterials.size() * sizeof(RtMaterial));

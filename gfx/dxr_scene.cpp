@@ -9,13 +9,7 @@
 
 namespace {
 
-constexpr uint32_t kVertexBytes = 52;
-
-// Rows r of a column-major matrix: elements [r], [4 + r], [8 + r], [12 + r].
-void rowsOf(const Mat4& m, float out[12]) {
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 4; ++c) out[r * 4 + c] = m.m[c * 4 + r];
-}
+constexpr uint32_t kVertexBytes = sizeof(Vertex);
 
 void rowsOf(const Inst& i, float out[12]) {
     const Vec4* r[3] = {&i.r0, &i.r1, &i.r2};
@@ -27,7 +21,15 @@ void rowsOf(const Inst& i, float out[12]) {
     }
 }
 
-RqInstanceDesc instanceDesc(const float rows[12], uint32_t id, uint32_t mask, uint64_t structure) {
+}  // namespace
+
+// Rows r of a column-major matrix: elements [r], [4 + r], [8 + r], [12 + r].
+void dxrRows(const Mat4& m, float out[12]) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) out[r * 4 + c] = m.m[c * 4 + r];
+}
+
+RqInstanceDesc dxrInstance(const float rows[12], uint32_t id, uint32_t mask, uint64_t structure) {
     RqInstanceDesc d{};
     std::memcpy(d.transform, rows, sizeof d.transform);
     d.idAndMask = (id & 0xFFFFFFu) | (mask << 24);
@@ -36,9 +38,10 @@ RqInstanceDesc instanceDesc(const float rows[12], uint32_t id, uint32_t mask, ui
     return d;
 }
 
-const float kIdentityRows[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
-
-}  // namespace
+bool Dxr::traces(int mesh, const Material& m) const {
+    return mesh >= 0 && uint32_t(mesh) < meshCount && indexCount[size_t(mesh)] > 0 && meshBlas[size_t(mesh)].resource &&
+           !m.translucent;
+}
 
 RqGeometryDesc Dxr::meshGeometry(size_t m) const {
     RqGeometryDesc geo;
@@ -73,7 +76,7 @@ RtMaterial Dxr::instanceMaterial(const Material& m, const Vec4* rowColour, int m
 }
 
 void Dxr::addTlasInstance(const float rows[12], uint32_t mask, int mesh, const RtMaterial& material) {
-    rowInstances.push_back(instanceDesc(rows, uint32_t(buildMaterials.size()), mask, meshBlas[size_t(mesh)].resource->address));
+    rowInstances.push_back(dxrInstance(rows, uint32_t(buildMaterials.size()), mask, meshBlas[size_t(mesh)].resource->address));
     buildMaterials.push_back(material);
     buildRows.insert(buildRows.end(), rows, rows + 12);
 }
@@ -234,27 +237,23 @@ bool Dxr::buildStaticTopLevel(const Gfx& g, uint64_t key) {
     buildRows.clear();
     rowInstances.clear();
 
-    auto usable = [&](int mesh, const Material& m) {
-        return mesh >= 0 && uint32_t(mesh) < meshCount && indexCount[size_t(mesh)] > 0 &&
-               meshBlas[size_t(mesh)].resource && !m.translucent;
-    };
     std::vector<MergedGroup> groups;
     for (int pass = 0; pass < 2; ++pass) {
         MergedGroup group;
         group.firstMaterial = uint32_t(buildMaterials.size());
         group.mask = pass == 0 ? 3 : 2;
         for (const DrawItem& it : g.staticItems) {
-            if ((it.castsShadow != 0) != (pass == 0) || !usable(it.mesh, it.material) || it.boneOffset >= 0) continue;
+            if ((it.castsShadow != 0) != (pass == 0) || !traces(it.mesh, it.material) || it.boneOffset >= 0) continue;
             buildMaterials.push_back(instanceMaterial(it.material, nullptr, it.mesh, false, vertexOffset[size_t(it.mesh)]));
             float rows[12];
-            rowsOf(it.world, rows);
+            dxrRows(it.world, rows);
             buildRows.insert(buildRows.end(), rows, rows + 12);
             group.meshes.push_back(it.mesh);
         }
         if (!group.meshes.empty()) groups.push_back(std::move(group));
     }
     for (const InstanceBatch& b : g.batches) {
-        if (!usable(b.mesh, b.material) || !(b.farDistance <= 0 || b.tracedBeyondBand)) continue;
+        if (!traces(b.mesh, b.material) || !(b.farDistance <= 0 || b.tracedBeyondBand)) continue;
         uint32_t mask = b.castsShadow ? 3 : 2;
         uint32_t triangles = indexCount[size_t(b.mesh)] / 3;
         bool perRow = dxrInstancePerRow(b.material.flags, b.rowCount, triangles);
@@ -325,7 +324,7 @@ bool Dxr::buildStaticTopLevel(const Gfx& g, uint64_t key) {
         d.dest = blas.resource;
         d.scratch = scratch.resource;
         list.buildStructure(d);
-        groupInstances.push_back(instanceDesc(kIdentityRows, grp.firstMaterial, grp.mask, blas.resource->address));
+        groupInstances.push_back(dxrInstance(kDxrIdentityRows, grp.firstMaterial, grp.mask, blas.resource->address));
     }
     list.barrier();
     uint8_t* at = staticUpload.mapped + layout.instancesAt;
