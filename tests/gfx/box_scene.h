@@ -85,3 +85,30 @@ inline DrawItem itemOf(const Gfx& g, int mesh, const Material& material) {
     it.radius = g.meshes[size_t(mesh)].radius;
     return it;
 }
+
+// A fresh level of white ground, a square of half width groundHalf, with one white box
+// standing on it, both static.
+inline void resetToBoxOnGround(Gfx& g, float groundHalf, int groundCells, const Vec3& boxCentre, const Vec3& boxHalf) {
+    g.resetLevel();
+    g.staticItems.clear();
+    g.frameItems.clear();
+    Material white;
+    white.base = {0.8f, 0.8f, 0.8f, 1};
+    BoxMesh ground = groundMesh(groundHalf, groundCells);
+    g.staticItems.push_back(itemOf(g, g.addMesh(ground.vertices, ground.indices), white));
+    BoxMesh box;
+    appendBox(box, boxCentre, boxHalf);
+    g.staticItems.push_back(itemOf(g, g.addMesh(box.vertices, box.indices), white));
+}
+
+// The pixel of the client-sized frame that shows a world point (row 0 at the top); false
+// when it falls outside the frame, x and y set either way.
+inline bool clientPixelOf(const Gfx& g, const Vec3& p, int& x, int& y) {
+    Mat4 vp = g.proj.mul(g.view);
+    float cx = vp.at(0, 0) * p.x + vp.at(0, 1) * p.y + vp.at(0, 2) * p.z + vp.at(0, 3);
+    float cy = vp.at(1, 0) * p.x + vp.at(1, 1) * p.y + vp.at(1, 2) * p.z + vp.at(1, 3);
+    float cw = vp.at(3, 0) * p.x + vp.at(3, 1) * p.y + vp.at(3, 2) * p.z + vp.at(3, 3);
+    x = int((cx / cw * 0.5f + 0.5f) * float(g.clientW));
+    y = int((0.5f - cy / cw * 0.5f) * float(g.clientH));
+    return x >= 0 && x < g.clientW && y >= 0 && y < g.clientH;
+}

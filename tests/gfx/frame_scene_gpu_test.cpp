@@ -51,17 +51,7 @@ Gfx& sceneGfx() {
     s.bloom = 0;
     g.applySettings(s);
 
-    g.resetLevel();
-    g.staticItems.clear();
-    g.frameItems.clear();
-    Material white;
-    white.base = {0.8f, 0.8f, 0.8f, 1};
-    BoxMesh ground = groundMesh(200, 4);
-    g.staticItems.push_back(itemOf(g, g.addMesh(ground.vertices, ground.indices), white));
-    BoxMesh box;
-    appendBox(box, {0, 1, 0}, {1, 1, 1});
-    g.staticItems.push_back(itemOf(g, g.addMesh(box.vertices, box.indices), white));
-
+    resetToBoxOnGround(g, 200, 4, {0, 1, 0}, {1, 1, 1});
     g.setCamera({6, 2.2f, 9}, {0, 2.2f, 0}, {0, 1, 0}, 1.05f, 0.08f);
     g.sunDir = normalize(Vec3{0.6f, 0.9f, -1.0f});  // behind the box and to its right
     g.sunColor = {1, 1, 1};
@@ -80,13 +70,8 @@ std::vector<uint8_t> drawFrame(Gfx& g) {
 
 // The frame's pixel that shows a world point (the back buffer's row 0 is the top).
 const uint8_t* pixelAt(const Gfx& g, const std::vector<uint8_t>& px, const Vec3& p) {
-    Mat4 vp = g.proj.mul(g.view);
-    float cx = vp.at(0, 0) * p.x + vp.at(0, 1) * p.y + vp.at(0, 2) * p.z + vp.at(0, 3);
-    float cy = vp.at(1, 0) * p.x + vp.at(1, 1) * p.y + vp.at(1, 2) * p.z + vp.at(1, 3);
-    float cw = vp.at(3, 0) * p.x + vp.at(3, 1) * p.y + vp.at(3, 2) * p.z + vp.at(3, 3);
-    int x = int((cx / cw * 0.5f + 0.5f) * float(g.clientW));
-    int y = int((0.5f - cy / cw * 0.5f) * float(g.clientH));
-    EXPECT_TRUE(x >= 0 && x < g.clientW && y >= 0 && y < g.clientH) << p.x << " " << p.y << " " << p.z;
+    int x = 0, y = 0;
+    EXPECT_TRUE(clientPixelOf(g, p, x, y)) << p.x << " " << p.y << " " << p.z;
     x = std::min(std::max(x, 0), g.clientW - 1);
     y = std::min(std::max(y, 0), g.clientH - 1);
     return &px[(size_t(y) * size_t(g.clientW) + size_t(x)) * 4];

@@ -26,16 +26,7 @@ Gfx& pillarGfx() {
     s.clouds = 0;
     s.soft = 1;
     g.applySettings(s);
-    g.resetLevel();
-    g.staticItems.clear();
-    g.frameItems.clear();
-    Material white;
-    white.base = {0.8f, 0.8f, 0.8f, 1};
-    BoxMesh ground = groundMesh(60, 8);
-    g.staticItems.push_back(itemOf(g, g.addMesh(ground.vertices, ground.indices), white));
-    BoxMesh pillar;
-    appendBox(pillar, {0, kHeight / 2, 0}, {kHalfWidth, kHeight / 2, kHalfWidth});
-    g.staticItems.push_back(itemOf(g, g.addMesh(pillar.vertices, pillar.indices), white));
+    resetToBoxOnGround(g, 60, 8, {0, kHeight / 2, 0}, {kHalfWidth, kHeight / 2, kHalfWidth});
     g.sunDir = normalize(Vec3{-1.0f, 0.75f, 0.0f});  // the shadow falls along +x, 8 m long
     g.sunColor = {1, 1, 1};
     g.sunIntensity = 3;
@@ -50,19 +41,13 @@ std::vector<float> edgeProfile(Gfx& g, float x0, const std::vector<float>& zs) {
     for (int k = 0; k < 2; ++k) g.render();
     std::vector<uint8_t> px(size_t(g.clientW) * size_t(g.clientH) * 4);
     glGetTextureImage(g.swapChain.rgbaView, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(px.size()), px.data());
-    Mat4 vp = g.proj.mul(g.view);
     std::vector<float> out;
     for (float z : zs) {
         float sum = 0;
         int n = 0;
         for (float x = x0 - 0.25f; x <= x0 + 0.25f; x += 0.01f) {
-            Vec3 p{x, 0, z};
-            float cx = vp.at(0, 0) * p.x + vp.at(0, 1) * p.y + vp.at(0, 2) * p.z + vp.at(0, 3);
-            float cy = vp.at(1, 0) * p.x + vp.at(1, 1) * p.y + vp.at(1, 2) * p.z + vp.at(1, 3);
-            float cw = vp.at(3, 0) * p.x + vp.at(3, 1) * p.y + vp.at(3, 2) * p.z + vp.at(3, 3);
-            int sx = int((cx / cw * 0.5f + 0.5f) * float(g.clientW));
-            int sy = int((0.5f - cy / cw * 0.5f) * float(g.clientH));
-            if (sx < 0 || sy < 0 || sx >= g.clientW || sy >= g.clientH) continue;
+            int sx = 0, sy = 0;
+            if (!clientPixelOf(g, {x, 0, z}, sx, sy)) continue;
             const uint8_t* q = &px[(size_t(sy) * size_t(g.clientW) + size_t(sx)) * 4];
             sum += float(q[0]) + float(q[1]) + float(q[2]);
             ++n;
