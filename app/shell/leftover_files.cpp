@@ -1,6 +1,7 @@
 #include "app/shell/leftover_files.h"
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 
 #include "app/startup_log.h"
@@ -47,7 +48,8 @@ bool guidForm(std::string_view s) {
     return true;
 }
 
-void removeFrom(const std::string& folder, bool (*leftover)(std::string_view), std::vector<std::string>& removed) {
+void removeFrom(const std::string& folder, const std::function<bool(std::string_view)>& leftover,
+                std::vector<std::string>& removed) {
     for (const std::string& name : plat::removeOwnFiles(folder, leftover)) removed.push_back(folder + "/" + name);
 }
 }  // namespace
@@ -88,9 +90,7 @@ std::vector<std::string> removeLeftoverFiles(const std::string& profilesFolder, 
     if (slash != std::string::npos && slash + 1 < programPath.size()) {
         std::string folder = slash == 0 ? "/" : programPath.substr(0, slash);
         std::string program = programPath.substr(slash + 1);
-        for (const std::string& name :
-             plat::removeOwnFiles(folder, [&](std::string_view n) { return isProgramLeftover(n, program); }))
-            removed.push_back(folder + "/" + name);
+        removeFrom(folder, [&](std::string_view n) { return isProgramLeftover(n, program); }, removed);
     }
     for (const std::string& path : removed) startupLog(("removed " + path + ", left by a write cut short").c_str());
     return removed;
