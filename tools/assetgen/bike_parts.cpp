@@ -137,22 +137,16 @@ Mesh hub(float width) {
 
 void brakeDisc(Mesh& rotor, Mesh& carrier, float r, float x, int buttons) {
     const int n = 30;
-    float inner = r - 0.036f, t = 0.0025f;
+    float inner = r - 0.036f;
     std::vector<Vec3> outer, in;
     for (int i = 0; i < n; ++i) {
         float a = kTwoPi * float(i) / float(n);
         float wave = r * (1 - 0.035f * float(i % 3 == 0));  // the petal edge
-        outer.push_back({0, wave * std::cos(a), wave * std::sin(a)});
-        in.push_back({0, inner * std::cos(a), inner * std::sin(a)});
+        outer.push_back({x, wave * std::cos(a), wave * std::sin(a)});
+        in.push_back({x, inner * std::cos(a), inner * std::sin(a)});
     }
-    auto at = [&](const std::vector<Vec3>& ring, float dx) {
-        std::vector<Vec3> out;
-        for (const Vec3& p : ring) out.push_back({x + dx, p.y, p.z});
-        return out;
-    };
-    // The braking face (drawn from both sides) and the rotor's rim.
-    (void)t;
-    addRingLoft(rotor, Mat4{}, {at(in, 0), at(outer, 0)}, kWhite);
+    // The braking face, drawn from both sides.
+    addRingLoft(rotor, Mat4{}, {in, outer}, kWhite);
     // The carrier's arms out to the rotor, a floating button at each.
     float c0 = 0.06f, c1 = inner + 0.006f;
     for (int k = 0; k < buttons; ++k) {
@@ -178,15 +172,11 @@ Mesh sprocket(float r, float x, int teeth) {
     for (int i = 0; i < teeth * 2; ++i) {
         float a = kTwoPi * float(i) / float(teeth * 2);
         float rad = i % 2 ? r - 0.008f : r;
-        outer.push_back({x, rad * std::cos(a), rad * std::sin(a)});
-        in.push_back({x, 0.045f * std::cos(a), 0.045f * std::sin(a)});
+        outer.push_back({x + 0.003f, rad * std::cos(a), rad * std::sin(a)});
+        in.push_back({x + 0.003f, 0.045f * std::cos(a), 0.045f * std::sin(a)});
     }
-    auto shift = [&](std::vector<Vec3> ring, float dx) {
-        for (Vec3& p : ring) p.x += dx;
-        return ring;
-    };
     Mesh m;
-    addRingLoft(m, Mat4{}, {shift(in, 0.003f), shift(outer, 0.003f)}, kWhite);
+    addRingLoft(m, Mat4{}, {in, outer}, kWhite);
     return m;
 }
 
@@ -300,10 +290,7 @@ Mesh finnedBarrel(float half, float height, int fins, float power, float depth) 
 }
 
 Mesh pipe(const std::vector<Vec3>& points, float r, int sides) {
-    std::vector<Vec3> path = smoothPath(points, 2);
-    Mesh m;
-    addSweep(m, Mat4{}, path, std::vector<float>(path.size(), r), sides, kWhite, true, true);
-    return m;
+    return rail(smoothPath(points, 2), r, sides);
 }
 
 Mesh silencer(const std::vector<std::array<float, 3>>& st, float power, int around) {
@@ -335,10 +322,7 @@ Mesh handlebar(const std::vector<Vec3>& right, float r) {
     for (size_t k = right.size(); k-- > 0;) path.push_back({-right[k].x, right[k].y, right[k].z});
     for (const Vec3& p : right)
         if (p.x > 0) path.push_back(p);
-    Mesh m;
-    std::vector<Vec3> smooth = roundedPath(path, 0.04f, 1);
-    addSweep(m, Mat4{}, smooth, std::vector<float>(smooth.size(), r), 7, kWhite);
-    return m;
+    return rail(roundedPath(path, 0.04f, 1), r, 7);
 }
 
 Mesh gripMesh(float length, float r) {

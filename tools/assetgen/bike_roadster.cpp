@@ -76,10 +76,7 @@ void frame(BikeBuilder& b) {
         float s = float(side);
         // Subframe under the seat.
         Vec3 s0{t2.x * s, t2.y, t2.z}, s1{0.085f * s, 0.78f, 0.5f}, s2{0.06f * s, 0.8f, 0.72f}, u0{0.11f * s, 0.55f, 0.15f};
-        for (const auto& seg : {std::pair{s0, s1}, {s1, s2}, {u0, s1}}) {
-            Vec3 d = seg.second - seg.first;
-            addCylinder(tubes, translation(seg.first).mul(alignY(d)), 0.011f, 0.011f, d.length(), 6, kWhite, false);
-        }
+        for (const auto& seg : {std::pair{s0, s1}, {s1, s2}, {u0, s1}}) strut(tubes, seg.first, seg.second, 0.011f, 6);
         addRoundedBox(plates, translation({0.118f * s, 0.47f, 0.12f}), {0.012f, 0.08f, 0.06f}, 0.9f, 8);
     }
     b.framePart("KitS_AccentFrame", "PaintBlack", tubes);

@@ -201,14 +201,7 @@ Mesh mirroredX(const Mesh& m) {
 
 Mesh placed(Mesh m, const Mat4& xf) {
     for (Vec3& p : m.pos) p = xf.transformPoint(p);
-    Mat4 inv = xf.inverse();
-    for (Vec3& n : m.nrm) {
-        // The inverse transpose, so scaled shapes keep true normals.
-        Vec3 r{inv.at(0, 0) * n.x + inv.at(1, 0) * n.y + inv.at(2, 0) * n.z, inv.at(0, 1) * n.x + inv.at(1, 1) * n.y + inv.at(2, 1) * n.z,
-               inv.at(0, 2) * n.x + inv.at(1, 2) * n.y + inv.at(2, 2) * n.z};
-        Vec3 u = normalize(r);
-        n = u.lengthSq() > 0 ? u : Vec3{0, 1, 0};
-    }
+    for (Vec3& n : m.nrm) n = transformNormal(xf, n);
     if (xf.det() < 0)
         for (size_t t = 0; t + 2 < m.idx.size(); t += 3) std::swap(m.idx[t + 1], m.idx[t + 2]);
     return m;
