@@ -11,10 +11,21 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
     uint32_t layout = meshLayout;
     glBindVertexArray(layout);
     uint32_t boundVS = 0, boundRows = 0;
+    // Cards stay out of the depth pre-passes; they shade with their own copy of the pass's entry,
+    // testing and writing depth themselves (and, multisampled, turning coverage into samples),
+    // and read the atlas.
+    uint32_t passPS = 0;
+    bool passKnown = false, cardState = false, atlasBound = false;
+    GLint passDepthFunc = GL_EQUAL;
+    GLboolean passDepthWrite = GL_FALSE;
     for (const DrawItem& item : items) {
         if (!itemVisible(item, shadow, cascade, translucent, planes, planeCount)) continue;
         const GpuMesh& mesh = meshes[size_t(item.mesh)];
         if (!mesh.vertexBuffer || !mesh.indexBuffer) continue;
+        const Card* card = item.card >= 0 && size_t(item.card) < cards.size() ? &cards[size_t(item.card)] : nullptr;
+        if (item.card >= 0 && (!card || card->firstLayer < 0 || !cardColour || !cardData)) continue;
+        if (card && shadow && (card->casterLayer < 0 || !cardCasters)) continue;
+        if (card && pickShadowPS && !shadow) continue;
         int rows = 1, firstRow = 0;
         uint32_t rowBuffer = 0;
         if (item.batch >= 0) {
@@ -49,6 +60,32 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
                 glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, ps);
                 boundPS = ps;
             }
+        } else if (card || cardState) {
+            if (!passKnown) {
+                GLint bound = 0;
+                glGetProgramPipelineiv(pipeline, GL_FRAGMENT_SHADER, &bound);
+                glGetIntegerv(GL_DEPTH_FUNC, &passDepthFunc);
+                glGetBooleanv(GL_DEPTH_WRITEMASK, &passDepthWrite);
+                passPS = uint32_t(bound);
+                passKnown = true;
+            }
+            const uint32_t cardPS = cardPixelShader(passPS);
+            if (card && (!cardPS || cardPS == passPS)) continue;  // a pass that draws no cards
+            if (bool(card) != cardState) {
+                cardState = card != nullptr;
+                glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, cardState ? cardPS : passPS);
+                glDepthFunc(cardState ? GL_GEQUAL : GLenum(passDepthFunc));
+                glDepthMask(cardState ? GL_TRUE : passDepthWrite);
+                if (cardState && settings.msaa > 1) glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+                else glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+            }
+        }
+        if (card && !atlasBound) {
+            glBindTextureUnit(14, shadow ? cardCasters : cardColour);
+            glBindTextureUnit(15, cardData);
+            glBindSampler(14, sClamp);
+            glBindSampler(15, sClamp);
+            atlasBound = true;
         }
 
         const Material& mat = item.material;
@@ -70,7 +107,11 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
         dc.base = mat.base;
         dc.pbr = {mat.metalness, mat.roughness, mat.clearcoat, mat.clearcoatRoughness};
         dc.emis = {mat.emissive.x, mat.emissive.y, mat.emissive.z, mat.uvScale};
-        dc.flags = {flags, uint32_t(std::max(item.boneOffset, 0)), uint32_t(firstRow), 0};
+        dc.flags = {flags, uint32_t(std::max(item.boneOffset, 0)), uint32_t(firstRow),
+                    card ? uint32_t(kCardViews) : 0u};
+        if (card && shadow)
+            dc.card = {card->casterRadius, card->casterHeight, float(kCardHeights), float(card->casterLayer)};
+        else if (card) dc.card = {card->halfWidth, card->bottom, card->top, float(card->firstLayer)};
         glNamedBufferSubData(Draw, 0, sizeof dc, &dc);
 
         uint32_t tex = noTexture;
@@ -88,6 +129,12 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
             glDrawElements(GL_TRIANGLES, GLsizei(mesh.indexCount), GL_UNSIGNED_INT, nullptr);
 
         countTriangles(item, shadow, uint64_t(mesh.indexCount / 3) * uint64_t(rows));
+    }
+    if (cardState) {
+        glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, passPS);
+        glDepthFunc(GLenum(passDepthFunc));
+        glDepthMask(passDepthWrite);
+        glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
     }
     glBindVertexArray(meshLayout);
 }
