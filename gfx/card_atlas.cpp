@@ -1,6 +1,6 @@
 // Far cards: a model drawn in parts gets a card, pictures of it from a ring of views round its
 // vertical axis drawn at level build into one atlas (colour and coverage; normal and depth;
-// roughness, foliage, coverage and the coverage of its shadow casters), each view with its own
+// roughness and foliage; and, from above, the coverage of its shadow casters), each view with its own
 // mip chain made here so that coverage neither bleeds nor thins out with distance.
 #include <algorithm>
 #include <cmath>

@@ -6,11 +6,14 @@
 
 namespace {
 
-// A level in floats: colour in linear light, coverage, shape, look.
+// A pixel in floats: colour in linear light, coverage, shape xyzw, look (roughness, foliage).
+constexpr int kChannels = 10;
+using Px = std::array<float, kChannels>;
+
 struct Plane {
     int w = 0, h = 0;
-    std::vector<std::array<float, 11>> px;  // rgb, coverage, shape xyzw, look rgb
-    std::array<float, 11>& at(int x, int y) { return px[size_t(y) * size_t(w) + size_t(x)]; }
+    std::vector<Px> px;
+    Px& at(int x, int y) { return px[size_t(y) * size_t(w) + size_t(x)]; }
 };
 
 constexpr int kCover = 3;
@@ -28,21 +31,21 @@ Plane boxDown(Plane& src, int fx, int fy) {
     d.px.assign(size_t(d.w) * size_t(d.h), {});
     for (int y = 0; y < d.h; ++y)
         for (int x = 0; x < d.w; ++x) {
-            std::array<float, 11> sum{};
+            Px sum{};
             float weight = 0, cover = 0;
             for (int j = 0; j < fy; ++j)
                 for (int i = 0; i < fx; ++i) {
                     const int sx = std::min(x * fx + i, src.w - 1), sy = std::min(y * fy + j, src.h - 1);
-                    const std::array<float, 11>& s = src.at(sx, sy);
+                    const Px& s = src.at(sx, sy);
                     const float a = s[kCover];
-                    for (int k = 0; k < 11; ++k) sum[size_t(k)] += s[size_t(k)] * a;
+                    for (int k = 0; k < kChannels; ++k) sum[size_t(k)] += s[size_t(k)] * a;
                     weight += a;
                     cover += a;
                 }
-            std::array<float, 11>& o = d.at(x, y);
+            Px& o = d.at(x, y);
             const float n = float(fx * fy);
             if (weight > 0)
-                for (int k = 0; k < 11; ++k) o[size_t(k)] = sum[size_t(k)] / weight;
+                for (int k = 0; k < kChannels; ++k) o[size_t(k)] = sum[size_t(k)] / weight;
             o[kCover] = cover / n;
         }
     return d;
@@ -52,12 +55,12 @@ Plane boxDown(Plane& src, int fx, int fy) {
 // ring outwards; what no ring reaches takes the average of the whole picture.
 void fillOutwards(Plane& p) {
     std::vector<uint8_t> known(p.px.size());
-    std::array<float, 11> mean{};
+    Px mean{};
     float count = 0;
     for (size_t i = 0; i < p.px.size(); ++i) {
         known[i] = p.px[i][kCover] > 0 ? 1 : 0;
         if (!known[i]) continue;
-        for (int k = 0; k < 11; ++k) mean[size_t(k)] += p.px[i][size_t(k)];
+        for (int k = 0; k < kChannels; ++k) mean[size_t(k)] += p.px[i][size_t(k)];
         count += 1;
     }
     if (count == 0) return;
@@ -68,7 +71,7 @@ void fillOutwards(Plane& p) {
             for (int x = 0; x < p.w; ++x) {
                 const size_t i = size_t(y) * size_t(p.w) + size_t(x);
                 if (known[i]) continue;
-                std::array<float, 11> sum{};
+                Px sum{};
                 float n = 0;
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx) {
@@ -76,12 +79,12 @@ void fillOutwards(Plane& p) {
                         if (nx < 0 || ny < 0 || nx >= p.w || ny >= p.h) continue;
                         const size_t j = size_t(ny) * size_t(p.w) + size_t(nx);
                         if (!known[j]) continue;
-                        for (int k = 0; k < 11; ++k) sum[size_t(k)] += p.px[j][size_t(k)];
+                        for (int k = 0; k < kChannels; ++k) sum[size_t(k)] += p.px[j][size_t(k)];
                         n += 1;
                     }
                 if (n == 0) continue;
                 const float a = p.px[i][kCover];
-                for (int k = 0; k < 11; ++k) p.px[i][size_t(k)] = sum[size_t(k)] / n;
+                for (int k = 0; k < kChannels; ++k) p.px[i][size_t(k)] = sum[size_t(k)] / n;
                 p.px[i][kCover] = a;
                 next[i] = 1;
             }
@@ -122,12 +125,11 @@ CardLevel packed(const Plane& p, float coverGain) {
     l.shape.resize(n * 4);
     l.look.resize(n * 4);
     for (size_t i = 0; i < n; ++i) {
-        const std::array<float, 11>& s = p.px[i];
+        const Px& s = p.px[i];
         for (int k = 0; k < 3; ++k) l.colour[i * 4 + size_t(k)] = byte(toSrgb(s[size_t(k)]));
         l.colour[i * 4 + 3] = byte(s[kCover] * coverGain);
         for (int k = 0; k < 4; ++k) l.shape[i * 4 + size_t(k)] = byte(s[size_t(4 + k)]);
         for (int k = 0; k < 2; ++k) l.look[i * 4 + size_t(k)] = byte(s[size_t(8 + k)]);
-        l.look[i * 4 + 2] = byte(s[kCover]);
     }
     return l;
 }
@@ -176,11 +178,11 @@ CardPicture cardPicture(const std::vector<uint8_t>& colour, const std::vector<ui
     drawn.h = height;
     drawn.px.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        std::array<float, 11>& d = drawn.px[i];
+        Px& d = drawn.px[i];
         for (int k = 0; k < 3; ++k) d[size_t(k)] = toLinear(float(colour[i * 4 + size_t(k)]) / 255.0f);
         d[kCover] = float(colour[i * 4 + 3]) / 255.0f;
         for (int k = 0; k < 4; ++k) d[size_t(4 + k)] = float(shape[i * 4 + size_t(k)]) / 255.0f;
-        for (int k = 0; k < 3; ++k) d[size_t(8 + k)] = float(look[i * 4 + size_t(k)]) / 255.0f;
+        for (int k = 0; k < 2; ++k) d[size_t(8 + k)] = float(look[i * 4 + size_t(k)]) / 255.0f;
     }
     Plane level = boxDown(drawn, scale, scale);
     const float coverShare = passingShare(coverOf(level), 1.0f);

@@ -11,13 +11,10 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
     uint32_t layout = meshLayout;
     glBindVertexArray(layout);
     uint32_t boundVS = 0, boundRows = 0;
-    // Cards stay out of the depth pre-passes; they shade with their own copy of the pass's entry,
-    // testing and writing depth themselves (and, multisampled, turning coverage into samples),
-    // and read the atlas.
-    uint32_t passPS = 0;
+    // Cards shade with their own copy of the pass's entry, and read the atlas (in the shadow
+    // slices their casters' views).
+    uint32_t passPS = 0, cardPS = 0;
     bool passKnown = false, cardState = false, atlasBound = false;
-    GLint passDepthFunc = GL_EQUAL;
-    GLboolean passDepthWrite = GL_FALSE;
     for (const DrawItem& item : items) {
         if (!itemVisible(item, shadow, cascade, translucent, planes, planeCount)) continue;
         const GpuMesh& mesh = meshes[size_t(item.mesh)];
@@ -25,7 +22,6 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
         const Card* card = item.card >= 0 && size_t(item.card) < cards.size() ? &cards[size_t(item.card)] : nullptr;
         if (item.card >= 0 && (!card || card->firstLayer < 0 || !cardColour || !cardData)) continue;
         if (card && shadow && (card->casterLayer < 0 || !cardCasters)) continue;
-        if (card && pickShadowPS && !shadow) continue;
         int rows = 1, firstRow = 0;
         uint32_t rowBuffer = 0;
         if (item.batch >= 0) {
@@ -64,20 +60,14 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
             if (!passKnown) {
                 GLint bound = 0;
                 glGetProgramPipelineiv(pipeline, GL_FRAGMENT_SHADER, &bound);
-                glGetIntegerv(GL_DEPTH_FUNC, &passDepthFunc);
-                glGetBooleanv(GL_DEPTH_WRITEMASK, &passDepthWrite);
                 passPS = uint32_t(bound);
+                cardPS = cardPixelShader(passPS);
                 passKnown = true;
             }
-            const uint32_t cardPS = cardPixelShader(passPS);
-            if (card && (!cardPS || cardPS == passPS)) continue;  // a pass that draws no cards
+            if (card && !cardPS) continue;  // a pass that draws no cards
             if (bool(card) != cardState) {
                 cardState = card != nullptr;
                 glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, cardState ? cardPS : passPS);
-                glDepthFunc(cardState ? GL_GEQUAL : GLenum(passDepthFunc));
-                glDepthMask(cardState ? GL_TRUE : passDepthWrite);
-                if (cardState && settings.msaa > 1) glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
-                else glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
             }
         }
         if (card && !atlasBound) {
@@ -130,11 +120,6 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
 
         countTriangles(item, shadow, uint64_t(mesh.indexCount / 3) * uint64_t(rows));
     }
-    if (cardState) {
-        glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, passPS);
-        glDepthFunc(GLenum(passDepthFunc));
-        glDepthMask(passDepthWrite);
-        glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
-    }
+    if (cardState) glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, passPS);
     glBindVertexArray(meshLayout);
 }

@@ -445,7 +445,8 @@ struct Gfx {
     // How much of an instance of mesh its card stands in for in a pass, where one metre of it
     // covers pixelsPerMetre pixels: 0 its meshes alone, 1 the card alone, between the two fade.
     float cardShare(int mesh, bool shadow, int cascade, float pixelsPerMetre) const;
-    // The copy of a pass's shading entry that draws cards; 0 for a pass that draws none.
+    // The copy of a pass's shading entry that draws cards (the generic entries draw them
+    // themselves); 0 for a pass that draws none.
     uint32_t cardPixelShader(uint32_t passShader) const;
 
     // Shadow cascades and draw lists.

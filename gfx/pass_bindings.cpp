@@ -53,7 +53,7 @@ void clearDepth(uint32_t fbo, float d) {
 void setPass(const Gfx& g, const Mat4& viewProj, bool shadowSlice) {
     PassConstants p;
     p.passVP = viewProj;
-    p.passInfo = {float(g.shadowSize), shadowSlice ? 1.0f : 0.0f, float(g.settings.msaa), 0};
+    p.passInfo = {float(g.shadowSize), shadowSlice ? 1.0f : 0.0f, 0, 0};
     glInvalidateBufferData(g.PassCB);
     glNamedBufferSubData(g.PassCB, 0, sizeof p, &p);
 }
@@ -107,7 +107,8 @@ uint32_t Gfx::cardPixelShader(uint32_t passShader) const {
     for (int o = 0; o < 2; ++o)
         for (int s = 0; s < 2; ++s)
             if (passShader && passShader == PSMainFixed[o][s]) return PSMainCard[o][s];
-    return 0;
+    // The generic entries test for cards as they draw.
+    return passShader && (passShader == PSMain || passShader == PSPre) ? passShader : 0;
 }
 uint32_t Gfx::skyPixelShader() const { return either(PSSkyFixed[seasonMode() == 2], PSSky); }
 uint32_t Gfx::cloudPixelShader() const { return either(PSCloudFixed[seasonMode() == 2], PSCloud); }

@@ -137,12 +137,11 @@ layout(binding = 11) uniform sampler2D SceneMip;
 layout(binding = 12) uniform sampler2D DxrRefl;
 layout(binding = 13) uniform sampler2D CloudTex;
 // The far cards' pictures: colour and coverage one layer a view; the shape (normal, depth) and
-// the look (roughness, foliage, plain coverage) two layers a view. The coverage in the colour
-// is raised in the far mip levels for a cut at one half; the plain one is the true share, for a
-// multisampled target. The shadow slices read their casters' coverage from unit 14 instead.
+// the look (roughness, foliage) two layers a view. The coverage is raised in the far mip
+// levels for a cut at one half. The shadow slices read their casters' coverage (red) from unit
+// 14 instead.
 layout(binding = 14) uniform sampler2DArray CardColour;
 layout(binding = 15) uniform sampler2DArray CardData;
-#define CardCasters CardColour
 #endif
 
 // ---- Shared helpers ----
@@ -704,14 +703,7 @@ void VSUI() {
 // These entries never write depth (their passes test against depth laid down before), so the
 // test may run before the shader. Software GL otherwise tests late for any shader that can
 // discard, and shades every hidden fragment.
-// The copy that shades cards tests late: cards are drawn without a pre-pass, writing depth
-// only where their coverage (to the samples) lets them.
-#ifdef FIX_CARD
-#if FIX_CARD
-#define CARD_COPY
-#endif
-#endif
-#if (defined(ENTRY_PSMain) && !defined(CARD_COPY)) || defined(ENTRY_PSPre) || defined(ENTRY_PSPart)
+#if defined(ENTRY_PSMain) || defined(ENTRY_PSPre) || defined(ENTRY_PSPart)
 layout(early_fragment_tests) in;
 #endif
 #if defined(ENTRY_PSPre)
@@ -723,7 +715,7 @@ layout(location = 0) out vec2 outColor;
 #elif defined(ENTRY_PSCardBake)
 layout(location = 0) out vec4 outColour;  // albedo, coverage
 layout(location = 1) out vec4 outShape;   // normal in the view's frame, depth before the axis
-layout(location = 2) out vec4 outLook;    // roughness, foliage, coverage; alpha: a caster's coverage
+layout(location = 2) out vec4 outLook;    // roughness, foliage; alpha: a caster's coverage
 #else
 layout(location = 0) out vec4 outColor;
 #endif
@@ -740,7 +732,6 @@ struct Surf {
     float em;
     vec3 wp;
     float foliage;
-    float cover;  // a card's share of the pixel (to the samples of a multisampled target)
 };
 
 // Instances passing between their mesh and their card are drawn with a screen door: the mesh
@@ -752,21 +743,22 @@ bool fadedOut() {
     return cardItem() ? h < 1.0 - vsCol.a : h >= vsCol.a;
 }
 
+// The coverage of a card's pixel, cut at one half: the model's from a finer level than the
+// colour (a mesh's far silhouette stays as ragged as the pixels that happen to hit it, not as
+// round as its average), in a shadow slice its casters' (unit 14 holds their views then).
+bool cardCovers() {
+    vec4 c = texture(CardColour, vec3(vsUv, vsCard.x), passInfo.y > 0.5 ? 0.0 : -1.0);
+    return (passInfo.y > 0.5 ? c.r : c.a) >= 0.5;
+}
+
 // A card's pixel: its view of the model as the level build drew it, the normal turned from
 // the view's frame to the card's, the surface moved off the card's plane by its depth, the
-// instance's tint on the parts it tints. passInfo.z is the main target's sample count: with
-// several, the coverage goes to the samples (the drawing turns alpha into coverage). The
-// coverage is read from a finer level than the colour: a mesh's far silhouette stays as ragged
-// as the pixels that happen to hit it, not as round as its average.
+// instance's tint on the parts it tints.
 Surf cardSurf() {
     vec4 c = texture(CardColour, vec3(vsUv, vsCard.x));
     vec4 shape = texture(CardData, vec3(vsUv, vsCard.y));
     vec4 look = texture(CardData, vec3(vsUv, vsCard.y + 1.0));
-    float cut = texture(CardColour, vec3(vsUv, vsCard.x), -1.0).a;
-    float share = texture(CardData, vec3(vsUv, vsCard.y + 1.0), -1.0).b;
-    bool samples = passInfo.z > 1.5;
-    float cover = samples ? share : cut;
-    if (cover < (samples ? 0.5 / passInfo.z : 0.5) || fadedOut()) discard;
+    if (!cardCovers() || fadedOut()) discard;
     vec3 f = normalize(vsN);
     vec3 r = vec3(f.z, 0.0, -f.x);
     vec3 n = 2.0 * shape.xyz - 1.0;
@@ -778,7 +770,6 @@ Surf cardSurf() {
     S.metal = 0.0;
     S.em = 1.0;
     S.foliage = look.g;
-    S.cover = samples ? cover : 1.0;
     return S;
 }
 
@@ -854,7 +845,6 @@ Surf getSurf() {
     S.em = 1.0;
     S.wp = wp;
     S.foliage = (fl & (F_SWAY | F_TREE)) != 0u ? 1.0 : 0.0;
-    S.cover = 1.0;
 
     if ((fl & F_NEEDLE) != 0u) {
         float fine;
@@ -1190,15 +1180,14 @@ void PSMain() {
 
     float f = 1.0 - exp(-dist * fog.x);
     col = mix(col, hazeColor(-V), f);
-    outColor = vec4(col, cardItem() ? S.cover : S.albedo.a);
+    outColor = vec4(col, S.albedo.a);
 }
 #endif
 
 #ifdef ENTRY_PSShadow
 void PSShadow() {
     if (cardItem()) {
-        // Cards come here for the shadow slices only: the coverage of the model's casters.
-        if (texture(CardCasters, vec3(vsUv, vsCard.x)).r < 0.5) discard;
+        if (!cardCovers() || fadedOut()) discard;
         return;
     }
     float fw = fwidth(11.0 * (vsUv.x - 100.0 * floor(vsUv.x / 100.0)));
@@ -1576,7 +1565,7 @@ void PSCardBake() {
     float depth = (mat3(view) * S.wp).z;
     outColour = vec4(S.albedo.rgb, 1.0);
     outShape = vec4(0.5 + 0.5 * n, saturate(0.5 + 0.5 * depth / max(passInfo.z, 1e-3)));
-    outLook = vec4(S.rough, S.foliage, 1.0, 1.0);
+    outLook = vec4(S.rough, S.foliage, 0.0, 1.0);
 }
 #endif
 
