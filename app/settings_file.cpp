@@ -192,18 +192,11 @@ constexpr int32_t kMsaaCounts[] = {1, 2, 4};
 constexpr int32_t kShadowSizes[] = {1024, 2048, 4096};
 
 template <size_t N>
-bool offered(const int32_t (&values)[N], int32_t v) {
-    return std::find(std::begin(values), std::end(values), v) != std::end(values);
+int32_t offeredOr(const int32_t (&values)[N], int32_t v, int32_t fallback) {
+    return std::find(std::begin(values), std::end(values), v) != std::end(values) ? v : fallback;
 }
-
-// The largest offered value not above v; the smallest for a v below them all.
-template <size_t N>
-int32_t offeredAtMost(const int32_t (&values)[N], int32_t v) {
-    int32_t best = values[0];
-    for (int32_t o : values)
-        if (o <= v) best = o;
-    return best;
-}
+int32_t msaaRule(int32_t i) { return offeredOr(kMsaaCounts, i, 4); }
+int32_t shadowResRule(int32_t i) { return offeredOr(kShadowSizes, i, 2048); }
 
 struct BoolRule {
     std::string_view key;
@@ -266,8 +259,8 @@ void applyPair(Settings& s, std::string_view key, std::string_view value, int& v
     if (key == "gfxv") version = i;
     else if (key == "cam") s.cam = i & 3;  // wraps: 5 reads as 1, -1 as 3
     else if (key == "preset") s.preset = i;
-    else if (key == "msaa") s.msaa = offered(kMsaaCounts, i) ? i : 4;
-    else if (key == "shadowRes") s.shadowRes = offered(kShadowSizes, i) ? i : 2048;
+    else if (key == "msaa") s.msaa = msaaRule(i);
+    else if (key == "shadowRes") s.shadowRes = shadowResRule(i);
     else if (key == "qmode") s.quick.mode = std::clamp(i, 0, 4);
     else if (key == "qtrack") s.quick.track = i == 2 ? 2 : 0;
     else if (key == "qtod") s.quick.timeOfDay = std::clamp(i, 0, 2);
@@ -333,8 +326,8 @@ void copyDeviceFields(const Settings& from, Settings& to) {
 }  // namespace
 
 int32_t allowedSetting(std::string_view key, int32_t v) {
-    if (key == "msaa") return offeredAtMost(kMsaaCounts, v);
-    if (key == "shadowRes") return offeredAtMost(kShadowSizes, v);
+    if (key == "msaa") return msaaRule(v);
+    if (key == "shadowRes") return shadowResRule(v);
     for (const IntRule& r : kClampedInts)
         if (key == r.key) return std::clamp(v, r.lo, r.hi);
     return v;

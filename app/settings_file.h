@@ -12,10 +12,10 @@
 // A settings file is about 1.3 KB; anything far larger is not one of ours and is not read.
 constexpr size_t kMaxSettingsFileBytes = 1 << 20;
 
-// A value for key from outside a settings file (the environment overrides), kept to what the
-// file allows: clamped to the key's range, and for "msaa" and "shadowRes" the largest count or
-// size offered that is not above it (the smallest for a value below them all). A key without
-// a rule keeps the value.
+// A value for key from outside a settings file (the environment overrides), taken as the
+// file's reader takes the same number: clamped to the key's range, and for "msaa" and
+// "shadowRes" a count or size that is not offered reads as the default (4 and 2048). A key
+// without a rule keeps the value.
 int32_t allowedSetting(std::string_view key, int32_t v);
 float allowedSetting(std::string_view key, float v);
 
