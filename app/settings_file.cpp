@@ -9,6 +9,7 @@
 #include <locale.h>
 
 #include "app/math.h"
+#include "app/startup_log.h"
 #include "platform/files.h"
 
 namespace {
@@ -323,6 +324,23 @@ void copyDeviceFields(const Settings& from, Settings& to) {
     to.comms = from.comms;
 }
 
+// A device file that is there but cannot be read (no permission, a folder, a pipe) still holds
+// this computer's settings as the player left them: saving the defaults read in its place
+// would lose them. It is kept as it is while the device fields stay as they were when it
+// could not be read; the player's first change of one of them writes the file anew.
+struct HeldDeviceFile {
+    std::string path;  // empty: nothing held
+    Settings fields;   // the device fields in use since it could not be read
+};
+HeldDeviceFile heldDevice;
+
+bool sameDeviceFields(const Settings& a, const Settings& b) {
+    Settings da, db;
+    copyDeviceFields(a, da);
+    copyDeviceFields(b, db);
+    return da.fileText() == db.fileText();
+}
+
 }  // namespace
 
 int32_t allowedSetting(std::string_view key, int32_t v) {
@@ -447,7 +465,17 @@ bool loadDeviceSettings(Settings& live, const std::string& devicePath) {
     if (devicePath.empty()) return false;
     Settings fromFile;
     fromFile.applyPreset(2);  // what a device file without graphics lines leaves in place
-    if (!fromFile.load(devicePath)) return false;
+    plat::FileRead r = fromFile.loadFrom(devicePath);
+    if (r == plat::FileRead::Refused) {
+        heldDevice = {devicePath, live};
+        startupLog(("cannot read " + devicePath +
+                    " (not a readable settings file of 1 MiB or less); it is kept as it is until a device setting "
+                    "changes")
+                       .c_str());
+    } else if (heldDevice.path == devicePath) {
+        heldDevice = {};
+    }
+    if (r != plat::FileRead::Read) return false;
     copyDeviceFields(fromFile, live);
     return true;
 }
@@ -456,6 +484,10 @@ bool saveSettings(const Settings& record, const std::string& profilePath, const 
                   std::string& err) {
     if (profilePath.empty()) return true;  // nobody signed in: nothing is kept
     bool ok = record.write(profilePath, err);
+    if (!devicePath.empty() && devicePath == heldDevice.path) {
+        if (sameDeviceFields(record, heldDevice.fields)) return ok;
+        heldDevice = {};
+    }
     if (!devicePath.empty() && devicePath != profilePath) {
         std::string deviceErr;
         if (!record.write(devicePath, deviceErr)) {

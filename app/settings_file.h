@@ -21,11 +21,14 @@ float allowedSetting(std::string_view key, float v);
 
 // Reads the device file into a record with the defaults and the preset-2 graphics, then copies
 // its device fields (bindings, display, graphics, audio, HUD and comfort options) into live.
-// False, live untouched, when the path is empty or the file cannot be read.
+// False, live untouched, when the path is empty or the file cannot be read. A file that is
+// there but cannot be read is logged and kept: saveSettings leaves it as it is until a
+// device field differs from live's now.
 bool loadDeviceSettings(Settings& live, const std::string& devicePath);
 
 // Writes the record to the profile file and then, when the device path is set and differs,
-// to the device file. Nothing is written while no profile file is set (true). Both writes are
-// tried; false with the reason when either failed.
+// to the device file (unless it is a device file kept as loadDeviceSettings says). Nothing is
+// written while no profile file is set (true). Both writes are tried; false with the reason
+// when either failed.
 bool saveSettings(const Settings& record, const std::string& profilePath, const std::string& devicePath,
                   std::string& err);
