@@ -1,14 +1,15 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <set>
+
 #include "gfx/glb_loader.h"
 #include "tests/tools/assetgen_test_util.h"
 #include "tools/assetgen/bike_model.h"
 #include "tools/assetgen/summit_model.h"
 #include "tools/assetgen/winter_model.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <functional>
-#include <set>
 
 namespace {
 
@@ -694,6 +695,66 @@ TEST(BikeModel, EveryVariantShowsEveryKitColourAndItsOwnParts) {
     float tyreTop = d.worldMatrix(findClean(d, "WheelF")).transformPoint({0, 0.31f, 0}).y;
     EXPECT_GT(lowest("KitM_Fender") - tyreTop, 0.08f);
     EXPECT_LT(lowest("FenderF"), tyreTop);
+}
+
+TEST(BikeModel, PanelsSeenEdgeOnAreMouldingsWithTheirDecalsOnThem) {
+    // Number boards, shrouds, fairing panels, fenders and winglets are closed shells (two faces
+    // and a rim: every edge, once coincident corners are joined, borders exactly two
+    // triangles), not cards. The hyperbike's decals lie on its curved side panels, which tuck
+    // in under the engine.
+    const GlbDoc& d = bike();
+    for (const char* name :
+         {"KitM_Sides", "KitM_Shrouds", "KitM_Fender", "KitM_Plate", "KitM_Handguards", "KitM_ForkGuards", "Fairing",
+          "BellyPan", "KitG_Winglets", "FenderF", "KitS_Fender", "TailUnderHugger"}) {
+        int n = findClean(d, name);
+        ASSERT_GE(n, 0) << name;
+        for (const GlbPrimitive& p : d.meshes[d.nodes[n].mesh]) {
+            std::map<std::array<long, 3>, uint32_t> weld;
+            std::vector<uint32_t> id;
+            for (const Vec3& q : p.mesh.pos) {
+                std::array<long, 3> key = {std::lround(q.x * 1e5f), std::lround(q.y * 1e5f), std::lround(q.z * 1e5f)};
+                id.push_back(weld.emplace(key, uint32_t(weld.size())).first->second);
+            }
+            std::map<std::pair<uint32_t, uint32_t>, int> edges;
+            for (size_t t = 0; t < p.mesh.idx.size(); t += 3)
+                for (int e = 0; e < 3; ++e) {
+                    uint32_t a = id[p.mesh.idx[t + e]], b = id[p.mesh.idx[t + (e + 1) % 3]];
+                    if (a != b) ++edges[{std::min(a, b), std::max(a, b)}];
+                }
+            int open = 0;
+            for (const auto& [edge, count] : edges) open += count != 2;
+            EXPECT_EQ(open, 0) << name << " has edges that are not closed over";
+        }
+    }
+    const Mesh& fairing = d.meshes[d.nodes[findClean(d, "Fairing")].mesh][0].mesh;
+    auto distanceTo = [&](const Vec3& q) {
+        float best = 1e9f;
+        for (size_t t = 0; t < fairing.idx.size(); t += 3) {
+            const Vec3 &a = fairing.pos[fairing.idx[t]], &b = fairing.pos[fairing.idx[t + 1]],
+                       &c = fairing.pos[fairing.idx[t + 2]];
+            Vec3 n = normalize(cross(b - a, c - a));
+            Vec3 on = q - n.scale(dot(q - a, n));
+            bool inside = dot(cross(b - a, on - a), n) >= 0 && dot(cross(c - b, on - b), n) >= 0 &&
+                          dot(cross(a - c, on - c), n) >= 0;
+            auto toEdge = [&](const Vec3& e0, const Vec3& e1) {
+                Vec3 e = e1 - e0;
+                return (q - e0 - e.scale(std::clamp(dot(q - e0, e) / e.lengthSq(), 0.0f, 1.0f))).length();
+            };
+            float dist = inside ? std::fabs(dot(q - a, n)) : std::min({toEdge(a, b), toEdge(b, c), toEdge(c, a)});
+            best = std::min(best, dist);
+        }
+        return best;
+    };
+    for (const char* name : {"NumberL", "NumberR", "VentL", "VentR", "StripeL", "StripeR"})
+        for (const Vec3& q : d.meshes[d.nodes[findClean(d, name)].mesh][0].mesh.pos)
+            EXPECT_LT(distanceTo(q), 0.008f) << name << " at " << q.x << " " << q.y << " " << q.z;
+    float mid = 0, low = 0;
+    for (const Vec3& q : fairing.pos) {
+        if (q.z < -0.55f) continue;
+        if (q.y > 0.5f && q.y < 0.62f) mid = std::max(mid, std::fabs(q.x));
+        if (q.y < 0.31f) low = std::max(low, std::fabs(q.x));
+    }
+    EXPECT_GT(mid - low, 0.03f) << "the lower fairing stands flat instead of curving in under the engine";
 }
 
 TEST(BikeModel, TrianglesStayInTheBudget) {
