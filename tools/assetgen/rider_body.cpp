@@ -63,10 +63,10 @@ Limb armLimb(const Skeleton& k, const Skeleton::Side& S, float& wristS) {
     Limb arm;
     Vec3 shoulder = k.pos(S.upper);
     Vec3 upperDir = normalize(S.elbow - shoulder), foreDir = normalize(S.grip - S.elbow);
-    // In line with the upper arm from inside the shoulder, so the skin need not fold round the
-    // shoulder joint.
-    arm.points = {shoulder - upperDir.scale(0.085f), shoulder, S.elbow, S.grip, S.grip + foreDir.scale(0.06f)};
-    arm.bends = {0, 0, 0.05f, 0, 0};
+    // From the collarbone's joint inside the shoulder out to the arm's, rounding over the top
+    // of the shoulder into the upper arm, so the shoulder is one cap and no tube end shows.
+    arm.points = {k.pos(S.shoulder), shoulder, S.elbow, S.grip, S.grip + foreDir.scale(0.06f)};
+    arm.bends = {0, 0.07f, 0.05f, 0, 0};
     arm.bones = {k.skin(S.shoulder), k.skin(S.upper), k.skin(S.fore), k.skin(S.hand)};
     wristS = 3.0f - 0.065f / (S.grip - S.elbow).length();
     arm.boundaries = {1.0f, 2.0f, wristS};

@@ -102,22 +102,21 @@ void buildHelmet(BikeBuilder& b, int head) {
     }
     addSheet(trim, Mat4{}, lip, {0, -1, 0}, kWhite);
     // The chin bar's vent, the visor's pivots and the vents on the crown.
-    trim += shellPatch(
-        -0.24f, 0.24f, [](float) { return -0.14f; }, [](float) { return -0.118f; }, 0.003f, 1, 4);
+    auto level = [](float y) { return [y](float) { return y; }; };
+    trim += shellPatch(-0.17f, 0.17f, level(-0.142f), level(-0.124f), 0.003f, 1, 4);
     for (int side = -1; side <= 1; side += 2) {
         float s = float(side);
         Vec3 pivot = shellAt(s * 1.42f, 0.005f, 0.0f);
         addCylinder(trim, translation(pivot).mul(rotationZ(-s * kPi / 2)), 0.02f, 0.016f, 0.006f, 10, kWhite);
-        float ph = s * 0.4f;
-        trim += shellPatch(
-            ph - 0.1f, ph + 0.1f, [](float) { return 0.118f; }, [](float) { return 0.14f; }, 0.004f, 2, 2);
+        float ph = s * 0.35f;
+        trim += shellPatch(ph - 0.06f, ph + 0.06f, level(0.12f), level(0.136f), 0.003f, 1, 2);
     }
     b.part("Helmet", head, Parts{{"Helmet", shell}, {"PaintBlack", trim}});
     // The visor over the eye port, standing just proud of the shell and reaching back to its
     // pivots.
-    visor = shellPatch(
-        -1.38f, 1.38f, [](float ph) { return portBottom(ph) - 0.006f; }, [](float ph) { return portTop(ph) + 0.008f; },
-        0.005f, 3, 12);
+    auto below = [](float ph) { return portBottom(ph) - 0.006f; };
+    auto above = [](float ph) { return portTop(ph) + 0.008f; };
+    visor = shellPatch(-1.38f, 1.38f, below, above, 0.005f, 3, 12);
     b.part("Visor", head, "Visor", visor);
     // A small spoiler off the back of the crown, its edge swept up.
     std::vector<Section> fin;
