@@ -700,8 +700,8 @@ TEST(BikeModel, EveryVariantShowsEveryKitColourAndItsOwnParts) {
 TEST(BikeModel, PanelsSeenEdgeOnAreMouldingsWithTheirDecalsOnThem) {
     // Number boards, shrouds, fairing panels, fenders and winglets are closed shells (two faces
     // and a rim: every edge, once coincident corners are joined, borders exactly two
-    // triangles), not cards. The hyperbike's decals lie on its curved side panels, which tuck
-    // in under the engine.
+    // triangles), not cards. Decals lie on the curved panels they are painted on, and the
+    // hyperbike's side panels tuck in under the engine.
     const GlbDoc& d = bike();
     for (const char* name :
          {"KitM_Sides", "KitM_Shrouds", "KitM_Fender", "KitM_Plate", "KitM_Handguards", "KitM_ForkGuards", "Fairing",
@@ -726,12 +726,12 @@ TEST(BikeModel, PanelsSeenEdgeOnAreMouldingsWithTheirDecalsOnThem) {
             EXPECT_EQ(open, 0) << name << " has edges that are not closed over";
         }
     }
-    const Mesh& fairing = d.meshes[d.nodes[findClean(d, "Fairing")].mesh][0].mesh;
-    auto distanceTo = [&](const Vec3& q) {
+    // How far a point is from the surface of a part's first primitive.
+    auto distanceTo = [&](const char* part, const Vec3& q) {
+        const Mesh& m = d.meshes[d.nodes[findClean(d, part)].mesh][0].mesh;
         float best = 1e9f;
-        for (size_t t = 0; t < fairing.idx.size(); t += 3) {
-            const Vec3 &a = fairing.pos[fairing.idx[t]], &b = fairing.pos[fairing.idx[t + 1]],
-                       &c = fairing.pos[fairing.idx[t + 2]];
+        for (size_t t = 0; t < m.idx.size(); t += 3) {
+            const Vec3 &a = m.pos[m.idx[t]], &b = m.pos[m.idx[t + 1]], &c = m.pos[m.idx[t + 2]];
             Vec3 n = normalize(cross(b - a, c - a));
             Vec3 on = q - n.scale(dot(q - a, n));
             bool inside = dot(cross(b - a, on - a), n) >= 0 && dot(cross(c - b, on - b), n) >= 0 &&
@@ -745,9 +745,13 @@ TEST(BikeModel, PanelsSeenEdgeOnAreMouldingsWithTheirDecalsOnThem) {
         }
         return best;
     };
-    for (const char* name : {"NumberL", "NumberR", "VentL", "VentR", "StripeL", "StripeR"})
-        for (const Vec3& q : d.meshes[d.nodes[findClean(d, name)].mesh][0].mesh.pos)
-            EXPECT_LT(distanceTo(q), 0.008f) << name << " at " << q.x << " " << q.y << " " << q.z;
+    const std::pair<const char*, const char*> decals[] = {
+        {"NumberL", "Fairing"}, {"NumberR", "Fairing"}, {"VentL", "Fairing"},          {"VentR", "Fairing"},
+        {"StripeL", "Fairing"}, {"StripeR", "Fairing"}, {"KitC_Roundels", "KitC_Cowl"}};
+    for (const auto& [decal, panel] : decals)
+        for (const Vec3& q : d.meshes[d.nodes[findClean(d, decal)].mesh][0].mesh.pos)
+            EXPECT_LT(distanceTo(panel, q), 0.008f) << decal << " at " << q.x << " " << q.y << " " << q.z;
+    const Mesh& fairing = d.meshes[d.nodes[findClean(d, "Fairing")].mesh][0].mesh;
     float mid = 0, low = 0;
     for (const Vec3& q : fairing.pos) {
         if (q.z < -0.55f) continue;
