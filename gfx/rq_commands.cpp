@@ -210,7 +210,10 @@ void bindDescriptor(const RqDevice& d, const RqPipeline& p, const RqDescriptor& 
             if (r) glBindTextureUnit(GLuint(rqTextureUnit(reg, 0)), r->name);
             break;
         case RqView::TextureUav:
-            if (r) glBindImageTexture(GLuint(rqImageUnit(reg)), r->name, 0, GL_FALSE, 0, GL_READ_WRITE, r->format);
+            if (r) {
+                glBindImageTexture(GLuint(rqImageUnit(reg)), r->name, 0, GL_FALSE, 0, GL_READ_WRITE, r->format);
+                desc.resource->writes += 1;  // what shaders store in it
+            }
             break;
         case RqView::None:
             break;
@@ -459,6 +462,7 @@ void RqQueue::execute(RqCommandList& list) {
                 glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(f.rowPitch / 4));
                 glTextureSubImage2D(op.a->name, GLint(op.i), 0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE,
                                     reinterpret_cast<const void*>(uintptr_t(f.offset)));
+                op.a->writes += 1;
                 glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
                 glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
                 break;
@@ -466,6 +470,7 @@ void RqQueue::execute(RqCommandList& list) {
             case RqOp::CopyTexture:
                 glCopyImageSubData(op.b->name, GL_TEXTURE_2D, 0, 0, 0, 0, op.a->name, GL_TEXTURE_2D, 0, 0, 0, 0,
                                    op.a->width, op.a->height, 1);
+                op.a->writes += 1;
                 break;
             case RqOp::SetHeap:
                 heap = static_cast<RqDescriptorHeap*>(const_cast<void*>(op.p));

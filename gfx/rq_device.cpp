@@ -271,6 +271,7 @@ RqResource* RqDevice::createBuffer(uint64_t size, RqHeap heap, uint32_t flags, R
         }
     }
     r->charged = size;
+    r->serial = ++lastSerial;
     memoryUsed += size;
     return r;
 }
@@ -296,6 +297,7 @@ RqResource* RqDevice::createTexture(int width, int height, int mips, uint32_t gl
     r->mips = mips;
     r->format = glFormat;
     r->charged = bytes;
+    r->serial = ++lastSerial;
     memoryUsed += bytes;
     return r;
 }
@@ -314,6 +316,7 @@ RqResource* RqDevice::openSharedTexture(uint32_t handle) {
     r->height = h;
     r->format = uint32_t(format);
     r->opened = true;
+    r->serial = ++lastSerial;
     return r;
 }
 

@@ -58,6 +58,10 @@ struct RqResource {
     uint32_t format = 0;  // GL internal format of a texture
     bool opened = false;  // a renderer texture opened by handle: not deleted here
     uint64_t charged = 0;  // bytes counted against the budget
+    // Which resource this is (never reused, unlike its address or GL name) and how often the
+    // layer's commands wrote a texture: together they tell whether a copy made of it is stale.
+    uint64_t serial = 0;
+    uint64_t writes = 0;
 };
 
 // Direct3D 12's 64-byte instance description.
@@ -144,11 +148,12 @@ struct RqDescriptor {
 
 struct RqDescriptorHeap {
     std::vector<RqDescriptor> entries;
-    uint64_t version = 0;  // bumped by every texture view written
-    // The array texture made of an unbounded texture range, for that version.
+    // The array texture made of an unbounded texture range, with the serial and write count of
+    // each texture it was made from; made again only when one of them differs.
     uint32_t textureArray = 0;
-    uint64_t arrayVersion = ~0ull;
-    uint32_t arrayBase = 0, arrayCount = 0;
+    uint32_t arrayBase = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> arraySources;
+    uint64_t arrayBuilds = 0;  // how often it was made
 };
 
 inline constexpr uint32_t kRqUnbounded = 0xFFFFFFFFu;
@@ -286,6 +291,7 @@ struct RqDevice {
     uint32_t refitBottom = 0, refitTop = 0;
     int workers = 0;  // threads for the CPU builds; 0 = one per hardware thread
     std::vector<RqFence*> sharedFences;
+    uint64_t lastSerial = 0;
 
     // Checks the context for what ray queries need and compiles the layer's kernels. False
     // with `why`: "no device" (no context) or "no ray queries" (a missing capability).
@@ -345,8 +351,9 @@ inline constexpr int kRqMemoryUnit = 40;       // its buffer texture (ray querie
 // the compiler's log appended on failure.
 uint32_t rqCompileCompute(const std::string& defines, const std::string& source, const char* entry,
                           std::string& log);
-// The array texture of the unbounded texture range at `base` of a heap (remade when the views
-// there changed): each view's texture from the first level that fits a 256 x 256 layer.
+// The array texture of the unbounded texture range at `base` of a heap, remade only when the
+// range names other textures or one of them was written since: each view's texture from the
+// first level that fits a 256 x 256 layer.
 uint32_t rqTextureArray(RqDescriptorHeap& heap, uint32_t base);
 inline constexpr int kRqLayerSize = 256;
 

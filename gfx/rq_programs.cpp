@@ -117,7 +117,6 @@ void RqDevice::destroyPipeline(RqPipeline& p) {
 
 void RqDevice::createDescriptorHeap(RqDescriptorHeap& h, int count) {
     h.entries.assign(size_t(std::max(count, 0)), RqDescriptor{});
-    h.version = 0;
 }
 
 void RqDevice::destroyDescriptorHeap(RqDescriptorHeap& h) {
@@ -127,21 +126,28 @@ void RqDevice::destroyDescriptorHeap(RqDescriptorHeap& h) {
 
 void RqDevice::writeDescriptor(RqDescriptorHeap& h, uint32_t index, const RqDescriptor& d) {
     if (index >= h.entries.size()) return;
-    if (d.kind == RqView::Texture || h.entries[index].kind == RqView::Texture) ++h.version;
     h.entries[index] = d;
 }
 
 uint32_t rqTextureArray(RqDescriptorHeap& heap, uint32_t base) {
-    uint32_t count = 0;
-    while (base + count < heap.entries.size() && heap.entries[base + count].kind == RqView::Texture &&
-           heap.entries[base + count].resource)
-        ++count;
-    if (heap.textureArray && heap.arrayVersion == heap.version && heap.arrayBase == base && heap.arrayCount == count)
+    // A renderer's texture opened by handle is written behind the layer's back: an array
+    // holding one is never taken as current.
+    static std::vector<std::pair<uint64_t, uint64_t>> sources;
+    sources.clear();
+    bool followed = true;
+    for (uint32_t i = base; i < heap.entries.size(); ++i) {
+        const RqDescriptor& e = heap.entries[i];
+        if (e.kind != RqView::Texture || !e.resource) break;
+        sources.emplace_back(e.resource->serial, e.resource->writes);
+        followed = followed && !e.resource->opened;
+    }
+    if (heap.textureArray && followed && heap.arrayBase == base && heap.arraySources == sources)
         return heap.textureArray;
     if (heap.textureArray) glDeleteTextures(1, &heap.textureArray);
-    heap.arrayVersion = heap.version;
     heap.arrayBase = base;
-    heap.arrayCount = count;
+    heap.arraySources = sources;
+    heap.arrayBuilds += 1;
+    const uint32_t count = uint32_t(sources.size());
 
     const int size = kRqLayerSize, mips = 9;
     GLuint array = 0;

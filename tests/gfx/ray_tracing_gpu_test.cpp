@@ -54,6 +54,7 @@ Gfx& tracedScene() {
     g.staticItems.push_back(itemOf(g, g.addMesh(ground.vertices, ground.indices), floor));
     Material white;
     white.base = {0.8f, 0.8f, 0.8f, 1};
+    white.texture = g.addTexture(std::vector<uint8_t>(4 * 4 * 4, 255), 4, 4);  // plain, so the array holds one
     BoxMesh box;
     appendBox(box, {0, 1, 0}, {1, 1, 1});
     g.staticItems.push_back(itemOf(g, g.addMesh(box.vertices, box.indices), white));
@@ -155,6 +156,10 @@ TEST(RayTracingGpu, ABoxOnAMirrorFloorIsTracedWithItsOcclusionShadowAndReflectio
     std::vector<float> mip0(size_t(g.allocW) * size_t(g.allocH) * 4);
     glGetTextureImage(g.reflMip.texture, 0, GL_RGBA, GL_FLOAT, GLsizei(mip0.size() * sizeof(float)), mip0.data());
     EXPECT_EQ(mip0[(size_t(y) * size_t(g.allocW) + size_t(x)) * 4], hit[0]);
+    // A frame that changes no scene texture leaves the texture array as it is.
+    uint64_t arrays = g.dxr->heap.arrayBuilds;
+    g.render();
+    EXPECT_EQ(g.dxr->heap.arrayBuilds, arrays);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

@@ -353,3 +353,77 @@ TEST(RqGpu, ARefittedStructureAnswersLikeAFreshBuildOfTheMovedGeometry) {
         EXPECT_GT(hits, 200);
     }
 }
+
+// The array that an unbounded range of texture views becomes is made again only when the range
+// names other textures or one of them was written: other views written around it, or the
+// same views written again, as every frame writes its table, leave it as it is.
+TEST(RqGpu, TheTextureArrayIsMadeAgainOnlyWhenATextureItHoldsChanges) {
+    LayerFixture f;
+    RqDescriptorHeap heap;
+    f.dev.createDescriptorHeap(heap, 80);
+    std::vector<RqFootprint> prints;
+    // A 4 x 4 texture of one colour, written through the command list.
+    auto fill = [&](RqResource* t, uint8_t r, uint8_t g, uint8_t b) {
+        uint64_t bytes = f.dev.footprints(t->width, t->height, 1, prints);
+        RqResource* up = f.keep(f.dev.createBuffer(bytes, RqHeap::Upload, 0, RqState::GenericRead));
+        for (int y = 0; y < t->height; ++y)
+            for (int x = 0; x < t->width; ++x) {
+                uint8_t* p = up->mapped + prints[0].offset + size_t(y) * prints[0].rowPitch + size_t(x) * 4;
+                p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
+            }
+        f.list.reset(f.alloc);
+        f.list.copyBufferToTexture(t, 0, up, prints[0]);
+        ASSERT_EQ(f.list.close(), 0u);
+        f.queue.execute(f.list);
+    };
+    auto texture = [&](uint8_t r, uint8_t g, uint8_t b) {
+        RqResource* t = f.keep(f.dev.createTexture(4, 4, 1, GL_SRGB8_ALPHA8, 0));
+        fill(t, r, g, b);
+        return t;
+    };
+    auto viewOf = [](RqResource* t) {
+        RqDescriptor d;
+        d.kind = RqView::Texture;
+        d.resource = t;
+        return d;
+    };
+    // Layer `layer`'s texel at the centre, as stored.
+    auto texel = [&](uint32_t array, int layer) {
+        uint8_t px[4] = {};
+        glGetTextureSubImage(array, 0, 128, 128, layer, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, 4, px);
+        return std::vector<int>{px[0], px[1], px[2]};
+    };
+    RqResource* red = texture(200, 10, 10);
+    RqResource* green = texture(10, 200, 10);
+    f.dev.writeDescriptor(heap, 64, viewOf(red));
+    f.dev.writeDescriptor(heap, 65, viewOf(green));
+    uint32_t array = rqTextureArray(heap, 64);
+    EXPECT_EQ(heap.arrayBuilds, 1u);
+    EXPECT_EQ(texel(array, 1), (std::vector<int>{10, 200, 10}));
+
+    // A frame's table: other texture views, and the same ones again.
+    f.dev.writeDescriptor(heap, 5, viewOf(texture(1, 2, 3)));
+    f.dev.writeDescriptor(heap, 6, viewOf(green));
+    f.dev.writeDescriptor(heap, 64, viewOf(red));
+    EXPECT_EQ(rqTextureArray(heap, 64), array);
+    EXPECT_EQ(heap.arrayBuilds, 1u) << "nothing it holds changed";
+
+    // A texture it holds is written: the array follows.
+    fill(green, 10, 10, 200);
+    array = rqTextureArray(heap, 64);
+    EXPECT_EQ(heap.arrayBuilds, 2u);
+    EXPECT_EQ(texel(array, 1), (std::vector<int>{10, 10, 200}));
+    // The range names another texture, or one more.
+    f.dev.writeDescriptor(heap, 64, viewOf(green));
+    array = rqTextureArray(heap, 64);
+    EXPECT_EQ(heap.arrayBuilds, 3u);
+    EXPECT_EQ(texel(array, 0), (std::vector<int>{10, 10, 200}));
+    f.dev.writeDescriptor(heap, 66, viewOf(red));
+    array = rqTextureArray(heap, 64);
+    EXPECT_EQ(heap.arrayBuilds, 4u);
+    EXPECT_EQ(texel(array, 2), (std::vector<int>{200, 10, 10}));
+    EXPECT_EQ(rqTextureArray(heap, 64), array);
+    EXPECT_EQ(heap.arrayBuilds, 4u);
+    f.dev.destroyDescriptorHeap(heap);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
