@@ -13,8 +13,8 @@ namespace {
 constexpr uint64_t kStructureAlign = 256;
 constexpr uint64_t kFirstMemory = 16ull << 20;
 // Bindings the tracer's root signatures and the layer's kernels reach: storage blocks up to
-// 28, texture units up to 32.
-constexpr GLint kStorageBindingsNeeded = 29, kTextureUnitsNeeded = 33;
+// 29, texture units up to 32.
+constexpr GLint kStorageBindingsNeeded = 30, kTextureUnitsNeeded = 33;
 
 uint64_t alignUp(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
 
@@ -144,8 +144,8 @@ bool RqDevice::create(void* glContext, bool debugOutput, std::string& why) {
         glDebugMessageCallback(onDebugMessage, this);
     }
     std::string log;
-    refitBottom = rqCompileCompute("#define RQ_REFIT 1\n", "", "RQRefitBottom", log);
-    refitTop = rqCompileCompute("#define RQ_REFIT 1\n", "", "RQRefitTop", log);
+    refitBottom = rqCompileCompute("#define RQ_REFIT 1\n#define RQ_DISPATCH_ROW 1\n", "", "RQRefitBottom", log);
+    refitTop = rqCompileCompute("#define RQ_REFIT 1\n#define RQ_DISPATCH_ROW 1\n", "", "RQRefitTop", log);
     if (!refitBottom || !refitTop) {
         note(1, "ray-query kernels: " + log);
         destroy();  // the messages stay for the debug log
@@ -166,6 +166,10 @@ void RqDevice::destroy() {
     if (refitBottom) glDeleteProgram(refitBottom);
     if (refitTop) glDeleteProgram(refitTop);
     refitBottom = refitTop = 0;
+    if (rowTable) glDeleteBuffers(1, &rowTable);
+    if (refitVisits) glDeleteBuffers(1, &refitVisits);
+    rowTable = refitVisits = 0;
+    refitVisitsSize = 0;
     if (debug && epoxy_has_gl_extension("GL_KHR_debug")) {
         glDebugMessageCallback(nullptr, nullptr);
         glDisable(GL_DEBUG_OUTPUT);
@@ -385,7 +389,8 @@ RqPrebuildInfo RqDevice::prebuildInfo(const RqBuildInputs& in) const {
         for (uint32_t g = 0; g < in.geometryCount; ++g) prims += in.geometries[g].indexCount / 3;
         info.resultSize = rqBottomSize(prims, in.topLevel || (in.flags & kRqBuildAllowUpdate));
     }
-    // Scratch holds the refit's count per node.
+    // Scratch as a refit of this many nodes would need; the layer's refits keep their counts
+    // per node in a buffer of their own.
     info.scratchSize = alignUp(4 * std::max<uint64_t>(prims, 1), kStructureAlign);
     info.updateScratchSize = info.scratchSize;
     return info;

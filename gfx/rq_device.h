@@ -187,6 +187,10 @@ struct RqPipeline {
     const RqRootSignature* signature = nullptr;
     int groupSize[3] = {1, 1, 1};
     uint64_t activeLocations = 0;  // bit l: uniform location l is in use
+    // The entry built to run a row of dispatches as one (shaders/ray_query.glsl), for a
+    // signature with root constants; 0 for the others.
+    uint32_t rowProgram = 0;
+    uint64_t rowLocations = 0;
 };
 
 // One recorded command.
@@ -289,6 +293,9 @@ struct RqDevice {
     std::vector<RqMessage> messages;
     // The layer's own kernels, and what they bind.
     uint32_t refitBottom = 0, refitTop = 0;
+    // The table of the row being dispatched, and the refits' visit counts.
+    uint32_t rowTable = 0, refitVisits = 0;
+    uint64_t refitVisitsSize = 0;
     int workers = 0;  // threads for the CPU builds; 0 = one per hardware thread
     std::vector<RqFence*> sharedFences;
     uint64_t lastSerial = 0;
@@ -345,6 +352,9 @@ int rqImageUnit(uint32_t reg);
 int rqStructureLocation(uint32_t reg);         // uniform location of a structure's address
 int rqConstantBufferBinding(uint32_t reg);     // uniform block
 inline constexpr int kRqMemoryBinding = 7;     // the structure memory's storage block (refits)
+inline constexpr int kRqRowBinding = 29;       // the table of a row of dispatches run as one
+inline constexpr int kRqRowLengthLocation = 63;
+inline constexpr uint32_t kRqMaxRowGroups = 65535;  // the workgroups GL lets one dispatch have
 inline constexpr int kRqMemoryUnit = 40;       // its buffer texture (ray queries)
 
 // Compiles a compute entry point: `defines`, the ray-query functions, then `source`; 0 with

@@ -107,11 +107,22 @@ bool RqDevice::createPipeline(RqPipeline& p, const RqRootSignature& s, const std
     glGetProgramiv(p.program, GL_COMPUTE_WORK_GROUP_SIZE, size);
     for (int i = 0; i < 3; ++i) p.groupSize[i] = size[i];
     p.activeLocations = activeLocations(p.program);
+    bool constants = std::any_of(s.params.begin(), s.params.end(),
+                                 [](const RqParameter& prm) { return prm.kind == RqParam::Constants; });
+    if (constants) {
+        p.rowProgram = rqCompileCompute("#define RQ_DISPATCH_ROW 1\n", source, entry, log);
+        if (!p.rowProgram) {
+            destroyPipeline(p);
+            return false;
+        }
+        p.rowLocations = activeLocations(p.rowProgram);
+    }
     return true;
 }
 
 void RqDevice::destroyPipeline(RqPipeline& p) {
     if (p.program) glDeleteProgram(p.program);
+    if (p.rowProgram) glDeleteProgram(p.rowProgram);
     p = RqPipeline{};
 }
 

@@ -1606,8 +1606,9 @@ void PSCopyZ() {
 // ---- Compute entry points of the ray tracer ----
 // Bindings by the ray-query layer's rule: b# -> uniform block 8 + #, t# buffers -> storage
 // block 8 + #, t# textures -> unit 16 + #, t# structures -> uniform location 16 + #, u#
-// images -> image unit #, u# buffers -> storage block 24 + #, root constants -> uniform
-// locations from 0, space 1 -> unit 32 + #. The ray queries come from ray_query.glsl.
+// images -> image unit #, u# buffers -> storage block 24 + #, space 1 -> unit 32 + #; root
+// constants through rqRootConstant and the thread's index through RQ_THREAD_ID. The ray
+// queries come from ray_query.glsl.
 
 #ifdef STAGE_COMPUTE
 #if defined(ENTRY_CSTrace) || defined(ENTRY_CSShadow)
@@ -1816,7 +1817,8 @@ void CSTrace() {
 
 #ifdef ENTRY_CSSkin
 layout(local_size_x = 64) in;
-layout(location = 0) uniform uint skinArgs[4];  // source first vertex, output first vertex, count, bone offset
+// Root constants: source first vertex, output first vertex, count, bone offset.
+#define skinArgs(i) rqRootConstant(uint(i))
 layout(std430, binding = 8) readonly buffer SkinSource { uint sourceWords[]; };  // t0
 layout(std430, binding = 9) readonly buffer SkinBones { vec4 boneRows[]; };      // t1
 layout(std430, binding = 24) writeonly buffer SkinOutput { uint outputWords[]; };  // u0
@@ -1825,9 +1827,9 @@ mat4 skinRowsToMat(vec4 r0, vec4 r1, vec4 r2) { return transpose(mat4(r0, r1, r2
 
 // One vertex blended by its four bones as the vertex shader blends it, into world space.
 void CSSkin() {
-    uint i = gl_GlobalInvocationID.x;
-    if (i >= skinArgs[2]) return;
-    uint s = (skinArgs[0] + i) * 13u, o = (skinArgs[1] + i) * 13u;
+    uint i = RQ_THREAD_ID;
+    if (i >= skinArgs(2)) return;
+    uint s = (skinArgs(0) + i) * 13u, o = (skinArgs(1) + i) * 13u;
     vec3 p = uintBitsToFloat(uvec3(sourceWords[s], sourceWords[s + 1u], sourceWords[s + 2u]));
     vec3 n = uintBitsToFloat(uvec3(sourceWords[s + 3u], sourceWords[s + 4u], sourceWords[s + 5u]));
     uint joints = sourceWords[s + 8u];
@@ -1835,7 +1837,7 @@ void CSSkin() {
     mat4 skin = mat4(0.0);
     uint bones = uint(boneRows.length()) / 3u;
     for (int k = 0; k < 4; ++k) {
-        uint b = skinArgs[3] + ((joints >> (8 * k)) & 255u);
+        uint b = skinArgs(3) + ((joints >> (8 * k)) & 255u);
         if (b >= bones) continue;
         skin += skinRowsToMat(boneRows[b * 3u], boneRows[b * 3u + 1u], boneRows[b * 3u + 2u]) * w[k];
     }

@@ -201,57 +201,84 @@ TEST(RayTracingGpu, TheOptionsAndTheMenuSceneLeaveTheTracerAloneAndSwitchingBack
 
 TEST(RayTracingGpu, SkinnedVerticesComeOutAsTheCpuSkinsThem) {
     Gfx& g = tracedScene();
-    BoxMesh figure;
-    appendBox(figure, {0, 1, 0}, {0.4f, 1, 0.3f}, 0, 3, true);
-    for (size_t i = 0; i < figure.vertices.size(); ++i) {
-        Vertex& v = figure.vertices[i];
-        v.weights[0] = 0.7f;
-        v.joints[1] = uint8_t(1 - v.joints[0]);
-        v.weights[1] = 0.3f;
+    // Three figures of different sizes, skinned side by side: each bends between its own two
+    // bones, 70 and 30 in a hundred.
+    struct Figure {
+        Vec3 centre;
+        int cells;
+        int32_t boneOffset;
+        BoxMesh mesh;
+    };
+    Figure figures[3] = {{{0, 1, 0}, 3, 1, {}}, {{-3, 1, 1}, 1, 3, {}}, {{3, 1, 2}, 5, 5, {}}};
+    for (Figure& f : figures) {
+        appendBox(f.mesh, f.centre, {0.4f, 1, 0.3f}, 0, f.cells, true);
+        for (Vertex& v : f.mesh.vertices) {
+            v.weights[0] = 0.7f;
+            v.joints[1] = uint8_t(1 - v.joints[0]);
+            v.weights[1] = 0.3f;
+        }
+        Material paint;
+        DrawItem it = itemOf(g, g.addMesh(f.mesh.vertices, f.mesh.indices), paint);
+        it.boneOffset = f.boneOffset;
+        it.centre = f.centre;
+        it.radius = 3;
+        g.frameItems.push_back(it);
     }
-    int mesh = g.addMesh(figure.vertices, figure.indices);
-    Material paint;
-    DrawItem it = itemOf(g, mesh, paint);
-    it.boneOffset = 1;
-    it.centre = {2, 1, 1};
-    it.radius = 3;
-    g.frameItems.push_back(it);
-    g.bones = {Mat4::identity(), Mat4::fromTRS({2, 0, 1}, Quat::fromAxisAngle({0, 1, 0}, 0.4f), {1, 1, 1}),
-               Mat4::fromTRS({2, 0.2f, 1}, Quat::fromAxisAngle({1, 0, 0}, 0.5f), {1.1f, 1, 1})};
+    g.bones = {Mat4::identity(),
+               Mat4::fromTRS({2, 0, 1}, Quat::fromAxisAngle({0, 1, 0}, 0.4f), {1, 1, 1}),
+               Mat4::fromTRS({2, 0.2f, 1}, Quat::fromAxisAngle({1, 0, 0}, 0.5f), {1.1f, 1, 1}),
+               Mat4::fromTRS({-1, 0, 0}, Quat::fromAxisAngle({0, 0, 1}, 0.3f), {1, 1, 1}),
+               Mat4::fromTRS({0, 0.5f, -1}, Quat{}, {0.9f, 1.2f, 1}),
+               Mat4::fromTRS({1, 0, 0}, Quat::fromAxisAngle({0, 1, 0}, -0.7f), {1, 1, 1}),
+               Mat4::fromTRS({0, -0.1f, 0}, Quat::fromAxisAngle({1, 0, 0}, -0.2f), {1, 1, 1.3f})};
     g.render();
     g.render();
     ASSERT_EQ(g.hwRtActive, 1) << g.rtStatus;
-    ASSERT_EQ(g.dxr->skinned.size(), 1u);
-    EXPECT_NE(g.rtStatus.find("+ 1 moving objects, 1 skinned"), std::string::npos) << g.rtStatus;
+    ASSERT_EQ(g.dxr->skinned.size(), 3u);
+    EXPECT_NE(g.rtStatus.find("+ 3 moving objects, 3 skinned"), std::string::npos) << g.rtStatus;
     glFinish();
-    std::vector<Vertex> out(figure.vertices.size());
-    glGetNamedBufferSubData(g.dxr->skinOutput.resource->name, 0, GLsizeiptr(out.size() * sizeof(Vertex)), out.data());
-    for (size_t i = 0; i < out.size(); ++i) {
-        const Vertex& v = figure.vertices[i];
-        Vec3 p, n;
-        for (int k = 0; k < 4; ++k) {
-            const Mat4& b = g.bones[size_t(1 + v.joints[k])];
-            p = p + b.transformPoint(v.position) * v.weights[k];
-            n = n + b.transformDir(v.normal) * v.weights[k];
+    for (size_t f = 0; f < 3; ++f) {
+        SCOPED_TRACE(f);
+        const SkinnedBlas& s = g.dxr->skinned[f];
+        const std::vector<Vertex>& in = figures[f].mesh.vertices;
+        ASSERT_EQ(s.outCount, in.size());
+        std::vector<Vertex> out(in.size());
+        glGetNamedBufferSubData(g.dxr->skinOutput.resource->name, GLintptr(s.outFirst * sizeof(Vertex)),
+                                GLsizeiptr(out.size() * sizeof(Vertex)), out.data());
+        for (size_t i = 0; i < out.size(); ++i) {
+            const Vertex& v = in[i];
+            Vec3 p, n;
+            for (int k = 0; k < 4; ++k) {
+                const Mat4& b = g.bones[size_t(figures[f].boneOffset + v.joints[k])];
+                p = p + b.transformPoint(v.position) * v.weights[k];
+                n = n + b.transformDir(v.normal) * v.weights[k];
+            }
+            ASSERT_NEAR(out[i].position.x, p.x, 1e-4f) << i;
+            ASSERT_NEAR(out[i].position.y, p.y, 1e-4f) << i;
+            ASSERT_NEAR(out[i].position.z, p.z, 1e-4f) << i;
+            ASSERT_NEAR(out[i].normal.x, n.x, 1e-4f) << i;
+            ASSERT_NEAR(out[i].normal.y, n.y, 1e-4f) << i;
+            ASSERT_NEAR(out[i].normal.z, n.z, 1e-4f) << i;
+            EXPECT_EQ(out[i].uv[0], v.uv[0]);
+            EXPECT_EQ(std::memcmp(out[i].joints, v.joints, 4), 0);
+            EXPECT_EQ(out[i].weights[1], v.weights[1]);
         }
-        ASSERT_NEAR(out[i].position.x, p.x, 1e-4f) << i;
-        ASSERT_NEAR(out[i].position.y, p.y, 1e-4f) << i;
-        ASSERT_NEAR(out[i].position.z, p.z, 1e-4f) << i;
-        ASSERT_NEAR(out[i].normal.x, n.x, 1e-4f) << i;
-        ASSERT_NEAR(out[i].normal.y, n.y, 1e-4f) << i;
-        ASSERT_NEAR(out[i].normal.z, n.z, 1e-4f) << i;
-        EXPECT_EQ(out[i].uv[0], v.uv[0]);
-        EXPECT_EQ(std::memcmp(out[i].joints, v.joints, 4), 0);
-        EXPECT_EQ(out[i].weights[1], v.weights[1]);
     }
-    // A moved pose is refitted: the figure's shadow follows it.
+    // A moved pose is refitted: the first figure's shadow follows it, and the others'
+    // structures follow theirs (the third one lifted 50 m).
     g.bones[1] = Mat4::fromTRS({-2.5f, 0, 2}, Quat{}, {1, 1, 1});
     g.bones[2] = g.bones[1];
+    g.bones[5] = g.bones[6] = Mat4::fromTRS({0, 50, 0}, Quat{}, {1, 1, 1});
     g.render();
     g.render();
     EXPECT_EQ(g.hwRtActive, 1);
     std::vector<uint8_t> occ = readOcclusion(g);
     EXPECT_LT(int(occlusionAt(g, occ, {-2.5f + 0.9f, 0, 2.2f})[1]), 30) << "shadow of the moved figure";
+    RqHeader lifted;
+    glGetNamedBufferSubData(g.dxr->device.memory, GLintptr(g.dxr->skinned[2].blas.resource->address), sizeof lifted,
+                            &lifted);
+    EXPECT_NEAR(lifted.lo[1], 50.0f, 1e-3f);
+    EXPECT_NEAR(lifted.hi[1], 52.0f, 1e-3f);
     g.frameItems.clear();
     g.bones.clear();
 }

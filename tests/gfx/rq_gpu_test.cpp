@@ -427,3 +427,155 @@ TEST(RqGpu, TheTextureArrayIsMadeAgainOnlyWhenATextureItHoldsChanges) {
     f.dev.destroyDescriptorHeap(heap);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
+
+// Dispatches of one pipeline recorded one after another with only their root constants
+// between them run as one row; each thread still sees its own dispatch's constants and its
+// place in that dispatch, and what comes after the row sees the last constants set.
+TEST(RqGpu, ARowOfDispatchesRunsAsOneWithEachDispatchsConstants) {
+    LayerFixture f;
+    const char* kernel = R"(
+layout(local_size_x = 64) in;
+layout(std430, binding = 24) buffer Out { uint words[]; };
+void RQTestRow() {
+    uint i = RQ_THREAD_ID;
+    if (i < rqRootConstant(2u)) words[rqRootConstant(1u) + i] += rqRootConstant(0u) * 1000u + i;
+}
+)";
+    RqRootSignature sig;
+    RqParameter constants;
+    constants.kind = RqParam::Constants;
+    constants.constants = 3;
+    RqParameter table;
+    table.ranges = {{true, 1, 0, 0}};
+    sig.params = {constants, table};
+    ASSERT_TRUE(f.dev.createRootSignature(sig));
+    RqPipeline pipe;
+    std::string log;
+    ASSERT_TRUE(f.dev.createPipeline(pipe, sig, kernel, "RQTestRow", log)) << log;
+    EXPECT_NE(pipe.rowProgram, 0u);
+    const uint32_t words = 1024;
+    std::vector<uint32_t> zero(words, 0);
+    RqResource* out = f.filled(zero.data(), zero.size() * 4, true);
+    RqDescriptorHeap heap;
+    f.dev.createDescriptorHeap(heap, 4);
+    RqDescriptor view;
+    view.kind = RqView::RawBufferUav;
+    view.resource = out;
+    view.count = words;
+    f.dev.writeDescriptor(heap, 0, view);
+
+    // Dispatch k writes k * 1000 + i at first + i for i below its count; the row is the first
+    // four, the barrier ends it.
+    struct Run {
+        uint32_t k, first, count;
+    };
+    const Run runs[] = {{1, 0, 10}, {2, 100, 64}, {3, 200, 130}, {4, 400, 1}, {5, 600, 70}};
+    f.list.reset(f.alloc);
+    f.list.setDescriptorHeap(&heap);
+    f.list.setRootSignature(&sig);
+    f.list.setPipeline(&pipe);
+    f.list.setRootTable(1, 0);
+    for (const Run& r : runs) {
+        if (r.k == 5) f.list.barrier();
+        const uint32_t c[3] = {r.k, r.first, r.count};
+        f.list.setRootConstants(0, c, 3);
+        f.list.dispatch((r.count + 63) / 64, 1, 1);
+    }
+    // No new constants: dispatch 5's again, adding to what it wrote.
+    f.list.barrier();
+    f.list.dispatch(2, 1, 1);
+    ASSERT_EQ(f.list.close(), 0u);
+    f.queue.execute(f.list);
+
+    std::vector<uint32_t> want(words, 0);
+    for (const Run& r : runs)
+        for (uint32_t i = 0; i < r.count; ++i) want[r.first + i] += r.k * 1000 + i;
+    for (uint32_t i = 0; i < 70; ++i) want[600 + i] += 5000 + i;
+    std::vector<uint32_t> got(words);
+    glGetNamedBufferSubData(out->name, 0, GLsizeiptr(words * 4), got.data());
+    for (uint32_t i = 0; i < words; ++i) ASSERT_EQ(got[i], want[i]) << "word " << i;
+    f.dev.destroyDescriptorHeap(heap);
+    f.dev.destroyPipeline(pipe);
+    f.dev.destroyRootSignature(sig);
+}
+
+// Bottom levels updated side by side in one run (their vertices in one buffer, one of them
+// in another) each answer like a fresh build of their moved geometry.
+TEST(RqGpu, UpdatesInOneRunRefitEveryStructureToItsOwnGeometry) {
+    LayerFixture f;
+    Rand r(17);
+    const int kParts = 3;
+    Soup soups[kParts] = {randomSoup(r, 400, 2), randomSoup(r, 90, 1), randomSoup(r, 700, 2)};
+    // Parts 0 and 1 share one vertex and one index buffer, part 2 has its own.
+    std::vector<Vec3> shared = soups[0].positions;
+    shared.insert(shared.end(), soups[1].positions.begin(), soups[1].positions.end());
+    std::vector<uint32_t> sharedIndices = soups[0].indices;
+    sharedIndices.insert(sharedIndices.end(), soups[1].indices.begin(), soups[1].indices.end());
+    RqResource* vb[2] = {f.filled(shared.data(), shared.size() * sizeof(Vec3), true),
+                         f.filled(soups[2].positions.data(), soups[2].positions.size() * sizeof(Vec3), true)};
+    RqResource* ib[2] = {f.filled(sharedIndices.data(), sharedIndices.size() * 4, false),
+                         f.filled(soups[2].indices.data(), soups[2].indices.size() * 4, false)};
+    RqGeometryDesc geo[kParts];
+    for (int p = 0; p < kParts; ++p) {
+        geo[p].vertexBuffer = vb[p / 2];
+        geo[p].indexBuffer = ib[p / 2];
+        geo[p].vertexOffset = p == 1 ? soups[0].positions.size() * sizeof(Vec3) : 0;
+        geo[p].indexOffset = p == 1 ? soups[0].indices.size() * 4 : 0;
+        geo[p].vertexCount = uint32_t(soups[p].positions.size());
+        geo[p].indexCount = uint32_t(soups[p].indices.size());
+    }
+    RqResource* blas[kParts];
+    RqResource* scratch[kParts];
+    for (int p = 0; p < kParts; ++p) {
+        RqBuildInputs in;
+        in.geometries = &geo[p];
+        in.geometryCount = 1;
+        in.flags = kRqBuildAllowUpdate | kRqBuildPreferFastBuild;
+        blas[p] = f.build(in, &scratch[p]);
+    }
+    // Each part moves its own way.
+    Soup moved[kParts] = {soups[0], soups[1], soups[2]};
+    for (int p = 0; p < kParts; ++p)
+        for (Vec3& v : moved[p].positions)
+            v = {v.x * (1.1f + 0.2f * float(p)) + 0.3f * v.y, v.y + 0.4f * std::sin(v.x + float(p)), v.z - float(p)};
+    std::vector<Vec3> movedShared = moved[0].positions;
+    movedShared.insert(movedShared.end(), moved[1].positions.begin(), moved[1].positions.end());
+    glNamedBufferSubData(vb[0]->name, 0, GLsizeiptr(movedShared.size() * sizeof(Vec3)), movedShared.data());
+    glNamedBufferSubData(vb[1]->name, 0, GLsizeiptr(moved[2].positions.size() * sizeof(Vec3)),
+                         moved[2].positions.data());
+    f.list.reset(f.alloc);
+    for (int p = 0; p < kParts; ++p) {
+        RqBuildDesc d;
+        d.inputs.geometries = &geo[p];
+        d.inputs.geometryCount = 1;
+        d.inputs.flags = kRqBuildAllowUpdate | kRqBuildPreferFastBuild | kRqBuildPerformUpdate;
+        d.dest = d.source = blas[p];
+        d.scratch = scratch[p];
+        f.list.buildStructure(d);
+    }
+    f.list.barrier();
+    ASSERT_EQ(f.list.close(), 0u);
+    f.queue.execute(f.list);
+
+    std::vector<RqRay> rays = randomRays(r, 1500, 3);
+    for (int p = 0; p < kParts; ++p) {
+        SCOPED_TRACE(p);
+        RqGeometryView fresh = moved[p].view();
+        std::vector<uint8_t> blob;
+        rqBuildBottom(&fresh, 1, false, blob);
+        Memory cpu;
+        uint32_t at = cpu.place(blob);
+        std::vector<GpuOut> gpu = f.trace(uint32_t(blas[p]->address), rays);
+        int hits = 0;
+        for (size_t i = 0; i < rays.size(); ++i) {
+            RqHit h;
+            bool want = rqTraceClosest(cpu.bytes.data(), at, rays[i], h);
+            ASSERT_EQ(gpu[i].flags[0], want ? 1u : 0u) << "ray " << i;
+            if (!want) continue;
+            ++hits;
+            EXPECT_NEAR(gpu[i].tuv[0], h.t, 1e-4f) << "ray " << i;
+            EXPECT_EQ(gpu[i].ids[0], h.primitive) << "ray " << i;
+        }
+        EXPECT_GT(hits, 50);
+    }
+}
