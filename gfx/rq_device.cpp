@@ -117,6 +117,29 @@ void RqFence::destroy() {
 
 // ---- Device ----
 
+std::string rqMissingCapability(const RqLimits& l) {
+    struct Need {
+        bool met;
+        const char* missing;
+    };
+    const Need needs[] = {
+        {l.version >= 45, "no OpenGL 4.5"},
+        {l.computeShaders, "no compute shaders"},
+        {l.storageBindings >= kStorageBindingsNeeded, "fewer than 30 storage-buffer bindings"},
+        {l.computeStorageBlocks >= 8, "fewer than 8 storage buffers in a compute shader"},
+        {l.textureUnits >= kTextureUnitsNeeded, "fewer than 33 texture units"},
+        {l.computeTextureUnits >= 4, "fewer than 4 textures in a compute shader"},
+        {l.computeImages >= 2, "fewer than 2 images in a compute shader"},
+        {l.arrayLayers >= 2048, "fewer than 2048 array texture layers"},
+        {l.storageOffsetAlignment <= 64, "storage-buffer offsets aligned to more than 64 bytes"},
+        {l.storageBlockSize >= (64ll << 20), "storage blocks under 64 MiB"},
+        {l.textureBufferTexels * 16 >= l.storageBlockSize, "texture buffers smaller than storage blocks"},
+    };
+    for (const Need& n : needs)
+        if (!n.met) return n.missing;
+    return "";
+}
+
 bool RqDevice::create(void* glContext, bool debugOutput, std::string& why) {
     if (!glContext) {
         why = "no device";
@@ -124,18 +147,26 @@ bool RqDevice::create(void* glContext, bool debugOutput, std::string& why) {
     }
     const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     description = r ? r : "";
-    bool capable = epoxy_gl_version() >= 45 && limit(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS) >= kStorageBindingsNeeded &&
-                   limit(GL_MAX_COMPUTE_SHADER_STORAGE_BLOCKS) >= 8 &&
-                   limit(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS) >= kTextureUnitsNeeded &&
-                   limit(GL_MAX_COMPUTE_TEXTURE_IMAGE_UNITS) >= 4 && limit(GL_MAX_COMPUTE_IMAGE_UNIFORMS) >= 2 &&
-                   limit(GL_MAX_ARRAY_TEXTURE_LAYERS) >= 2048 &&
-                   limit(GL_SHADER_STORAGE_BUFFER_OFFSET_ALIGNMENT) <= 64 &&
-                   limit(GL_MAX_SHADER_STORAGE_BLOCK_SIZE) >= (64ll << 20) &&
-                   limit(GL_MAX_TEXTURE_BUFFER_SIZE) * 16 >= limit(GL_MAX_SHADER_STORAGE_BLOCK_SIZE);
-    if (!capable) {
-        why = "no ray queries";
-        return false;
-    }
+    // A driver without compute shaders may still report their limits: only a shader object
+    // of the kind tells.
+    clearErrors();
+    GLuint probe = glCreateShader(GL_COMPUTE_SHADER);
+    RqLimits l;
+    l.version = epoxy_gl_version();
+    l.computeShaders = probe != 0 && glGetError() == GL_NO_ERROR;
+    if (probe) glDeleteShader(probe);
+    l.storageBindings = limit(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS);
+    l.computeStorageBlocks = limit(GL_MAX_COMPUTE_SHADER_STORAGE_BLOCKS);
+    l.textureUnits = limit(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS);
+    l.computeTextureUnits = limit(GL_MAX_COMPUTE_TEXTURE_IMAGE_UNITS);
+    l.computeImages = limit(GL_MAX_COMPUTE_IMAGE_UNIFORMS);
+    l.arrayLayers = limit(GL_MAX_ARRAY_TEXTURE_LAYERS);
+    l.storageOffsetAlignment = limit(GL_SHADER_STORAGE_BUFFER_OFFSET_ALIGNMENT);
+    l.storageBlockSize = limit(GL_MAX_SHADER_STORAGE_BLOCK_SIZE);
+    l.textureBufferTexels = limit(GL_MAX_TEXTURE_BUFFER_SIZE);
+    clearErrors();  // the limits of what the driver lacks may be refused
+    why = rqMissingCapability(l);
+    if (!why.empty()) return false;
     memoryLimit = uint64_t(limit(GL_MAX_SHADER_STORAGE_BLOCK_SIZE)) & ~(kStructureAlign - 1);
     debug = debugOutput;
     if (debug && epoxy_has_gl_extension("GL_KHR_debug")) {
@@ -149,7 +180,7 @@ bool RqDevice::create(void* glContext, bool debugOutput, std::string& why) {
     if (!refitBottom || !refitTop) {
         note(1, "ray-query kernels: " + log);
         destroy();  // the messages stay for the debug log
-        why = "no ray queries";
+        why = "the ray-query kernels do not compile";
         return false;
     }
     created = true;

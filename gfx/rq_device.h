@@ -301,7 +301,7 @@ struct RqDevice {
     uint64_t lastSerial = 0;
 
     // Checks the context for what ray queries need and compiles the layer's kernels. False
-    // with `why`: "no device" (no context) or "no ray queries" (a missing capability).
+    // with `why`: "no device" (no context), else what the context lacks.
     bool create(void* glContext, bool debugOutput, std::string& why);
     void destroy();
 
@@ -344,6 +344,17 @@ struct RqDevice {
     void freeStructure(uint64_t address, uint64_t size);
     void note(int severity, const std::string& text);
 };
+
+// What a context offers that ray queries need.
+struct RqLimits {
+    int version = 0;  // major * 10 + minor
+    bool computeShaders = false;
+    int64_t storageBindings = 0, computeStorageBlocks = 0, textureUnits = 0, computeTextureUnits = 0, computeImages = 0,
+            arrayLayers = 0, storageOffsetAlignment = 0, storageBlockSize = 0, textureBufferTexels = 0;
+};
+// The first thing the limits fall short of, in words ("no compute shaders"); empty when
+// nothing is missing.
+std::string rqMissingCapability(const RqLimits& l);
 
 // Register to GL binding, by the view kind of the register.
 int rqBufferBinding(bool uav, uint32_t reg);   // storage block

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -346,6 +347,18 @@ TEST(RayTracingGpu, FailuresGiveUpForTheRunWithTheirReasonAndTheScreenSpacePathS
     restartTracing(g);
     g.resetLevel();
     EXPECT_EQ(g.rtSharedSize[0], 0);
+}
+
+// CTest runs this under Mesa's overrides that take compute shaders away from an OpenGL 4.5
+// context (kv_gfx_gpu_tests.no_compute_shaders); the status says what the driver lacks.
+TEST(RayTracingGpu, AContextWithoutComputeShadersNamesWhatItLacks) {
+    if (!std::getenv("KV_EXPECT_NO_COMPUTE_SHADERS")) GTEST_SKIP() << "only on a context without compute shaders";
+    Gfx& g = tracedScene();
+    g.render();
+    EXPECT_EQ(g.hwRtActive, 0);
+    EXPECT_EQ(g.dxr, nullptr);
+    EXPECT_EQ(g.rtStatus, "Hardware ray tracing unavailable: GPU or driver lacks DXR 1.1 (no compute shaders)");
+    EXPECT_EQ(g.rtGaveUp, 1);
 }
 
 TEST(RayTracingGpu, TheDebugOptionWritesTheContextsMessagesToTheDebugLog) {
