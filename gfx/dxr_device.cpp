@@ -136,7 +136,7 @@ bool Dxr::flush() {
 void Dxr::dumpDebugLog() {
     if (!debug || !device.created || device.messages.empty()) return;
     if (FILE* f = std::fopen("dxr_debug.log", "ab")) {
-        for (const RqMessage& m : device.messages) std::fprintf(f, "[%d] %s\r\n", m.severity, m.text.c_str());
+        for (const RqMessage& m : device.messages) std::fprintf(f, "[%d] %s\n", m.severity, m.text.c_str());
         std::fclose(f);
     }
     device.messages.clear();

@@ -378,11 +378,11 @@ TEST(RayTracingGpu, TheDebugOptionWritesTheContextsMessagesToTheDebugLog) {
     EXPECT_FALSE(std::ifstream("dxr_debug.log").good()) << "nothing stored, nothing written";
     glBindBuffer(0x1234, 0);  // an error the debug output reports
     g.render();
-    std::ifstream log("dxr_debug.log");
+    std::ifstream log("dxr_debug.log", std::ios::binary);
     std::string line;
     ASSERT_TRUE(std::getline(log, line));
     EXPECT_EQ(line.rfind("[1] ", 0), 0u) << line;
-    EXPECT_EQ(line.back(), '\r') << "lines end with CR LF";
+    EXPECT_NE(line.back(), '\r') << "lines end with a line feed alone";
     restartTracing(g);
     g.dxrDebug = 0;
     std::remove("dxr_debug.log");
