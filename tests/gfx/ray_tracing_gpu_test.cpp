@@ -349,6 +349,26 @@ TEST(RayTracingGpu, FailuresGiveUpForTheRunWithTheirReasonAndTheScreenSpacePathS
     EXPECT_EQ(g.rtSharedSize[0], 0);
 }
 
+// A mesh refilled every frame (the tyre marks) enters the traced scene with what it held at
+// the scene build, and keeps that until the next build.
+TEST(RayTracingGpu, ADynamicMeshKeepsWhatItHeldAtTheSceneBuild) {
+    Gfx& g = tracedScene();
+    int marks = g.addDynamicMesh();
+    BoxMesh quad = groundMesh(1, 1);
+    g.updateDynamicMesh(marks, quad.vertices, quad.indices);
+    g.render();
+    ASSERT_EQ(g.hwRtActive, 1) << g.rtStatus;
+    const Dxr& d = *g.dxr;
+    ASSERT_LT(size_t(marks), d.vertexCount.size());
+    EXPECT_EQ(d.vertexCount[size_t(marks)], quad.vertices.size());
+    EXPECT_EQ(d.indexCount[size_t(marks)], quad.indices.size());
+    EXPECT_NE(d.meshBlas[size_t(marks)].resource, nullptr);
+    BoxMesh more = groundMesh(2, 3);
+    g.updateDynamicMesh(marks, more.vertices, more.indices);
+    g.render();
+    EXPECT_EQ(d.indexCount[size_t(marks)], quad.indices.size()) << "the geometry of the last build";
+}
+
 // CTest runs this under Mesa's overrides that take compute shaders away from an OpenGL 4.5
 // context (kv_gfx_gpu_tests.no_compute_shaders); the status says what the driver lacks.
 TEST(RayTracingGpu, AContextWithoutComputeShadersNamesWhatItLacks) {
