@@ -328,7 +328,8 @@ void bindRoots(RqDevice& d, RqDescriptorHeap* heap, const RqPipeline& p, uint32_
             uint32_t at = root.table;
             for (const RqRange& r : prm.ranges) {
                 if (r.count == kRqUnbounded) {
-                    glBindTextureUnit(GLuint(rqTextureUnit(r.baseRegister, 1)), rqTextureArray(*heap, at));
+                    glBindTextureUnit(GLuint(rqTextureUnit(r.baseRegister, 1)), rqTextureArray(d, *heap, at));
+                    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, kRqLayerTableBinding, heap->layerTable);
                     if (s.sampler) glBindSampler(GLuint(rqTextureUnit(r.baseRegister, 1)), s.sampler);
                     continue;
                 }

@@ -13,8 +13,8 @@ namespace {
 constexpr uint64_t kStructureAlign = 256;
 constexpr uint64_t kFirstMemory = 16ull << 20;
 // Bindings the tracer's root signatures and the layer's kernels reach: storage blocks up to
-// 29, texture units up to 32.
-constexpr GLint kStorageBindingsNeeded = 30, kTextureUnitsNeeded = 33;
+// 30, texture units up to 32.
+constexpr GLint kStorageBindingsNeeded = 31, kTextureUnitsNeeded = 33;
 
 uint64_t alignUp(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
 
@@ -125,7 +125,7 @@ std::string rqMissingCapability(const RqLimits& l) {
     const Need needs[] = {
         {l.version >= 45, "no OpenGL 4.5"},
         {l.computeShaders, "no compute shaders"},
-        {l.storageBindings >= kStorageBindingsNeeded, "fewer than 30 storage-buffer bindings"},
+        {l.storageBindings >= kStorageBindingsNeeded, "fewer than 31 storage-buffer bindings"},
         {l.computeStorageBlocks >= 8, "fewer than 8 storage buffers in a compute shader"},
         {l.textureUnits >= kTextureUnitsNeeded, "fewer than 33 texture units"},
         {l.computeTextureUnits >= 4, "fewer than 4 textures in a compute shader"},
@@ -177,7 +177,8 @@ bool RqDevice::create(void* glContext, bool debugOutput, std::string& why) {
     std::string log;
     refitBottom = rqCompileCompute("#define RQ_REFIT 1\n#define RQ_DISPATCH_ROW 1\n", "", "RQRefitBottom", log);
     refitTop = rqCompileCompute("#define RQ_REFIT 1\n#define RQ_DISPATCH_ROW 1\n", "", "RQRefitTop", log);
-    if (!refitBottom || !refitTop) {
+    fillLayers = rqCompileCompute("", "", "RQFillLayers", log);
+    if (!refitBottom || !refitTop || !fillLayers) {
         note(1, "ray-query kernels: " + log);
         destroy();  // the messages stay for the debug log
         why = "the ray-query kernels do not compile";
@@ -196,7 +197,8 @@ void RqDevice::destroy() {
     structures.clear();
     if (refitBottom) glDeleteProgram(refitBottom);
     if (refitTop) glDeleteProgram(refitTop);
-    refitBottom = refitTop = 0;
+    if (fillLayers) glDeleteProgram(fillLayers);
+    refitBottom = refitTop = fillLayers = 0;
     if (rowTable) glDeleteBuffers(1, &rowTable);
     if (refitVisits) glDeleteBuffers(1, &refitVisits);
     rowTable = refitVisits = 0;

@@ -154,6 +154,10 @@ struct RqDescriptorHeap {
     uint32_t arrayBase = 0;
     std::vector<std::pair<uint64_t, uint64_t>> arraySources;
     uint64_t arrayBuilds = 0;  // how often it was made
+    // Where each texture lies in it: first layer, pieces, the axis it is cut along (0 across
+    // its width), 0; a storage buffer the shaders look textures up in.
+    uint32_t layerTable = 0;
+    std::vector<uint32_t> layers;
 };
 
 inline constexpr uint32_t kRqUnbounded = 0xFFFFFFFFu;
@@ -292,7 +296,7 @@ struct RqDevice {
     bool debug = false;
     std::vector<RqMessage> messages;
     // The layer's own kernels, and what they bind.
-    uint32_t refitBottom = 0, refitTop = 0;
+    uint32_t refitBottom = 0, refitTop = 0, fillLayers = 0;
     // The table of the row being dispatched, and the refits' visit counts.
     uint32_t rowTable = 0, refitVisits = 0;
     uint64_t refitVisitsSize = 0;
@@ -373,10 +377,22 @@ inline constexpr int kRqMemoryUnit = 40;       // its buffer texture (ray querie
 uint32_t rqCompileCompute(const std::string& defines, const std::string& source, const char* entry,
                           std::string& log);
 // The array texture of the unbounded texture range at `base` of a heap, remade only when the
-// range names other textures or one of them was written since: each view's texture from the
-// first level that fits a 256 x 256 layer.
-uint32_t rqTextureArray(RqDescriptorHeap& heap, uint32_t base);
+// range names other textures or one of them was written since: each view's texture in as
+// many 256 x 256 layers as rqTexturePieces gives it (heap.layers says where).
+uint32_t rqTextureArray(RqDevice& d, RqDescriptorHeap& heap, uint32_t base);
 inline constexpr int kRqLayerSize = 256;
+inline constexpr int kRqMaxPieces = 16;
+inline constexpr int kRqLayerTableBinding = 30;
+
+// How a texture goes into the array's layers: from which of its levels, cut along its longer
+// side into how many pieces, a layer each, so that every texel of that level is kept (a piece
+// also holds an eighth of each neighbour, shaders/ray_query.glsl). The level is the largest
+// whose shorter side fits a layer and whose longer one fits kRqMaxPieces of them.
+struct RqTexturePieces {
+    int level = 0, pieces = 1;
+    int axis = 0;  // 0: cut across its width, 1: across its height
+};
+RqTexturePieces rqTexturePieces(int width, int height, int mips);
 
 // Runs fn(i) for i in [0, n) on up to `threads` threads (0 = one per hardware thread).
 void rqParallelFor(size_t n, int threads, void (*fn)(size_t, void*), void* context);

@@ -50,6 +50,26 @@ uint rqRootConstant(uint i) { return rqRootConstants[i]; }
 #define RQ_THREAD_ID gl_GlobalInvocationID.x
 #endif
 
+// The array an unbounded range of textures becomes: a texture longer one way than a layer is
+// cut along its length into pieces, a layer each, and every layer also holds an eighth of a
+// piece of each neighbour (wrapping round), so filtering and the layers' mips read across the
+// cuts. The layer table gives each texture's first layer, pieces and axis (0: cut across its
+// width).
+#define RQ_LAYER_MARGIN 0.125
+#ifndef RQ_REFIT
+layout(std430, binding = 30) readonly buffer RqTextureLayers { uvec4 rqTextureLayers[]; };
+
+// Where in the array texture `texture` shows uv: the layer's coordinates and the layer.
+vec3 rqTextureLayer(uint texture, vec2 uv) {
+    uvec4 e = rqTextureLayers[texture];
+    if (e.y <= 1u) return vec3(uv, float(e.x));
+    float s = fract(e.z == 0u ? uv.x : uv.y) * float(e.y);
+    float piece = min(floor(s), float(e.y) - 1.0);
+    float within = (s - piece + RQ_LAYER_MARGIN) / (1.0 + 2.0 * RQ_LAYER_MARGIN);
+    return e.z == 0u ? vec3(within, uv.y, float(e.x) + piece) : vec3(uv.x, within, float(e.x) + piece);
+}
+#endif
+
 struct RqHit {
     float t;
     vec2 bary;  // of vertices 1 and 2
@@ -530,4 +550,29 @@ void RQRefitTop() {
     rqPropagate(h, l.x, lo, hi);
 }
 #endif
+#endif
+
+#ifdef ENTRY_RQFillLayers
+// ---- The layers of one texture: piece z, with its margins, over layer first + z, from the
+// texture's level `level` (repeating) as stored, byte for byte.
+layout(local_size_x = 8, local_size_y = 8) in;
+layout(binding = 0) uniform sampler2D rqFillSource;
+layout(rgba8, binding = 0) uniform writeonly image2DArray rqFillLayers;
+layout(location = 40) uniform uint rqFillFirst;
+layout(location = 41) uniform uint rqFillPieces;
+layout(location = 42) uniform uint rqFillAxis;
+layout(location = 43) uniform float rqFillLevel;
+
+void RQFillLayers() {
+    ivec3 p = ivec3(gl_GlobalInvocationID);
+    ivec2 size = imageSize(rqFillLayers).xy;
+    if (p.x >= size.x || p.y >= size.y) return;
+    vec2 f = (vec2(p.xy) + 0.5) / vec2(size);
+    if (rqFillPieces > 1u) {
+        float along = ((rqFillAxis == 0u ? f.x : f.y) * (1.0 + 2.0 * RQ_LAYER_MARGIN) - RQ_LAYER_MARGIN + float(p.z)) /
+                      float(rqFillPieces);
+        f = rqFillAxis == 0u ? vec2(along, f.y) : vec2(f.x, along);
+    }
+    imageStore(rqFillLayers, ivec3(p.xy, int(rqFillFirst) + p.z), textureLod(rqFillSource, f, rqFillLevel));
+}
 #endif

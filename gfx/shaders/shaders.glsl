@@ -1772,7 +1772,7 @@ vec3 dxrShade(RqHit hit, bool moving, vec3 o, vec3 d) {
     if ((fl & F_TEX) != 0u) {
         float scale = m.emissive.w > 0.0 ? m.emissive.w : 1.0;
         vec2 uv = (fl & F_WORLDUV) != 0u ? P.xz * m.emissive.w : tc * scale;
-        vec4 t = textureLod(SceneTextures, vec3(uv, float(m.texture)), clamp(log2(1.0 + hit.t), 0.0, 8.0));
+        vec4 t = textureLod(SceneTextures, rqTextureLayer(uint(m.texture), uv), clamp(log2(1.0 + hit.t), 0.0, 8.0));
         albedo *= t.rgb;  // alpha is roughness or lamp glow on some textures, never cover here
     }
     vec3 emissive = m.emissive.rgb * ((fl & F_EMTEX) != 0u ? dxr.surface.z : 1.0);

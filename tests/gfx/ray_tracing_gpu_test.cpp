@@ -349,6 +349,41 @@ TEST(RayTracingGpu, FailuresGiveUpForTheRunWithTheirReasonAndTheScreenSpacePathS
     EXPECT_EQ(g.rtSharedSize[0], 0);
 }
 
+// The floor mirrors a banner as it is: a texture 128 times wider than high keeps its rows
+// in the tracer's textures, so its four bands, bright and dark, show in the reflection.
+TEST(RayTracingGpu, AReflectedBannerShowsItsBands) {
+    Gfx& g = tracedScene();
+    g.onClientResize(128, 96);
+    const int w = 4096, h = 32;
+    std::vector<uint8_t> px(size_t(w) * h * 4, 255);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((y / 8) % 2) std::fill_n(&px[(size_t(y) * w + size_t(x)) * 4], 3, uint8_t(20));
+    DrawItem& wall = g.staticItems[2];
+    wall.material.base = {1, 1, 1, 1};
+    wall.material.texture = g.addTexture(px, w, h);
+    g.render();
+    g.render();
+    ASSERT_EQ(g.hwRtActive, 1) << g.rtStatus;
+    std::vector<float> refl = readReflection(g);
+    // Where the eye sees each band's middle mirrored in the floor: the wall's front face runs
+    // from y 0 to 3 with the texture once over it.
+    Vec3 eye{0, 2, 8};
+    float bright = 0, dark = 1e9f;
+    for (int band = 0; band < 4; ++band) {
+        float y = 3.0f * (float(band) + 0.5f) / 4.0f;
+        Vec3 image{4, -y, -3.95f};
+        int x = 0, row = 0;
+        ASSERT_TRUE(pixelOf(g, eye + (image - eye) * (eye.y / (eye.y + y)), x, row));
+        const float* hit = &refl[(size_t(row) * size_t(g.allocW) + size_t(x)) * 4];
+        ASSERT_GT(hit[3], 0.9f) << "band " << band;
+        float seen = (hit[0] + hit[1] + hit[2]) / hit[3];
+        bright = std::max(bright, seen);
+        dark = std::min(dark, seen);
+    }
+    EXPECT_GT(bright, 4 * dark) << "bright " << bright << ", dark " << dark;
+}
+
 // A mesh refilled every frame (the tyre marks) enters the traced scene with what it held at
 // the scene build, and keeps that until the next build.
 TEST(RayTracingGpu, ADynamicMeshKeepsWhatItHeldAtTheSceneBuild) {

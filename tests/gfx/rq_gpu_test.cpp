@@ -397,7 +397,7 @@ TEST(RqGpu, TheTextureArrayIsMadeAgainOnlyWhenATextureItHoldsChanges) {
     RqResource* green = texture(10, 200, 10);
     f.dev.writeDescriptor(heap, 64, viewOf(red));
     f.dev.writeDescriptor(heap, 65, viewOf(green));
-    uint32_t array = rqTextureArray(heap, 64);
+    uint32_t array = rqTextureArray(f.dev, heap, 64);
     EXPECT_EQ(heap.arrayBuilds, 1u);
     EXPECT_EQ(texel(array, 1), (std::vector<int>{10, 200, 10}));
 
@@ -405,24 +405,24 @@ TEST(RqGpu, TheTextureArrayIsMadeAgainOnlyWhenATextureItHoldsChanges) {
     f.dev.writeDescriptor(heap, 5, viewOf(texture(1, 2, 3)));
     f.dev.writeDescriptor(heap, 6, viewOf(green));
     f.dev.writeDescriptor(heap, 64, viewOf(red));
-    EXPECT_EQ(rqTextureArray(heap, 64), array);
+    EXPECT_EQ(rqTextureArray(f.dev, heap, 64), array);
     EXPECT_EQ(heap.arrayBuilds, 1u) << "nothing it holds changed";
 
     // A texture it holds is written: the array follows.
     fill(green, 10, 10, 200);
-    array = rqTextureArray(heap, 64);
+    array = rqTextureArray(f.dev, heap, 64);
     EXPECT_EQ(heap.arrayBuilds, 2u);
     EXPECT_EQ(texel(array, 1), (std::vector<int>{10, 10, 200}));
     // The range names another texture, or one more.
     f.dev.writeDescriptor(heap, 64, viewOf(green));
-    array = rqTextureArray(heap, 64);
+    array = rqTextureArray(f.dev, heap, 64);
     EXPECT_EQ(heap.arrayBuilds, 3u);
     EXPECT_EQ(texel(array, 0), (std::vector<int>{10, 10, 200}));
     f.dev.writeDescriptor(heap, 66, viewOf(red));
-    array = rqTextureArray(heap, 64);
+    array = rqTextureArray(f.dev, heap, 64);
     EXPECT_EQ(heap.arrayBuilds, 4u);
     EXPECT_EQ(texel(array, 2), (std::vector<int>{200, 10, 10}));
-    EXPECT_EQ(rqTextureArray(heap, 64), array);
+    EXPECT_EQ(rqTextureArray(f.dev, heap, 64), array);
     EXPECT_EQ(heap.arrayBuilds, 4u);
     f.dev.destroyDescriptorHeap(heap);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -578,4 +578,97 @@ TEST(RqGpu, UpdatesInOneRunRefitEveryStructureToItsOwnGeometry) {
         }
         EXPECT_GT(hits, 50);
     }
+}
+
+// A texture much wider than high keeps every row of its level in the array: sampled through
+// the layer table at the middle of its cells (2 rows by 8 columns), wrapping round, it shows
+// each cell's own colour.
+TEST(RqGpu, ALongTextureShowsEveryRowAndColumnThroughTheLayerTable) {
+    LayerFixture f;
+    const int w = 1024, h = 64;
+    RqResource* banner = f.keep(f.dev.createTexture(w, h, 11, GL_SRGB8_ALPHA8, 0));
+    std::vector<RqFootprint> prints;
+    uint64_t bytes = f.dev.footprints(w, h, 1, prints);
+    RqResource* up = f.keep(f.dev.createBuffer(bytes, RqHeap::Upload, 0, RqState::GenericRead));
+    auto red = [](int x) { return (x / 8) % 2 ? 255 : 0; };
+    auto green = [](int y) { return (y / 2) % 2 ? 255 : 0; };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = up->mapped + size_t(y) * prints[0].rowPitch + size_t(x) * 4;
+            p[0] = uint8_t(red(x)), p[1] = uint8_t(green(y)), p[2] = 0, p[3] = 255;
+        }
+    f.list.reset(f.alloc);
+    f.list.copyBufferToTexture(banner, 0, up, prints[0]);
+    ASSERT_EQ(f.list.close(), 0u);
+    f.queue.execute(f.list);
+    // The rest of the chain as the tracer makes it.
+    glGenerateTextureMipmap(banner->name);
+    RqDescriptorHeap heap;
+    f.dev.createDescriptorHeap(heap, 4);
+    RqDescriptor plain, view;
+    plain.kind = view.kind = RqView::Texture;
+    plain.resource = f.keep(f.dev.createTexture(4, 4, 1, GL_SRGB8_ALPHA8, 0));
+    view.resource = banner;
+    f.dev.writeDescriptor(heap, 1, plain);
+    f.dev.writeDescriptor(heap, 2, view);
+    uint32_t array = rqTextureArray(f.dev, heap, 1);
+    EXPECT_EQ(heap.layers[4], 1u) << "after the plain texture's one layer";
+    EXPECT_EQ(heap.layers[5], 5u);
+
+    const char* kernel = R"(
+layout(local_size_x = 64) in;
+layout(binding = 32) uniform sampler2DArray arrayTex;
+layout(std430, binding = 20) readonly buffer In { vec4 at[]; };
+layout(std430, binding = 21) writeonly buffer Out { vec4 seen[]; };
+layout(location = 51) uniform uint count;
+void RQTestSample() {
+    uint i = gl_GlobalInvocationID.x;
+    if (i < count) seen[i] = textureLod(arrayTex, rqTextureLayer(uint(at[i].z), at[i].xy), 0.0);
+}
+)";
+    std::string log;
+    uint32_t program = rqCompileCompute("", kernel, "RQTestSample", log);
+    ASSERT_NE(program, 0u) << log;
+    struct Probe {
+        float u, v;
+        int x, y;  // the texel it should show
+    };
+    std::vector<Probe> probes;
+    for (int y = 1; y < h; y += 2)
+        for (int x = 4; x < w; x += 8) probes.push_back({float(x) / float(w), float(y) / float(h), x, y});
+    // Round the edges: past 1, below 0.
+    probes.push_back({1.0f + 12.0f / w, 0.5f + 1.0f / h, 12, 33});
+    probes.push_back({-4.0f / w, -3.0f / h, w - 4, h - 3});
+    std::vector<float> in;
+    for (const Probe& p : probes) in.insert(in.end(), {p.u, p.v, 1.0f, 0.0f});
+    GLuint b[2], sampler = 0;
+    glCreateBuffers(2, b);
+    glNamedBufferStorage(b[0], GLsizeiptr(in.size() * 4), in.data(), 0);
+    glNamedBufferStorage(b[1], GLsizeiptr(probes.size() * 16), nullptr, 0);
+    glCreateSamplers(1, &sampler);
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glUseProgram(program);
+    glBindTextureUnit(32, array);
+    glBindSampler(32, sampler);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, kRqLayerTableBinding, heap.layerTable);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 20, b[0]);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 21, b[1]);
+    glProgramUniform1ui(program, 51, GLuint(probes.size()));
+    glDispatchCompute(GLuint((probes.size() + 63) / 64), 1, 1);
+    glMemoryBarrier(GL_ALL_BARRIER_BITS);
+    std::vector<float> out(probes.size() * 4);
+    glGetNamedBufferSubData(b[1], 0, GLsizeiptr(out.size() * 4), out.data());
+    for (size_t i = 0; i < probes.size(); ++i) {
+        EXPECT_NEAR(out[i * 4], red(probes[i].x) / 255.0f, 0.1f) << "column " << probes[i].x << " row " << probes[i].y;
+        EXPECT_NEAR(out[i * 4 + 1], green(probes[i].y) / 255.0f, 0.1f)
+            << "column " << probes[i].x << " row " << probes[i].y;
+    }
+    glUseProgram(0);
+    glBindSampler(32, 0);
+    glDeleteSamplers(1, &sampler);
+    glDeleteBuffers(2, b);
+    glDeleteProgram(program);
+    f.dev.destroyDescriptorHeap(heap);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
