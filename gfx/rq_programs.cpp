@@ -217,15 +217,16 @@ uint32_t rqTextureArray(RqDevice& d, RqDescriptorHeap& heap, uint32_t base) {
     glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    // The source goes on the structure memory's unit, which no pass of the renderer samples.
     glUseProgram(d.fillLayers);
     glBindImageTexture(0, dstView, 0, GL_TRUE, 0, GL_WRITE_ONLY, GL_RGBA8);
-    glBindSampler(0, sampler);
+    glBindSampler(kRqMemoryUnit, sampler);
     for (uint32_t i = 0; i < count; ++i) {
         const RqResource* t = heap.entries[base + i].resource;
         GLuint srcView = 0;
         glGenTextures(1, &srcView);
         glTextureView(srcView, GL_TEXTURE_2D, t->name, GL_RGBA8, 0, GLuint(t->mips), 0, 1);
-        glBindTextureUnit(0, srcView);
+        glBindTextureUnit(kRqMemoryUnit, srcView);
         glProgramUniform1ui(d.fillLayers, 40, heap.layers[i * 4]);
         glProgramUniform1ui(d.fillLayers, 41, heap.layers[i * 4 + 1]);
         glProgramUniform1ui(d.fillLayers, 42, heap.layers[i * 4 + 2]);
@@ -234,8 +235,8 @@ uint32_t rqTextureArray(RqDevice& d, RqDescriptorHeap& heap, uint32_t base) {
         glDeleteTextures(1, &srcView);
     }
     glMemoryBarrier(GL_ALL_BARRIER_BITS);
-    glBindSampler(0, 0);
-    glBindTextureUnit(0, 0);
+    glBindSampler(kRqMemoryUnit, 0);
+    glBindTextureUnit(kRqMemoryUnit, d.memoryTexels);
     glBindImageTexture(0, 0, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA8);
     glUseProgram(0);
     glDeleteSamplers(1, &sampler);

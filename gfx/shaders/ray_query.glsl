@@ -556,7 +556,7 @@ void RQRefitTop() {
 // ---- The layers of one texture: piece z, with its margins, over layer first + z, from the
 // texture's level `level` (repeating) as stored, byte for byte.
 layout(local_size_x = 8, local_size_y = 8) in;
-layout(binding = 0) uniform sampler2D rqFillSource;
+layout(binding = 40) uniform sampler2D rqFillSource;  // the memory's unit, free while this runs
 layout(rgba8, binding = 0) uniform writeonly image2DArray rqFillLayers;
 layout(location = 40) uniform uint rqFillFirst;
 layout(location = 41) uniform uint rqFillPieces;
