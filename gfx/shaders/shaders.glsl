@@ -1779,9 +1779,12 @@ vec3 dxrShade(RqHit hit, bool moving, vec3 o, vec3 d) {
     if ((fl & F_UNLIT) != 0u) return albedo + m.emissive.rgb;
 
     // Lit by the sun without a shadow ray of its own: in a reflection, blurred by roughness,
-    // the shadows of what is reflected are not worth a second ray per pixel.
+    // the shadows of what is reflected are not worth a second ray per pixel. What a metal
+    // has instead of the diffuse light is the sky it mirrors (without it chrome is black).
     float nl = saturate(dot(N, dxr.sun.xyz));
-    vec3 col = albedo * (1.0 - m.metalRough.x) * (dxr.sunColor.rgb * dxr.sun.w * nl / PI + dxrSky(N)) + emissive;
+    float metal = m.metalRough.x;
+    vec3 col = albedo * (1.0 - metal) * (dxr.sunColor.rgb * dxr.sun.w * nl / PI + dxrSky(N)) +
+               albedo * metal * dxrSky(reflect(d, N)) + emissive;
     // Haze along the reflected path.
     float f = 1.0 - exp(-hit.t * dxr.fog.x);
     return mix(col, dxrSky(normalize(vec3(d.x, 0.05, d.z))), f);

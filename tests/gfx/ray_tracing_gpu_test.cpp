@@ -384,6 +384,68 @@ TEST(RayTracingGpu, AReflectedBannerShowsItsBands) {
     EXPECT_GT(bright, 4 * dark) << "bright " << bright << ", dark " << dark;
 }
 
+// A vertical cylinder of `sides` faces with smooth normals, from the ground to `height`.
+BoxMesh poleMesh(const Vec3& foot, float radius, float height, int sides) {
+    BoxMesh pole;
+    for (int k = 0; k <= sides; ++k)
+        for (int e = 0; e < 2; ++e) {
+            float a = 2.0f * 3.14159265f * float(k) / float(sides);
+            Vertex v;
+            v.position = {foot.x + radius * std::cos(a), height * float(e), foot.z + radius * std::sin(a)};
+            v.normal = {std::cos(a), 0, std::sin(a)};
+            pole.vertices.push_back(v);
+        }
+    for (uint32_t k = 0; k < uint32_t(sides); ++k)
+        for (uint32_t i : {2 * k, 2 * k + 1, 2 * k + 3, 2 * k, 2 * k + 3, 2 * k + 2}) pole.indices.push_back(i);
+    return pole;
+}
+
+// The floor mirrors a chrome pole, a painted one and the scene behind them: every pixel that
+// shows something reflected shows it lit (no black pixel, no value that is not a number),
+// and each pole's mirror image is whole from foot to top.
+TEST(RayTracingGpu, AMirrorFloorReflectsPolesLitAndWhole) {
+    Gfx& g = tracedScene();
+    g.onClientResize(128, 96);
+    Material chrome, paint;
+    chrome.base = {0.9f, 0.9f, 0.9f, 1};
+    chrome.metalness = 1;
+    chrome.roughness = 0.2f;
+    paint.base = {0.8f, 0.2f, 0.2f, 1};
+    const Vec3 feet[2] = {{-1.6f, 0, 2.5f}, {1.6f, 0, 2.5f}};
+    for (int k = 0; k < 2; ++k) {
+        BoxMesh pole = poleMesh(feet[k], 0.12f, 3, 12);
+        g.staticItems.push_back(itemOf(g, g.addMesh(pole.vertices, pole.indices), k ? paint : chrome));
+    }
+    g.render();
+    g.render();
+    ASSERT_EQ(g.hwRtActive, 1) << g.rtStatus;
+    std::vector<float> refl = readReflection(g);
+    int hits = 0;
+    for (size_t i = 0; i < refl.size(); i += 4) {
+        ASSERT_TRUE(std::isfinite(refl[i]) && std::isfinite(refl[i + 1]) && std::isfinite(refl[i + 2]) &&
+                    std::isfinite(refl[i + 3]))
+            << "pixel " << i / 4;
+        if (refl[i + 3] < 0.5f) continue;
+        ++hits;
+        EXPECT_GT((refl[i] + refl[i + 1] + refl[i + 2]) / refl[i + 3], 0.05f)
+            << "a black pixel at " << (i / 4) % size_t(g.allocW) << ", " << (i / 4) / size_t(g.allocW);
+    }
+    EXPECT_GT(hits, 500);
+    Vec3 eye{0, 2, 8};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k ? "painted" : "chrome");
+        for (float y = 0.2f; y < 2.9f; y += 0.1f) {
+            // The axis of the pole's mirror image, seen from the eye on the floor.
+            Vec3 image{feet[k].x, -y, feet[k].z};
+            int x = 0, row = 0;
+            ASSERT_TRUE(pixelOf(g, eye + (image - eye) * (eye.y / (eye.y + y)), x, row));
+            const float* hit = &refl[(size_t(row) * size_t(g.allocW) + size_t(x)) * 4];
+            ASSERT_GT(hit[3], 0.9f) << "height " << y;
+            EXPECT_GT((hit[0] + hit[1] + hit[2]) / hit[3], 0.3f) << "height " << y;
+        }
+    }
+}
+
 // A mesh refilled every frame (the tyre marks) enters the traced scene with what it held at
 // the scene build, and keeps that until the next build.
 TEST(RayTracingGpu, ADynamicMeshKeepsWhatItHeldAtTheSceneBuild) {
