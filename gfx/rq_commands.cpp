@@ -43,13 +43,15 @@ struct BuildJob {
     std::vector<std::vector<uint8_t>> readBacks;  // one per geometry part read from the GPU
     std::vector<RqInstance> instances;
     std::vector<RqBox> boxes;
+    std::vector<uint32_t> inputs;  // a top level's bottom level per instance
     std::vector<uint8_t> blob;
     bool usable = true;
+    bool refit = false;  // a top level that keeps its tree: blob holds its instances in tree order
 };
 
 void runJob(size_t i, void* context) {
     BuildJob& j = (*static_cast<std::vector<BuildJob>*>(context))[i];
-    if (!j.usable) return;
+    if (!j.usable || j.refit) return;
     if (j.desc->inputs.topLevel) rqBuildTop(j.instances.data(), j.boxes.data(), j.instances.size(), j.blob);
     else
         rqBuildBottom(j.views.data(), j.views.size(), (j.desc->inputs.flags & kRqBuildAllowUpdate) != 0, j.blob);
@@ -66,15 +68,30 @@ void prepareJob(RqDevice& d, BuildJob& j) {
             j.usable = false;
             return;
         }
+        std::vector<const RqDevice::StructureInfo*> bottoms(in.instanceCount);
         for (uint32_t k = 0; k < in.instanceCount; ++k) {
             RqInstanceDesc desc;
             std::memcpy(&desc, src + size_t(k) * sizeof desc, sizeof desc);
             auto info = d.structures.find(desc.structure);
             uint32_t blas = info == d.structures.end() ? 0 : uint32_t(desc.structure);
+            bottoms[k] = blas ? &info->second : nullptr;
             j.instances.push_back(rqInstance(desc.transform, desc.idAndMask & 0xFFFFFFu, desc.idAndMask >> 24,
                                              desc.contributionAndFlags >> 24, blas, k));
-            j.boxes.push_back(blas ? rqTransformBox(info->second.bounds, desc.transform) : RqBox{});
+            j.inputs.push_back(blas);
         }
+        // The same bottom levels in the same places as the tree was made for: it still holds
+        // them, with new transforms, and its boxes are refitted on the GPU.
+        auto last = d.structures.find(j.desc->dest->address);
+        if (last != d.structures.end() && in.instanceCount > 0 && last->second.refits < kRqTopRefits &&
+            last->second.inputs == j.inputs && last->second.order.size() == in.instanceCount) {
+            j.refit = true;
+            j.blob.resize(size_t(in.instanceCount) * sizeof(RqInstance));
+            auto* out = reinterpret_cast<RqInstance*>(j.blob.data());
+            for (size_t i = 0; i < last->second.order.size(); ++i) out[i] = j.instances[last->second.order[i]];
+            return;
+        }
+        for (uint32_t k = 0; k < in.instanceCount; ++k)
+            j.boxes.push_back(bottoms[k] ? rqTransformBox(bottoms[k]->bounds, j.instances[k].objectToWorld) : RqBox{});
         return;
     }
     j.readBacks.resize(size_t(in.geometryCount) * 3);
@@ -244,6 +261,14 @@ void runBuilds(RqDevice& d, const RqBuildDesc* const* builds, size_t count) {
     rqParallelFor(jobs.size(), jobs.size() > 1 ? d.workers : 1, runJob, &jobs);
     for (BuildJob& j : jobs) {
         const RqBuildDesc& b = *j.desc;
+        if (j.refit) {
+            RqDevice::StructureInfo& info = d.structures[b.dest->address];
+            glNamedBufferSubData(d.memory, GLintptr(b.dest->address + info.primsAt), GLsizeiptr(j.blob.size()),
+                                 j.blob.data());
+            info.refits += 1;
+            refitTop(d, b.dest, info);
+            continue;
+        }
         if (!j.usable || j.blob.size() > b.dest->size) {
             d.note(1, "structure build skipped: its inputs could not be read or it outgrew its buffer");
             continue;
@@ -255,8 +280,14 @@ void runBuilds(RqDevice& d, const RqBuildDesc* const* builds, size_t count) {
         info.bounds = rqBounds(j.blob.data());
         info.nodes = h.nodeCount;
         info.leaves = h.leafCount;
-        d.structures[b.dest->address] = info;
-        if (b.inputs.topLevel && b.scratch) refitTop(d, b.dest, info);
+        if (b.inputs.topLevel) {
+            info.primsAt = h.primsAt;
+            info.inputs = std::move(j.inputs);
+            const auto* prims = reinterpret_cast<const RqInstance*>(j.blob.data() + h.primsAt);
+            for (uint32_t i = 0; i < h.primCount; ++i) info.order.push_back(prims[i].index);
+        }
+        d.structures[b.dest->address] = std::move(info);
+        if (b.inputs.topLevel && b.scratch) refitTop(d, b.dest, d.structures[b.dest->address]);
     }
     if (!updates.empty()) update(d, updates.data(), updates.size());
     glUseProgram(0);

@@ -290,6 +290,12 @@ struct RqDevice {
     struct StructureInfo {
         RqBox bounds;
         uint32_t nodes = 0, leaves = 0;
+        // A top level's instances as its tree holds them: the input place of each, the
+        // bottom level each input named, where they start, and the builds since its tree was
+        // made that only refitted it.
+        std::vector<uint32_t> order, inputs;
+        uint32_t primsAt = 0;
+        uint32_t refits = 0;
     };
     std::unordered_map<uint64_t, StructureInfo> structures;
     // Debug output.
@@ -370,6 +376,9 @@ inline constexpr int kRqMemoryBinding = 7;     // the structure memory's storage
 inline constexpr int kRqRowBinding = 29;       // the table of a row of dispatches run as one
 inline constexpr int kRqRowLengthLocation = 63;
 inline constexpr uint32_t kRqMaxRowGroups = 65535;  // the workgroups GL lets one dispatch have
+// A top level built again over instances of the same bottom levels keeps its tree and has its
+// boxes refitted, up to this many times in a row; then its tree is made anew.
+inline constexpr uint32_t kRqTopRefits = 15;
 inline constexpr int kRqMemoryUnit = 40;       // its buffer texture (ray queries)
 
 // Compiles a compute entry point: `defines`, the ray-query functions, then `source`; 0 with

@@ -672,3 +672,100 @@ void RQTestSample() {
     f.dev.destroyDescriptorHeap(heap);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
+
+// A top level built again into its own structure over instances of the same bottom levels
+// keeps its tree and has its boxes refitted; it answers like a fresh build of the moved
+// instances, and makes its tree anew after a run of refits or when an instance names another
+// bottom level.
+TEST(RqGpu, ATopLevelBuiltAgainOverTheSameBottomLevelsIsRefitted) {
+    LayerFixture f;
+    Rand r(23);
+    Soup soups[2] = {randomSoup(r, 600, 2), randomSoup(r, 200, 1)};
+    RqResource* blas[2];
+    for (int i = 0; i < 2; ++i) {
+        RqGeometryDesc geo;
+        geo.vertexBuffer = f.filled(soups[i].positions.data(), soups[i].positions.size() * sizeof(Vec3), false);
+        geo.vertexCount = uint32_t(soups[i].positions.size());
+        geo.indexBuffer = f.filled(soups[i].indices.data(), soups[i].indices.size() * 4, false);
+        geo.indexCount = uint32_t(soups[i].indices.size());
+        RqBuildInputs in;
+        in.geometries = &geo;
+        in.geometryCount = 1;
+        blas[i] = f.build(in);
+    }
+    const int n = 24;
+    RqResource* descs = f.upload(std::vector<RqInstanceDesc>(n).data(), n * sizeof(RqInstanceDesc));
+    RqBuildInputs top;
+    top.topLevel = true;
+    top.instances = descs;
+    top.instanceCount = n;
+    RqPrebuildInfo info = f.dev.prebuildInfo(top);
+    RqResource* tlas = f.keep(
+        f.dev.createBuffer(info.resultSize, RqHeap::Default, kRqAllowUnorderedAccess, RqState::AccelerationStructure));
+    RqResource* scratch = f.keep(
+        f.dev.createBuffer(info.scratchSize, RqHeap::Default, kRqAllowUnorderedAccess, RqState::UnorderedAccess));
+    std::vector<RqInstanceDesc> d(n);
+    // Frame `t`: instance k of bottom level k % 2 (or `swap`'s other one), moved along.
+    auto frame = [&](float t, int swap) {
+        for (int k = 0; k < n; ++k) {
+            rowsOf(0.3f * float(k) + t, 0.7f, {float(k % 6) * 4.0f - 10 + 3 * t, float(k / 6) * 3.0f - 5, t},
+                   d[k].transform);
+            d[k].idAndMask = uint32_t(k) | (3u << 24);
+            d[k].contributionAndFlags = kRqInstanceCullDisable << 24;
+            d[k].structure = blas[(k + (k == swap ? 1 : 0)) % 2]->address;
+        }
+        std::memcpy(descs->mapped, d.data(), d.size() * sizeof(RqInstanceDesc));
+        RqBuildDesc b;
+        b.inputs = top;
+        b.dest = tlas;
+        b.scratch = scratch;
+        f.list.reset(f.alloc);
+        f.list.buildStructure(b);
+        f.list.barrier();
+        EXPECT_EQ(f.list.close(), 0u);
+        f.queue.execute(f.list);
+    };
+    frame(0, -1);
+    EXPECT_EQ(f.dev.structures[tlas->address].refits, 0u);
+    std::vector<RqRay> rays = randomRays(r, 1500, 12);
+    // Instance 5 names the other bottom level in frame 4 only: frames 4 and 5 make the tree
+    // anew, and so does the frame after kRqTopRefits refits in a row.
+    uint32_t want = 0;
+    for (int step = 1; step <= int(kRqTopRefits) + 8; ++step) {
+        SCOPED_TRACE(step);
+        frame(0.25f * float(step), step == 4 ? 5 : -1);
+        want = step == 4 || step == 5 || want == kRqTopRefits ? 0 : want + 1;
+        EXPECT_EQ(f.dev.structures[tlas->address].refits, want);
+        if (step % 3 != 1 && want != 0) continue;
+        expectSameAnswers(f, uint32_t(tlas->address), rays, 30);
+        // And the brute-force answer over the instances where they are now.
+        std::vector<uint8_t> mem = f.memory();
+        for (size_t i = 0; i < 300; ++i) {
+            float best = rays[i].tMax;
+            bool any = false;
+            for (int k = 0; k < n; ++k) {
+                float inv[12];
+                rqInvertRows(d[size_t(k)].transform, inv);
+                const Vec3& o = rays[i].origin;
+                const Vec3& v = rays[i].dir;
+                Vec3 lo{inv[0] * o.x + inv[1] * o.y + inv[2] * o.z + inv[3],
+                        inv[4] * o.x + inv[5] * o.y + inv[6] * o.z + inv[7],
+                        inv[8] * o.x + inv[9] * o.y + inv[10] * o.z + inv[11]};
+                Vec3 lv{inv[0] * v.x + inv[1] * v.y + inv[2] * v.z, inv[4] * v.x + inv[5] * v.y + inv[6] * v.z,
+                        inv[8] * v.x + inv[9] * v.y + inv[10] * v.z};
+                float t;
+                const Soup& soup = d[size_t(k)].structure == blas[0]->address ? soups[0] : soups[1];
+                if (bruteClosest(soup, lo, lv, rays[i].tMin, best, t)) {
+                    best = t;
+                    any = true;
+                }
+            }
+            RqHit h;
+            ASSERT_EQ(rqTraceClosest(mem.data(), uint32_t(tlas->address), rays[i], h), any) << "ray " << i;
+            if (any) {
+                EXPECT_NEAR(h.t, best, 1e-4f) << "ray " << i;
+            }
+        }
+    }
+    EXPECT_EQ(want, 2u) << "the run of refits started again";
+}
