@@ -11,11 +11,16 @@
 //   GL context when the list is executed. Builds of bottom and top levels run on the CPU
 //   (builds recorded with no barrier between them run together on worker threads) and are
 //   uploaded; updates (refits) and the boxes of a top level are computed by compute kernels.
+//   A top level built again over the same bottom levels keeps its tree and is refitted.
+//   Every GL dispatch costs the calling thread a fixed time on software GL, so dispatches of
+//   one pipeline with only root constants between them run as one, and so do the refits of
+//   one run of builds.
 // - Fence: values with a GL sync object each; the renderer and the tracer share the one GL
 //   context, so a queue-side wait only keeps the order the context keeps anyway.
 // - Root signatures: how registers become GL bindings (rqBinding*), checked against the
 //   driver's limits; descriptor tables become the bindings of one dispatch. An unbounded range
-//   of textures becomes one array texture whose layers are the views' textures.
+//   of textures becomes one array texture of 256 x 256 layers, a long texture cut into several
+//   (rqTexturePieces), with a table that shaders find each texture's layers in.
 // - The debug layer: GL debug output, its messages stored until the tracer writes them out.
 #pragma once
 #include <cstdint>
