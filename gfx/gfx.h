@@ -400,8 +400,8 @@ struct Gfx {
     // lamps and cut-aways move here. Call after resetLevel; false, with nothing changed, when
     // this renderer's base counts are not the stand-ins'.
     bool adoptLevel(Gfx& built);
-    // What mesh m holds (its CPU copy, else read back from the device); empty for a dynamic
-    // mesh, a damaged one or an index out of range.
+    // What mesh m holds (its CPU copy, else read back from the device; a dynamic mesh as it
+    // was last filled); empty for a damaged one or an index out of range.
     void readMesh(size_t m, std::vector<Vertex>& vertices, std::vector<uint32_t>& indices) const;
     // What texture t holds at full size as RGBA8 (its CPU copy, else read back from the
     // device); no pixels for a texture the device refused or an index out of range.

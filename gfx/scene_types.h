@@ -25,6 +25,7 @@ struct DynamicMeshSlot {
     int mesh = -1;
     int vertexCapacity = 0;
     int indexCapacity = 0;
+    int vertexCount = 0;  // as last filled
 };
 
 struct SceneTexture {

@@ -150,10 +150,17 @@ TEST_F(SceneGpu, MeshesAndTexturesReadBackAsTheyWereHandedOver) {
     EXPECT_EQ(std::memcmp(backV.data(), v.data(), v.size() * sizeof(Vertex)), 0);
     EXPECT_EQ(backI, idx);
 
+    // A dynamic mesh reads back as it was last filled, not its whole capacity.
     int dynamic = g.addDynamicMesh();
-    g.updateDynamicMesh(dynamic, vertices(3), {0, 1, 2});
+    g.updateDynamicMesh(dynamic, vertices(7), {0, 1, 2, 4, 5, 6});
+    g.updateDynamicMesh(dynamic, vertices(4), {0, 1, 2, 2, 3, 0});
     g.readMesh(size_t(dynamic), backV, backI);
-    EXPECT_TRUE(backV.empty());
+    ASSERT_EQ(backV.size(), 4u);
+    EXPECT_EQ(std::memcmp(backV.data(), vertices(4).data(), 4 * sizeof(Vertex)), 0);
+    EXPECT_EQ(backI, (std::vector<uint32_t>{0, 1, 2, 2, 3, 0}));
+    // A fill it refused (an index past its vertices) leaves it empty.
+    g.updateDynamicMesh(dynamic, vertices(3), {0, 1, 3});
+    g.readMesh(size_t(dynamic), backV, backI);
     EXPECT_TRUE(backI.empty());
     g.readMesh(g.meshes.size(), backV, backI);
     EXPECT_TRUE(backI.empty());
