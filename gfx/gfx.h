@@ -407,12 +407,19 @@ struct Gfx {
     // device); no pixels for a texture the device refused or an index out of range.
     CpuTexture readTexture(size_t t) const;
     // Makes coarser the mesh drawn in place of mesh where mesh's triangles would cover less
-    // than a pixel; its shape must stay within mesh's. Call before uploadInstances. False,
-    // nothing changed, for an index out of range or a chain that would lead back to mesh.
-    bool setCoarserMesh(int mesh, int coarser);
-    // The mesh of mesh's chain to draw where one metre of it covers pixelsPerMetre pixels:
-    // the first whose typical triangle covers at least a pixel, or the coarsest.
-    int meshForDetail(int mesh, float pixelsPerMetre) const;
+    // than a pixel; its shape must stay within mesh's. With casterOnly the coarser mesh (and
+    // with it the rest of the chain) serves the shadow slices alone. Call before
+    // uploadInstances. False, nothing changed, for an index out of range or a chain that
+    // would lead back to mesh.
+    bool setCoarserMesh(int mesh, int coarser, bool casterOnly = false);
+    // The mesh of mesh's chain to draw where one metre of it covers pixelsPerMetre pixels (or
+    // shadow texels): the first whose typical triangle covers at least one, or the coarsest
+    // (of those the view may draw, outside the shadow slices).
+    int meshForDetail(int mesh, float pixelsPerMetre, bool shadow) const;
+    // The mesh of a static or frame item's chain to draw in a pass: by the pixels a metre of
+    // it covers where it comes nearest to the eye, or by the cascade's texel. A batch item's
+    // mesh was chosen with its rows (cullBatchRows) and stays.
+    int itemDetailMesh(const DrawItem& item, bool shadow, int cascade) const;
     void computeRowBounds();
 
     // Shadow cascades and draw lists.

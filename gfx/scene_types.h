@@ -19,6 +19,9 @@ struct GpuMesh {
     // cover less than a pixel (Gfx::setCoarserMesh). triangleSize is set by Gfx::addMesh.
     int coarser = -1;
     float triangleSize = 0;
+    // Drawn only into shadow slices: a copy whose shape is fine for a shadow texel but too
+    // rough to look at where the view would pick it.
+    uint8_t casterOnly = 0;
 };
 
 struct DynamicMeshSlot {
