@@ -55,3 +55,16 @@ void latheCandyCane(Mesh& mesh, int detail = 0);
 // also the shape with the triangles of one pass and of none (a quarter and a sixteenth of
 // them), each corner where the finished surface has it.
 void subdivide(Mesh& mesh, std::vector<Mesh>* coarser = nullptr);
+// The mesh with its vertices merged per cube of `cell` metres into the point nearest to the
+// planes of their faces (kept in the cube and in the mesh's box), apart where their normals
+// point more than about 60 degrees away from each other or their colours differ; triangles
+// that collapse go. Normals, texture coordinates and colours are averaged by the area they
+// stand for; joints come from a merged vertex's first vertex, whose weights it keeps unless
+// all of them share those joints. shapeOnly merges a cube whatever its normals and colours,
+// for a copy that only ever draws depth.
+Mesh clusteredMesh(const Mesh& mesh, float cell, bool shapeOnly = false);
+// Up to `levels` coarser copies of a finished mesh for far instances, finest first: each
+// clustered at the typical triangle of the one before it (at least 1.5 times the cube before),
+// with at most 70 % of its triangles and its box short of the mesh's by at most a tenth of the
+// largest side; none for a mesh of 12 triangles or fewer.
+std::vector<Mesh> coarserCopies(const Mesh& mesh, int levels, bool shapeOnly = false);
