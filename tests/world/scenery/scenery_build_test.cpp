@@ -212,6 +212,31 @@ TEST(SceneryBuild, RegisteredModelsCarryTheirFlagsAndRealExtent) {
         EXPECT_EQ(gfx->meshes[size_t(mesh)].coarser, -1) << name;
     }
     EXPECT_EQ(gfx->meshes[size_t(modelRegistry.at("XmasFirL1").mesh)].coarser, -1);
+    // The props, the crowd and the loops are merged for far instances; the crowd's copies only
+    // ever cast shadows, since it is drawn within 36 m. The trees and the lights keep one mesh.
+    struct Chain {
+        const char* name;
+        bool merged, casterOnly;
+    };
+    const Chain chains[] = {{"Fan3", true, true},
+                            {"HelixFrame", true, false},
+                            {"Snowman", true, false},
+                            {"Gingerbread", true, false},
+                            {"HelixLight", false, false},
+                            {"XmasFirFronds", false, false},
+                            {"GingerbreadGlow", false, false},
+                            {"FirTips", false, false},
+                            {"MysteryCase", false, false}};
+    for (const Chain& c : chains) {
+        const DrawItem& d = modelRegistry.at(c.name);
+        int mesh = gfx->meshes[size_t(d.mesh)].coarser;
+        EXPECT_EQ(mesh >= 0, c.merged) << c.name;
+        for (; mesh >= 0; mesh = gfx->meshes[size_t(mesh)].coarser) {
+            EXPECT_EQ(gfx->meshes[size_t(mesh)].casterOnly, c.casterOnly ? 1 : 0) << c.name;
+            for (const Vertex& v : gfx->cpuVertices[size_t(mesh)])
+                ASSERT_LE((v.position - d.centre).length(), d.radius * 1.0001f + 1e-4f) << c.name;
+        }
+    }
     // Every model's vertices lie inside its template's sphere, and the loop's is as big as the
     // loop (not a 3 m ball that culls it away).
     for (const auto& [name, d] : modelRegistry)
