@@ -43,10 +43,10 @@ struct Group {
     double weights[4] = {0, 0, 0, 0};
 };
 
-bool sameGroup(const Group& g, const Vertex& v) {
+bool sameGroup(const Group& g, const Vertex& v, MergeKind kind) {
+    if (kind == MergeKind::ShapeOnly) return true;
     if (dot(g.seed, v.normal) < kSameSide) return false;
-    const bool coloured = !(v.joints[0] | v.joints[1] | v.joints[2] | v.joints[3]);
-    for (int k = 0; coloured && k < 3; ++k)
+    for (int k = 0; kind == MergeKind::Shaded && k < 3; ++k)
         if (std::fabs(g.firstWeights[k] - v.weights[k]) > kSameColour) return false;
     return true;
 }
@@ -101,12 +101,20 @@ bool keepsItsReach(const Vec3& copy, const Vec3& original) {
            copy.z >= original.z - kLostReach * largest;
 }
 
+// The joint that moves a skinned vertex most; -1 for the others, whose weights are colours.
+int dominantJoint(const Vertex& v, MergeKind kind) {
+    if (kind != MergeKind::Skinned) return -1;
+    return v.joints[std::max_element(v.weights, v.weights + 4) - v.weights];
+}
+
 }  // namespace
 
-Mesh clusteredMesh(const Mesh& mesh, float cell, bool shapeOnly) {
+Mesh clusteredMesh(const Mesh& mesh, float cell, MergeKind kind) {
     Mesh out;
     if (!(cell > 0) || mesh.vertices.empty()) return out;
-    std::map<std::tuple<int64_t, int64_t, int64_t>, int> cubeOf;
+    // A skinned vertex shares its cube only with those its main joint moves, so that the
+    // merged points follow the pose as the ones they stand for do.
+    std::map<std::tuple<int64_t, int64_t, int64_t, int>, int> cubeOf;
     std::vector<Cube> cubes;
     std::vector<Group> groups;
     std::vector<int> vertexCube(mesh.vertices.size()), vertexGroup(mesh.vertices.size());
@@ -114,7 +122,7 @@ Mesh clusteredMesh(const Mesh& mesh, float cell, bool shapeOnly) {
         const Vertex& v = mesh.vertices[i];
         const auto key =
             std::make_tuple(int64_t(std::floor(v.position.x / cell)), int64_t(std::floor(v.position.y / cell)),
-                            int64_t(std::floor(v.position.z / cell)));
+                            int64_t(std::floor(v.position.z / cell)), dominantJoint(v, kind));
         auto [it, added] = cubeOf.emplace(key, int(cubes.size()));
         if (added) cubes.emplace_back();
         Cube& c = cubes[size_t(it->second)];
@@ -122,7 +130,7 @@ Mesh clusteredMesh(const Mesh& mesh, float cell, bool shapeOnly) {
         ++c.count;
         int group = -1;
         for (int g : c.groups)
-            if (shapeOnly || sameGroup(groups[size_t(g)], v)) {
+            if (sameGroup(groups[size_t(g)], v, kind)) {
                 group = g;
                 break;
             }
@@ -230,7 +238,7 @@ Mesh clusteredMesh(const Mesh& mesh, float cell, bool shapeOnly) {
     return out;
 }
 
-std::vector<Mesh> coarserCopies(const Mesh& mesh, int levels, bool shapeOnly) {
+std::vector<Mesh> coarserCopies(const Mesh& mesh, int levels, MergeKind kind) {
     std::vector<Mesh> copies;
     // A copy is drawn where the triangles of the mesh before it shrink under a pixel: a cube
     // of that size moves no point by much more than half a pixel there.
@@ -240,7 +248,7 @@ std::vector<Mesh> coarserCopies(const Mesh& mesh, int levels, bool shapeOnly) {
     const Vec3 size = boxSize(mesh);
     float cell = finer;
     for (int step = 0; int(copies.size()) < levels && triangles > kFewestTriangles && step < 4 * levels; ++step) {
-        Mesh copy = clusteredMesh(mesh, cell, shapeOnly);
+        Mesh copy = clusteredMesh(mesh, cell, kind);
         const size_t n = copy.indices.size() / 3;
         // The shape has gone (to a few triangles, or shrunk inside its own box): the last
         // copy stays the coarsest.

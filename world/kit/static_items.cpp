@@ -66,13 +66,10 @@ int addRibbon(Gfx& gfx, const std::vector<Vec3>& a, const std::vector<Vec3>& b, 
         addMeshItem(gfx, chunkStrip(d, e, 1), material, castsShadow);
         // Far chunks from every second and every fourth point: along a curve of the track the
         // coarser strip stays within a few centimetres of the full one.
-        int finer = gfx.staticItems.back().mesh;
-        for (int step : {2, 4}) {
-            if (e - d <= 2 * step) break;
-            const int coarser = uploadMesh(chunkStrip(d, e, step), gfx);
-            gfx.setCoarserMesh(finer, coarser);
-            finer = coarser;
-        }
+        std::vector<Mesh> copies;
+        for (int step : {2, 4})
+            if (e - d > 2 * step) copies.push_back(chunkStrip(d, e, step));
+        uploadCoarserCopies(copies, gfx.staticItems.back().mesh, gfx);
     }
     return points;
 }

@@ -94,14 +94,11 @@ void registerModel(SceneryBuild& b, const GModel& model, bool winter) {
             geometry.indices = prim.indices;
             if (winter && (startsWith(node.name, "Snowbank") || node.name == "CandyCaneSnow"))
                 subdivide(geometry, &coarser);
-            else if (mergedFromAfar(geometry, m)) coarser = coarserCopies(geometry, 4, casterOnly);
+            else if (mergedFromAfar(geometry, m))
+                coarser = coarserCopies(geometry, 4, casterOnly ? MergeKind::ShapeOnly : MergeKind::Shaded);
         }
         const int mesh = uploadMesh(geometry, b.gfx);
-        for (int finer = mesh; const Mesh& c : coarser) {
-            const int next = uploadMesh(c, b.gfx);
-            b.gfx.setCoarserMesh(finer, next, casterOnly);
-            finer = next;
-        }
+        uploadCoarserCopies(coarser, mesh, b.gfx, casterOnly);
 
         DrawItem& entry = modelRegistryEntry(node.name);
         entry = DrawItem{};

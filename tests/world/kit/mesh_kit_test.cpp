@@ -325,9 +325,27 @@ TEST(MeshKit, ClusteringKeepsCornersFlatSidesEdgesAndColours) {
         EXPECT_GT(dot(n, coarse.vertices[coarse.indices[t]].normal), 0) << t / 3;
     }
     // Merged whatever its normals and colours, a cube becomes one point.
-    const Mesh shape = clusteredMesh(box, 0.3f, true);
+    const Mesh shape = clusteredMesh(box, 0.3f, MergeKind::ShapeOnly);
     EXPECT_LT(shape.vertices.size(), coarse.vertices.size());
     for (const Vertex& v : shape.vertices) EXPECT_NEAR(largestAxis(v.position), 0.5f, 1e-4f);
+    // Skinned, the upper half moved by joint 1 and the lower by joint 2: no merged vertex
+    // stands for both, so each follows its own joint as the ones it merges do.
+    Mesh skinned = box;
+    for (Vertex& v : skinned.vertices) {
+        v.joints[0] = v.position.y > 0 ? 1 : 2;
+        v.weights[0] = 1;
+        v.weights[2] = 0;
+    }
+    const Mesh posed = clusteredMesh(skinned, 0.3f, MergeKind::Skinned);
+    ASSERT_FALSE(posed.indices.empty());
+    for (const Vertex& v : posed.vertices) {
+        EXPECT_FLOAT_EQ(v.weights[0], 1);
+        if (v.joints[0] == 1) {
+            EXPECT_GE(v.position.y, 0);
+        } else {
+            EXPECT_LE(v.position.y, 1e-4f);
+        }
+    }
 }
 
 TEST(MeshKit, CoarserCopiesThinOutStepByStepAndKeepTheirReach) {
