@@ -134,6 +134,10 @@ Mat4 reversedPerspective(float fovY, float aspect, float nearZ, float shiftX = 0
 bool drawsAlike(const DrawItem& a, const DrawItem& b);
 // An instance's world sphere around a mesh sphere (mesh space) placed by its row.
 InstanceBound instanceBound(const Inst& row, const Vec3& meshCentre, float meshRadius);
+// How much a transform whose axes stretch by a, b and c grows a mesh's typical triangle: the
+// geometric mean of the two largest, so that a rod stretched along its length counts as
+// thin as it is.
+float detailScale(float a, float b, float c);
 // The typical size of a mesh's triangles: the median over its triangles of the square root of
 // the area (the side of a square as large); 0 without triangles.
 float meshTriangleSize(const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices);

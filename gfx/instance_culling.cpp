@@ -55,7 +55,13 @@ InstanceBound instanceBound(const Inst& row, const Vec3& meshCentre, float meshR
                 scale = std::sqrt(len[0] * len[0] + len[1] * len[1] + len[2] * len[2]);
     b.scale = scale;
     b.radius = meshRadius * scale + kSwayRoom;
+    b.detail = detailScale(len[0], len[1], len[2]);
     return b;
+}
+
+float detailScale(float a, float b, float c) {
+    const float lo = std::min({a, b, c}), hi = std::max({a, b, c});
+    return std::sqrt(hi * (a + b + c - lo - hi));
 }
 
 float meshTriangleSize(const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices) {
@@ -100,8 +106,8 @@ int Gfx::itemDetailMesh(const DrawItem& item, bool shadow, int cascade) const {
     if (item.batch >= 0 || item.mesh < 0 || size_t(item.mesh) >= meshes.size() || meshes[size_t(item.mesh)].coarser < 0)
         return item.mesh;
     const Mat4& w = item.world;
-    const float scale = std::max({Vec3{w.m[0], w.m[1], w.m[2]}.length(), Vec3{w.m[4], w.m[5], w.m[6]}.length(),
-                                  Vec3{w.m[8], w.m[9], w.m[10]}.length()});
+    const float scale = detailScale(Vec3{w.m[0], w.m[1], w.m[2]}.length(), Vec3{w.m[4], w.m[5], w.m[6]}.length(),
+                                    Vec3{w.m[8], w.m[9], w.m[10]}.length());
     float perMetre = 0;
     if (shadow) {
         const float texel = cascade >= 0 && cascade <= 3 ? cascades[cascade].texelSize : 0.0f;
@@ -177,8 +183,8 @@ void Gfx::cullBatchRows(const std::vector<DrawItem>& batchItems, bool shadow, in
                 firstGroup[size_t(item.mesh)] = group;
             }
             float perMetre = 0;
-            if (shadow) perMetre = texel > 0 ? ib.scale / texel : 0.0f;
-            else perMetre = focal > 0 ? ib.scale * focal / std::max((ib.centre - eye).length(), nearZ) : 0.0f;
+            if (shadow) perMetre = texel > 0 ? ib.detail / texel : 0.0f;
+            else perMetre = focal > 0 ? ib.detail * focal / std::max((ib.centre - eye).length(), nearZ) : 0.0f;
             int mesh = perMetre > 0 ? meshForDetail(item.mesh, perMetre, shadow) : item.mesh;
             int level = 0;
             for (int m = item.mesh; m != mesh && level < kMaxChain; m = meshes[size_t(m)].coarser) ++level;

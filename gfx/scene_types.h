@@ -68,12 +68,13 @@ struct DrawItem {
     float radius = 1e9f;
 };
 
-// One instance's world sphere, with room for the vertex animation of swaying models, and
-// the largest scale of its transform.
+// One instance's world sphere, with room for the vertex animation of swaying models, the
+// largest scale of its transform, and the scale its triangles take on (detailScale).
 struct InstanceBound {
     Vec3 centre;
     float radius = 0;
     float scale = 1;
+    float detail = 1;
 };
 
 struct InstanceBatch {

@@ -87,7 +87,16 @@ TEST(InstanceCulling, AnInstanceSphereFollowsItsRowsScaleAndRoomForSwaying) {
     EXPECT_NEAR(b.centre.y, 3, 1e-5f);
     EXPECT_NEAR(b.centre.z, -5, 1e-5f);
     EXPECT_FLOAT_EQ(b.scale, 3);
+    EXPECT_FLOAT_EQ(b.detail, 3);
     EXPECT_FLOAT_EQ(b.radius, 6.25f);
+    // A rod 10 m long and 0.1 m thick: its triangles grow as the square root of both.
+    Inst rod = placedAt({0, 0, 0});
+    rod.r0.x = 0.1f;
+    rod.r1.y = 10;
+    rod.r2.z = 0.1f;
+    EXPECT_FLOAT_EQ(instanceBound(rod, {}, 1).scale, 10);
+    EXPECT_NEAR(instanceBound(rod, {}, 1).detail, 1, 1e-5f);
+    EXPECT_FLOAT_EQ(detailScale(4, 1, 9), 6);
     // A sheared row takes the Frobenius norm, which no stretch of it exceeds.
     Inst sheared = placedAt({0, 0, 0});
     sheared.r0.y = 1;
