@@ -112,13 +112,32 @@ TEST(SceneryBuild, DefaultCircuitCounts) {
         EXPECT_NEAR(r.centre.z, c.z, 1e-3f);
         // Its ice grows round it: one icy item centred on the ring, a little wider than it (the
         // sphere holds the box round the spikes).
+        // Its shadow in the far slices comes from coarser copies.
         size_t ice = 0;
         for (const DrawItem& d : gfx->staticItems)
             if ((d.material.flags & F_ICE) && (d.centre - r.centre).length() < 1 && d.radius > r.radius &&
-                d.radius < 2.5f * r.radius)
+                d.radius < 2.5f * r.radius) {
                 ++ice;
+                const int copy = gfx->meshes[size_t(d.mesh)].coarser;
+                ASSERT_GE(copy, 0) << i;
+                EXPECT_EQ(gfx->meshes[size_t(copy)].casterOnly, 1) << i;
+            }
         EXPECT_EQ(ice, 1u) << i;
     }
+    // The ring over each jump and the eight- and six-sided posts and rods are drawn from afar
+    // with fewer segments.
+    auto chainOf = [&](int mesh) {
+        std::vector<size_t> indices;
+        for (int m = mesh; m >= 0; m = gfx->meshes[size_t(m)].coarser)
+            indices.push_back(gfx->cpuIndices[size_t(m)].size());
+        return indices;
+    };
+    EXPECT_EQ(chainOf(ringMesh), (std::vector<size_t>{48 * 10 * 6, 24 * 6 * 6, 12 * 4 * 6}));
+    std::set<std::vector<size_t>> cylinders;
+    for (const InstanceBatch& b : gfx->batches)
+        if (gfx->cpuVertices[size_t(b.mesh)].size() == 2 * 9 || gfx->cpuVertices[size_t(b.mesh)].size() == 2 * 7)
+            cylinders.insert(chainOf(b.mesh));
+    EXPECT_EQ(cylinders, (std::set<std::vector<size_t>>{{48, 24}, {36, 18}}));
     // Lamps: 34 boost pads, 22 in each loop and 84 lamp posts (87 slots every 48 m from 20 m,
     // of which the loops at 538.7, 925.7 and 2473.3 m each take one; the loop at 2243.2 m
     // falls between two posts).
