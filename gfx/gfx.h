@@ -417,8 +417,8 @@ struct Gfx {
     // would lead back to mesh.
     bool setCoarserMesh(int mesh, int coarser, bool casterOnly = false);
     // The mesh of mesh's chain to draw where one metre of it covers pixelsPerMetre pixels (or
-    // shadow texels): the first whose typical triangle covers at least one, or the coarsest
-    // (of those the view may draw, outside the shadow slices).
+    // shadow texels): the first whose typical triangle covers at least a pixel (two texels),
+    // or the coarsest (of those the view may draw, outside the shadow slices).
     int meshForDetail(int mesh, float pixelsPerMetre, bool shadow) const;
     // The mesh of a static or frame item's chain to draw in a pass: by the pixels a metre of
     // it covers where it comes nearest to the eye, or by the cascade's texel. A batch item's

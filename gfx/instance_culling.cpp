@@ -15,6 +15,9 @@ namespace {
 constexpr float kSwayRoom = 0.25f;
 // Links of a coarser-mesh chain followed at most (a chain is two or three meshes long).
 constexpr int kMaxChain = 8;
+// A shadow slice is read through a soft filter that blurs what is finer than a couple of its
+// texels: a caster's triangles need cover two.
+constexpr float kCasterTexels = 2.0f;
 
 Vec3 column(const Inst& r, int c) {
     return c == 0 ? Vec3{r.r0.x, r.r1.x, r.r2.x} : c == 1 ? Vec3{r.r0.y, r.r1.y, r.r2.y} : Vec3{r.r0.z, r.r1.z, r.r2.z};
@@ -96,7 +99,7 @@ int Gfx::meshForDetail(int mesh, float pixelsPerMetre, bool shadow) const {
         if (m.coarser < 0 || size_t(m.coarser) >= meshes.size()) break;
         const GpuMesh& next = meshes[size_t(m.coarser)];
         if (next.indexCount == 0 || (next.casterOnly && !shadow)) break;
-        if (!(m.triangleSize > 0) || !(m.triangleSize * pixelsPerMetre < 1.0f)) break;
+        if (!(m.triangleSize > 0) || !(m.triangleSize * pixelsPerMetre < (shadow ? kCasterTexels : 1.0f))) break;
         mesh = m.coarser;
     }
     return mesh;

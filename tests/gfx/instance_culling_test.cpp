@@ -219,7 +219,8 @@ TEST(InstanceCulling, SingleItemsTakeTheMeshOfTheirChainByWhereTheyComeNearest) 
     int alone = addDrawable(g, 0.1f);
     ASSERT_TRUE(g.setCoarserMesh(fine, coarse));
     g.cascades[1].texelSize = 0.1f;
-    g.cascades[2].texelSize = 0.05f;
+    g.cascades[2].texelSize = 0.03f;
+    g.cascades[3].texelSize = 0.05f;
     // A pixel covers 0.0707 m at 23.3 m (329.7 pixels a metre at 1 m).
     struct Case {
         int mesh;
@@ -236,7 +237,15 @@ TEST(InstanceCulling, SingleItemsTakeTheMeshOfTheirChainByWhereTheyComeNearest) 
         {fine, {0, 2, -40}, 30, 1, false, -1, fine, "far, but its near end is 10 m away"},
         {fine, {0, 2, -40}, 0.1f, 4, false, -1, fine, "far, but four times as large"},
         {fine, {0, 2, -10}, 0.1f, 1, true, 1, coarse, "near, in a slice of 0.1 m texels"},
-        {fine, {0, 2, -10}, 0.1f, 1, true, 2, fine, "near, in a slice of 0.05 m texels"},
+        {fine, {0, 2, -10}, 0.1f, 1, true, 2, fine, "near, in a slice of 0.03 m texels"},
+        {fine,
+         {0, 2, -10},
+         0.1f,
+         1,
+         true,
+         3,
+         coarse,
+         "its triangles cover 1.4 texels of 0.05 m, under the two of a caster"},
         {alone, {0, 2, -400}, 0.1f, 1, false, -1, alone, "without a chain"},
     };
     for (const Case& c : cases) {
