@@ -51,12 +51,14 @@ void Mesh::append(const Mesh& other, const Mat4& m) {
 
 int uploadMesh(const Mesh& mesh, Gfx& gfx) { return gfx.addMesh(mesh.vertices, mesh.indices); }
 
-void uploadCoarserCopies(const std::vector<Mesh>& copies, int mesh, Gfx& gfx, bool casterOnly) {
-    for (int finer = mesh; const Mesh& c : copies) {
+int uploadCoarserCopies(const std::vector<Mesh>& copies, int mesh, Gfx& gfx, bool casterOnly) {
+    int finer = mesh;
+    for (const Mesh& c : copies) {
         const int coarser = uploadMesh(c, gfx);
         gfx.setCoarserMesh(finer, coarser, casterOnly);
         finer = coarser;
     }
+    return finer;
 }
 
 Mesh makeBox(float w, float h, float d) {

@@ -29,8 +29,9 @@ struct Mesh {
 // Gfx::addMesh of the mesh's lists; the renderer's mesh index.
 int uploadMesh(const Mesh& mesh, Gfx& gfx);
 // Uploads coarser copies of an uploaded mesh, finest first, as the chain the renderer draws
-// far instances of it from (Gfx::setCoarserMesh), for the shadow slices alone when casterOnly.
-void uploadCoarserCopies(const std::vector<Mesh>& copies, int mesh, Gfx& gfx, bool casterOnly = false);
+// far instances of it from (Gfx::setCoarserMesh), for the shadow slices alone when casterOnly;
+// the coarsest mesh of the chain (mesh itself without copies).
+int uploadCoarserCopies(const std::vector<Mesh>& copies, int mesh, Gfx& gfx, bool casterOnly = false);
 
 // Box centred on the origin: 24 vertices, four per face with that face's normal.
 Mesh makeBox(float width, float height, float depth);

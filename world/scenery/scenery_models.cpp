@@ -98,7 +98,11 @@ void registerModel(SceneryBuild& b, const GModel& model, bool winter) {
                 coarser = coarserCopies(geometry, 4, casterOnly ? MergeKind::ShapeOnly : MergeKind::Shaded);
         }
         const int mesh = uploadMesh(geometry, b.gfx);
-        uploadCoarserCopies(coarser, mesh, b.gfx, casterOnly);
+        const int coarsest = uploadCoarserCopies(coarser, mesh, b.gfx, casterOnly);
+        // The canes' shadows in the far slices, out to 450 m, from their coarsest shape merged
+        // further still.
+        if (winter && (node.name == "CandyCane" || node.name == "CandyCaneSnow"))
+            uploadCoarserCopies(coarserCopies(coarser.back(), 2, MergeKind::ShapeOnly), coarsest, b.gfx, true);
 
         DrawItem& entry = modelRegistryEntry(node.name);
         entry = DrawItem{};

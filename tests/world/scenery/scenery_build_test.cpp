@@ -218,7 +218,8 @@ TEST(SceneryBuild, RegisteredModelsCarryTheirFlagsAndRealExtent) {
     EXPECT_FLOAT_EQ(modelRegistry.at("CandyCane").material.clearcoat, 0.22f);
     EXPECT_EQ(gfx->cpuVertices[size_t(modelRegistry.at("CandyCane").mesh)].size(), 185u * 41u);  // lathed
     // The lathed cane and the subdivided snow each have two coarser copies for far instances,
-    // with at most a third of the triangles at each step.
+    // with at most a third of the triangles at each step; the canes, which cast shadows out to
+    // 450 m, two more merged from the coarsest for the shadow slices alone.
     for (const char* name : {"CandyCane", "CandyCaneSnow", "Snowbank0", "Snowbank1", "Snowbank2"}) {
         int mesh = modelRegistry.at(name).mesh;
         for (int step = 0; step < 2; ++step) {
@@ -226,9 +227,13 @@ TEST(SceneryBuild, RegisteredModelsCarryTheirFlagsAndRealExtent) {
             ASSERT_GE(m.coarser, 0) << name << " " << step;
             EXPECT_GT(m.triangleSize, 0) << name;
             EXPECT_LE(3 * gfx->cpuIndices[size_t(m.coarser)].size(), gfx->cpuIndices[size_t(mesh)].size()) << name;
+            EXPECT_EQ(gfx->meshes[size_t(m.coarser)].casterOnly, 0) << name;
             mesh = m.coarser;
         }
-        EXPECT_EQ(gfx->meshes[size_t(mesh)].coarser, -1) << name;
+        int casters = 0;
+        for (int m = gfx->meshes[size_t(mesh)].coarser; m >= 0; m = gfx->meshes[size_t(m)].coarser, ++casters)
+            EXPECT_EQ(gfx->meshes[size_t(m)].casterOnly, 1) << name;
+        EXPECT_EQ(casters, startsWith(name, "CandyCane") ? 2 : 0) << name;
     }
     EXPECT_EQ(gfx->meshes[size_t(modelRegistry.at("XmasFirL1").mesh)].coarser, -1);
     // The props, the crowd and the loops are merged for far instances; the crowd's copies only
