@@ -75,9 +75,10 @@ void registerModel(SceneryBuild& b, const GModel& model, bool winter) {
 
         Mesh geometry;
         std::vector<Mesh> coarser;  // the same shape for far instances, finest first
-        // The seated crowd is drawn only within 36 m, where its full model shows; its coarser
-        // copies serve the shadow slices, which take it from farther.
-        const bool casterOnly = startsWith(node.name, "Fan");
+        // The seated crowd is drawn only within 36 m, where its full model shows, and the
+        // loops' frames stand out far along the track with struts a merge would thin away:
+        // their coarser copies serve the shadow slices alone.
+        const bool casterOnly = startsWith(node.name, "Fan") || startsWith(node.name, "Helix");
         if (winter && node.name == "CandyCane") {
             latheCandyCane(geometry);
             coarser.resize(2);

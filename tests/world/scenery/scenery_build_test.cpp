@@ -236,14 +236,14 @@ TEST(SceneryBuild, RegisteredModelsCarryTheirFlagsAndRealExtent) {
         EXPECT_EQ(casters, startsWith(name, "CandyCane") ? 2 : 0) << name;
     }
     EXPECT_EQ(gfx->meshes[size_t(modelRegistry.at("XmasFirL1").mesh)].coarser, -1);
-    // The props, the crowd and the loops are merged for far instances; the crowd's copies only
-    // ever cast shadows, since it is drawn within 36 m. The trees and the lights keep one mesh.
+    // The props, the crowd and the loops are merged for far instances; the crowd's and the
+    // loops' copies only ever cast shadows. The trees and the lights keep one mesh.
     struct Chain {
         const char* name;
         bool merged, casterOnly;
     };
     const Chain chains[] = {{"Fan3", true, true},
-                            {"HelixFrame", true, false},
+                            {"HelixFrame", true, true},
                             {"Snowman", true, false},
                             {"Gingerbread", true, false},
                             {"HelixLight", false, false},
