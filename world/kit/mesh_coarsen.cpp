@@ -4,12 +4,10 @@
 // the one nearest to the planes of the faces around it (so corners and flat sides stay where
 // they were instead of shrinking towards the cube's middle), kept inside the cube.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
-#include <map>
-#include <set>
-#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "gfx/gfx.h"
@@ -35,6 +33,7 @@ struct Group {
     uint8_t joints[4] = {0, 0, 0, 0};
     float firstWeights[4] = {0, 0, 0, 0};
     bool oneSkin = true;  // every vertex with the first one's joints: their weights may be averaged
+    int next = -1;        // the cube's next group
     // Sums over the corners of the triangles round the group, each weighted by a third of
     // its triangle's area, so that what covers more of the surface counts for more.
     Vec3 normal;
@@ -54,7 +53,7 @@ bool sameGroup(const Group& g, const Vertex& v, MergeKind kind) {
 struct Cube {
     Vec3 sum;
     int count = 0;
-    std::vector<int> groups;
+    int firstGroup = -1, lastGroup = -1;  // its groups in the order they began, through Group::next
     // The faces' planes round the cube's vertices, area-weighted: the squared distance to
     // them is x.A.x + 2 b.x + c (A symmetric: xx, yy, zz, xy, xz, yz).
     double a[6] = {0, 0, 0, 0, 0, 0};
@@ -107,6 +106,33 @@ int dominantJoint(const Vertex& v, MergeKind kind) {
     return v.joints[std::max_element(v.weights, v.weights + 4) - v.weights];
 }
 
+// A cube of the grid (and the joint that moves its vertices, -1 for a mesh without a skin).
+struct CubeKey {
+    int64_t x, y, z;
+    int joint;
+    bool operator==(const CubeKey&) const = default;
+};
+
+// Three merged vertices of a triangle, smallest first with the winding kept.
+struct TriangleKey {
+    int a, b, c;
+    bool operator==(const TriangleKey&) const = default;
+};
+
+uint64_t mix(uint64_t h, uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+struct KeyHash {
+    size_t operator()(const CubeKey& k) const {
+        return size_t(mix(mix(mix(mix(0, uint64_t(k.x)), uint64_t(k.y)), uint64_t(k.z)), uint64_t(int64_t(k.joint))));
+    }
+    size_t operator()(const TriangleKey& k) const {
+        return size_t(mix(mix(mix(0, uint64_t(uint32_t(k.a))), uint64_t(uint32_t(k.b))), uint64_t(uint32_t(k.c))));
+    }
+};
+
 }  // namespace
 
 Mesh clusteredMesh(const Mesh& mesh, float cell, MergeKind kind) {
@@ -114,26 +140,26 @@ Mesh clusteredMesh(const Mesh& mesh, float cell, MergeKind kind) {
     if (!(cell > 0) || mesh.vertices.empty()) return out;
     // A skinned vertex shares its cube only with those its main joint moves, so that the
     // merged points follow the pose as the ones they stand for do.
-    std::map<std::tuple<int64_t, int64_t, int64_t, int>, int> cubeOf;
+    std::unordered_map<CubeKey, int, KeyHash> cubeOf;
+    cubeOf.reserve(mesh.vertices.size());
     std::vector<Cube> cubes;
+    std::vector<CubeKey> cubeKeys;
     std::vector<Group> groups;
     std::vector<int> vertexCube(mesh.vertices.size()), vertexGroup(mesh.vertices.size());
     for (size_t i = 0; i < mesh.vertices.size(); ++i) {
         const Vertex& v = mesh.vertices[i];
-        const auto key =
-            std::make_tuple(int64_t(std::floor(v.position.x / cell)), int64_t(std::floor(v.position.y / cell)),
-                            int64_t(std::floor(v.position.z / cell)), dominantJoint(v, kind));
+        const CubeKey key{int64_t(std::floor(v.position.x / cell)), int64_t(std::floor(v.position.y / cell)),
+                          int64_t(std::floor(v.position.z / cell)), dominantJoint(v, kind)};
         auto [it, added] = cubeOf.emplace(key, int(cubes.size()));
-        if (added) cubes.emplace_back();
+        if (added) {
+            cubes.emplace_back();
+            cubeKeys.push_back(key);
+        }
         Cube& c = cubes[size_t(it->second)];
         c.sum = c.sum + v.position;
         ++c.count;
-        int group = -1;
-        for (int g : c.groups)
-            if (sameGroup(groups[size_t(g)], v, kind)) {
-                group = g;
-                break;
-            }
+        int group = c.firstGroup;
+        while (group >= 0 && !sameGroup(groups[size_t(group)], v, kind)) group = groups[size_t(group)].next;
         if (group < 0) {
             group = int(groups.size());
             Group fresh;
@@ -141,7 +167,8 @@ Mesh clusteredMesh(const Mesh& mesh, float cell, MergeKind kind) {
             std::copy(v.joints, v.joints + 4, fresh.joints);
             std::copy(v.weights, v.weights + 4, fresh.firstWeights);
             groups.push_back(fresh);
-            c.groups.push_back(group);
+            (c.lastGroup >= 0 ? groups[size_t(c.lastGroup)].next : c.firstGroup) = group;
+            c.lastGroup = group;
         }
         Group& g = groups[size_t(group)];
         if (!std::equal(v.joints, v.joints + 4, g.joints)) g.oneSkin = false;
@@ -186,11 +213,12 @@ Mesh clusteredMesh(const Mesh& mesh, float cell, MergeKind kind) {
         boxHi = {std::max(boxHi.x, v.position.x), std::max(boxHi.y, v.position.y), std::max(boxHi.z, v.position.z)};
     }
     std::vector<Vec3> cubePoints(cubes.size());
-    for (const auto& [key, at] : cubeOf) {
-        const Vec3 lo{float(std::get<0>(key)) * cell, float(std::get<1>(key)) * cell, float(std::get<2>(key)) * cell};
+    for (size_t at = 0; at < cubes.size(); ++at) {
+        const CubeKey& key = cubeKeys[at];
+        const Vec3 lo{float(key.x) * cell, float(key.y) * cell, float(key.z) * cell};
         const Vec3 hi = lo + Vec3{cell, cell, cell};
-        cubePoints[size_t(at)] =
-            cubePoint(cubes[size_t(at)], {std::max(lo.x, boxLo.x), std::max(lo.y, boxLo.y), std::max(lo.z, boxLo.z)},
+        cubePoints[at] =
+            cubePoint(cubes[at], {std::max(lo.x, boxLo.x), std::max(lo.y, boxLo.y), std::max(lo.z, boxLo.z)},
                       {std::min(hi.x, boxHi.x), std::min(hi.y, boxHi.y), std::min(hi.z, boxHi.z)});
     }
 
@@ -218,7 +246,8 @@ Mesh clusteredMesh(const Mesh& mesh, float cell, MergeKind kind) {
     };
     // A triangle with two corners in one cube has collapsed; one drawn twice with the same
     // winding is drawn once.
-    std::set<std::array<int, 3>> drawn;
+    std::unordered_set<TriangleKey, KeyHash> drawn;
+    drawn.reserve(mesh.indices.size() / 3);
     for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
         int g[3];
         bool valid = true;
@@ -231,7 +260,7 @@ Mesh clusteredMesh(const Mesh& mesh, float cell, MergeKind kind) {
         const int c0 = groupCube[size_t(g[0])], c1 = groupCube[size_t(g[1])], c2 = groupCube[size_t(g[2])];
         if (c0 == c1 || c1 == c2 || c0 == c2) continue;
         const int first = int(std::min_element(g, g + 3) - g);
-        const std::array<int, 3> key{g[first], g[(first + 1) % 3], g[(first + 2) % 3]};
+        const TriangleKey key{g[first], g[(first + 1) % 3], g[(first + 2) % 3]};
         if (!drawn.insert(key).second) continue;
         for (int k = 0; k < 3; ++k) out.indices.push_back(vertexOf(g[k]));
     }
