@@ -17,7 +17,7 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
     bool passKnown = false, cardState = false, atlasBound = false;
     for (const DrawItem& item : items) {
         if (!itemVisible(item, shadow, cascade, translucent, planes, planeCount)) continue;
-        const GpuMesh& mesh = meshes[size_t(item.mesh)];
+        const GpuMesh& mesh = meshes[size_t(itemDetailMesh(item, shadow, cascade))];
         if (!mesh.vertexBuffer || !mesh.indexBuffer) continue;
         const Card* card = item.card >= 0 && size_t(item.card) < cards.size() ? &cards[size_t(item.card)] : nullptr;
         if (item.card >= 0 && (!card || card->firstLayer < 0 || !cardColour || !cardData)) continue;

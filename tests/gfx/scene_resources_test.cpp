@@ -56,7 +56,7 @@ TEST(SceneResources, ALevelBuiltElsewhereIsAdoptedBehindTheSameBase) {
     built.baseMeshCount = 2;
     int m = built.addMesh(tri, {0, 1, 2});
     int farther = built.addMesh(tri, {0, 1, 2});
-    ASSERT_TRUE(built.setCoarserMesh(m, farther));
+    ASSERT_TRUE(built.setCoarserMesh(m, farther, true));
     ASSERT_EQ(built.addCard({{m, Material{}, 1}}), 0);
     int t = built.addTexture(std::vector<uint8_t>(16, 200), 2, 2);
     DrawItem item;
@@ -82,7 +82,8 @@ TEST(SceneResources, ALevelBuiltElsewhereIsAdoptedBehindTheSameBase) {
     ASSERT_EQ(g.meshes.size(), 4u);
     EXPECT_EQ(g.cpuIndices[size_t(m)], (std::vector<uint32_t>{0, 1, 2}));
     EXPECT_EQ(g.meshes[size_t(m)].coarser, farther);  // the far instances keep their mesh
-    EXPECT_EQ(g.meshes[size_t(m)].card, 0);           // and their card, drawn once a device has it
+    EXPECT_EQ(g.meshes[size_t(farther)].casterOnly, 1);  // and it still serves the shadows alone
+    EXPECT_EQ(g.meshes[size_t(m)].card, 0);  // the instances keep their card, drawn once a device has it
     EXPECT_EQ(g.meshes[size_t(m)].cardCarrier, built.meshes[size_t(m)].cardCarrier);
     ASSERT_EQ(g.cards.size(), 1u);
     EXPECT_EQ(g.cards[0].parts[0].mesh, m);
