@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/paths.h"
+#include "app/region_names.h"
 #include "app/run_state.h"
-#include "online/region_names.h"
 #include "platform/sdl/window.h"
 #include "ui/online_view.h"
 #include "ui/screens.h"
