@@ -86,7 +86,6 @@ void ping(WsClient& socket, double now) {
 void installOnlineView() {
     onlineView.signedIn = [] { return session.signedIn; };
     onlineView.shownPingMs = [] { return static_cast<float>(session.shownPingMs); };
-    onlineView.tournamentArt = [](const Tournament& t, const std::string& image) { return tournamentArt(t, image); };
     onlineView.resuming = [] { return session.resuming; };
     onlineView.signInWaiting = [] { return !session.pendingFirst.empty(); };
     onlineView.submitAccount = submitOnlineAccount;

@@ -1,20 +1,13 @@
 // What the screens show of the online client, and the few things they ask of it. The client
 // links this library, so the screens cannot call it: it installs these when it starts. Until
 // then nobody is signed in, nothing is being resumed or waits for a connection, no round trip
-// or region ping is measured, no tournament is live, no tournament art is there and the online
-// menu screens draw nothing.
+// or region ping is measured, no tournament is live and the online menu screens draw nothing.
 #pragma once
 #include <functional>
-#include <string>
-
-struct Tournament;
 
 struct OnlineView {
     std::function<bool()> signedIn;
     std::function<float()> shownPingMs;  // negative until a round trip is measured
-    // The UI image of a tournament's picture ("art" or "logo"), -1 while it is missing; the
-    // first request starts its download.
-    std::function<int(const Tournament&, const std::string&)> tournamentArt;
     // A saved sign-in is being resumed (the account screen shows "Welcome back" alone).
     std::function<bool()> resuming;
     // A sign-in message waits for the lobby connection to open; a second submit is ignored.
@@ -38,7 +31,6 @@ struct OnlineView {
 
     bool isSignedIn() const { return signedIn && signedIn(); }
     float pingMs() const { return shownPingMs ? shownPingMs() : -1.0f; }
-    int art(const Tournament& t, const std::string& image) const { return tournamentArt ? tournamentArt(t, image) : -1; }
     bool isResuming() const { return resuming && resuming(); }
     bool isSignInWaiting() const { return signInWaiting && signInWaiting(); }
     int lobby() const { return lobbyState ? lobbyState() : 0; }
