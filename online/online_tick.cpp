@@ -11,7 +11,6 @@
 #include "online/art_cache.h"
 #include "online/client_messages.h"
 #include "online/kit.h"
-#include "online/multiplayer_screens.h"
 #include "online/online_race.h"
 #include "online/online_session.h"
 #include "online/regions.h"
@@ -101,8 +100,6 @@ void installOnlineView() {
         return region > 0 && region < kRegionCount ? static_cast<float>(regionPings[region]) : -1.0f;
     };
     onlineView.suggestedRegion = [] { return static_cast<int>(suggestedRegion()); };
-    onlineView.multiplayerScreen = screenMultiplayer;
-    onlineView.tournamentsScreen = screenTournaments;
 }
 
 void onlineTick(float dt) {

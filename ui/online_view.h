@@ -1,7 +1,7 @@
 // What the screens show of the online client, and the few things they ask of it. The client
 // links this library, so the screens cannot call it: it installs these when it starts. Until
 // then nobody is signed in, nothing is being resumed or waits for a connection, no round trip
-// or region ping is measured, no tournament is live and the online menu screens draw nothing.
+// or region ping is measured and no tournament is live.
 #pragma once
 #include <functional>
 
@@ -26,8 +26,6 @@ struct OnlineView {
     // the service suggested (0 none).
     std::function<float(int)> regionPingMs;
     std::function<int()> suggestedRegion;
-    // The online menu screens, which the menu screens' table (drawMenuScreen) draws.
-    std::function<void()> multiplayerScreen, tournamentsScreen;
 
     bool isSignedIn() const { return signedIn && signedIn(); }
     float pingMs() const { return shownPingMs ? shownPingMs() : -1.0f; }
@@ -37,11 +35,5 @@ struct OnlineView {
     bool tournamentLive() const { return anyTournamentLive && anyTournamentLive(); }
     float regionPing(int region) const { return regionPingMs ? regionPingMs(region) : -1.0f; }
     int suggested() const { return suggestedRegion ? suggestedRegion() : 0; }
-    void drawMultiplayer() const {
-        if (multiplayerScreen) multiplayerScreen();
-    }
-    void drawTournaments() const {
-        if (tournamentsScreen) tournamentsScreen();
-    }
 };
 extern OnlineView onlineView;
