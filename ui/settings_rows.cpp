@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/paths.h"
+#include "app/region_names.h"
 #include "app/run_state.h"
-#include "online/region_names.h"
 #include "platform/sdl/window.h"
 #include "ui/online_view.h"
 #include "ui/screens.h"
@@ -202,7 +202,7 @@ const char* settingsHelp(const char* label) {
 }
 
 std::string regionPingText(int region) {
-    float ping = onlineView.regionPing(region);
+    float ping = onlineView.status.regionPing(region);
     if (!(ping > 0)) return "";
     return "  " + std::to_string(std::lround(ping)) + " ms";
 }
@@ -211,13 +211,13 @@ std::vector<std::string> regionOptions() {
     int best = 0;
     float bestPing = 0;
     for (int i = 1; i < kRegionCount; ++i) {
-        float ping = onlineView.regionPing(i);
+        float ping = onlineView.status.regionPing(i);
         if (ping > 0 && (best == 0 || ping < bestPing)) {
             best = i;
             bestPing = ping;
         }
     }
-    if (best == 0) best = std::clamp(onlineView.suggested(), 0, kRegionCount - 1);
+    if (best == 0) best = std::clamp(onlineView.status.suggestedRegion, 0, kRegionCount - 1);
     std::vector<std::string> options;
     options.push_back(best == 0 ? std::string(kRegionNames[0])
                                 : std::string(kRegionNames[0]) + " (" + kRegionNames[best] + regionPingText(best) + ")");
