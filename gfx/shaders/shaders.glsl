@@ -455,7 +455,10 @@ layout(location = 0) VARYING vec2 pUv;   // quad corner -1..1
 layout(location = 1) VARYING vec4 pCol;
 layout(location = 2) VARYING float pAdd;
 layout(location = 3) VARYING vec3 pWp;
-layout(location = 4) VARYING vec3 pKas;  // kind, age, rotation
+// Flat: the pixel shader picks the kind by exact comparison, and a constant interpolated
+// across a quad is not exact everywhere on every rasterizer (Mesa's leaves lines of pixels
+// where a flame is shaded as a plain grey sprite).
+layout(location = 4) flat VARYING vec3 pKas;  // kind, age, rotation
 #endif
 
 // VSUI -> PSUI, PSUIImg.
