@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/graphics_settings.h"
 #include "app/math.h"
 #include "app/settings.h"
 #include "gfx/gl_states.h"
@@ -18,17 +19,6 @@ struct CloudVolume;
 struct SkyImage;
 struct Dxr;
 struct RqFence;
-
-// The graphics block of the settings, in the settings record's order (copyGraphicsBlock).
-struct GraphicsSettings {
-    int msaa = 4;
-    float scale = 1.0f;
-    int shadowRes = 2048;
-    uint8_t shadows = 1;
-    int cloudSteps = 48;
-    uint8_t clouds = 1, bloom = 1, vsync = 1, rt = 0, soft = 0, wet = 0, hwrt = 1, fxaa = 1, mblur = 0;
-    int dynfps = 0;
-};
 
 // A colour target: the texture (also its shader view) and a framebuffer drawing into its
 // mip 0.

@@ -9,6 +9,7 @@
 #include "app/paths.h"
 #include "app/region_names.h"
 #include "app/run_state.h"
+#include "app/settings_keys.h"
 #include "platform/sdl/window.h"
 #include "ui/online_view.h"
 #include "ui/screens.h"
@@ -43,9 +44,7 @@ OptionRow indexRow(const char* label, std::vector<std::string> options, int32_t&
 }
 
 constexpr int32_t kDynFps[5] = {0, 60, 90, 120, 144};
-constexpr int32_t kMsaa[3] = {1, 2, 4};
 constexpr float kScales[5] = {0.5f, 0.75f, 1.0f, 1.25f, 1.5f};
-constexpr int32_t kShadowSizes[3] = {1024, 2048, 4096};
 constexpr int32_t kCloudSteps[4] = {20, 32, 48, 80};
 constexpr float kFovs[5] = {55, 62, 70, 80, 90};
 
@@ -65,7 +64,7 @@ std::vector<OptionRow> graphicsRows(Settings& s) {
         switchRow("Edge smoothing (FXAA)", s.fxaa),
         switchRow("Motion blur", s.mblur, c),
         switchRow("Hardware RT (DXR, may stutter)", s.hwrt),
-        tableRow("Anti-aliasing (MSAA)", {"Off", "2x", "4x"}, s.msaa, kMsaa, msaaIndex(s.msaa), c),
+        tableRow("Anti-aliasing (MSAA)", {"Off", "2x", "4x"}, s.msaa, kMsaaCounts, msaaIndex(s.msaa), c),
         tableRow("Render scale", {"50%", "75%", "100%", "125%", "150%"}, s.scale, kScales, scaleIndex(s.scale), c),
         switchRow("Shadows", s.shadows, c),
         switchRow("Soft shadows (PCSS)", s.soft, c),
