@@ -488,13 +488,6 @@ struct Gfx {
 // The shader source embedded at build time.
 extern const char* const kShaderSource;
 
-// The info log of a shader or a program, without its trailing line ends.
-std::string infoLog(uint32_t object, bool program);
-
-// Whether the context is one of Mesa's software rasterisers (which filter anisotropically at
-// any cost).
-bool softwareRasteriser();
-
 // Compiles one entry point of `source` as a separable program (vertex stage when `vertex`,
 // else pixel stage). On failure appends "entry: message\n" to error and returns 0.
 // `fixes` are defines placed after the prelude (the FIX_ switches of the source).
