@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "gfx/dxr_input.h"
 #include "gfx/rq_device.h"
 #include "gfx/scene_types.h"
-
-struct Gfx;
 
 // One committed buffer.
 struct DxrBuffer {
@@ -173,8 +172,9 @@ struct Dxr {
     std::vector<RqInstanceDesc> frameInstances;
     std::vector<int> frameSkinnedItems;
 
-    // Device start-up; false with the failing step's message in error.
-    bool init(void* adapter, std::string& error, bool debugLayer);
+    // Device start-up, the compute entry points compiled from shaderSource; false with the
+    // failing step's message in error.
+    bool init(void* adapter, const char* shaderSource, std::string& error, bool debugLayer);
     bool createBuffer(DxrBuffer& out, uint64_t size, RqHeap heap, uint32_t flags, RqState state);
     void releaseBuffer(DxrBuffer& b);
     void waitFence(uint64_t value);
@@ -189,9 +189,9 @@ struct Dxr {
     void shutdown();
 
     // The scene build: meshes, their structures and the textures from the renderer's copies.
-    bool buildStaticScene(const Gfx& g);
+    bool buildStaticScene(const DxrInput& input);
     // The static top level over the static items and instance batches.
-    bool buildStaticTopLevel(const Gfx& g, uint64_t key);
+    bool buildStaticTopLevel(const DxrInput& input, uint64_t key);
     // Whether a draw of this mesh and material enters the structures: a known mesh with
     // triangles and a built structure, not translucent.
     bool traces(int mesh, const Material& m) const;
@@ -203,5 +203,5 @@ struct Dxr {
 
     // One frame's work; true when shared textures 2 and 3 hold it once the fence reaches
     // signalValue.
-    bool trace(const Gfx& g, uint64_t waitValue, uint64_t signalValue);
+    bool trace(const DxrInput& input, uint64_t waitValue, uint64_t signalValue);
 };

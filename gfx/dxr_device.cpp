@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "gfx/dxr.h"
-#include "gfx/gfx.h"
 #include "platform/sdl/gl.h"
 
 namespace {
@@ -41,7 +40,7 @@ bool groupIs(const RqPipeline& p, int x, int y, int z) {
 
 }  // namespace
 
-bool Dxr::init(void* adapter, std::string& error, bool debugLayer) {
+bool Dxr::init(void* adapter, const char* shaderSource, std::string& error, bool debugLayer) {
     debug = debugLayer;
     std::string why;
     if (!device.create(adapter, debug, why)) {
@@ -65,19 +64,19 @@ bool Dxr::init(void* adapter, std::string& error, bool debugLayer) {
         return false;
     }
     std::string log;
-    if (!device.createPipeline(tracePipeline, traceSignature, kShaderSource, "CSTrace", log) ||
+    if (!device.createPipeline(tracePipeline, traceSignature, shaderSource, "CSTrace", log) ||
         !groupIs(tracePipeline, 8, 8, 1)) {
         device.note(1, log);
         error = "trace pipeline";
         return false;
     }
-    if (!device.createPipeline(shadowPipeline, traceSignature, kShaderSource, "CSShadow", log) ||
+    if (!device.createPipeline(shadowPipeline, traceSignature, shaderSource, "CSShadow", log) ||
         !groupIs(shadowPipeline, 8, 8, 1)) {
         device.note(1, log);
         error = "shadow pipeline";
         return false;
     }
-    if (!device.createPipeline(skinPipeline, skinSignature, kShaderSource, "CSSkin", log) ||
+    if (!device.createPipeline(skinPipeline, skinSignature, shaderSource, "CSSkin", log) ||
         !groupIs(skinPipeline, 64, 1, 1)) {
         device.note(1, log);
         error = "skin pipeline";

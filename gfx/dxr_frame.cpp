@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "gfx/dxr.h"
-#include "gfx/gfx.h"
 #include "platform/sdl/gl.h"
 
 namespace {
@@ -15,7 +14,7 @@ namespace {
 constexpr uint32_t kVertexBytes = sizeof(Vertex);
 constexpr uint32_t kTextureBase = 64;
 
-DxrConstants constantsOf(const Gfx& g, int32_t frameCount, int width, int height) {
+DxrConstants constantsOf(const DxrInput& g, int32_t frameCount, int width, int height) {
     DxrConstants c{};
     Mat4 inv = g.proj.mul(g.view).inverse();
     std::memcpy(c.invViewProj, inv.m, sizeof c.invViewProj);
@@ -25,7 +24,7 @@ DxrConstants constantsOf(const Gfx& g, int32_t frameCount, int width, int height
     c.sunDir[0] = sun.x, c.sunDir[1] = sun.y, c.sunDir[2] = sun.z;
     c.sunIntensity = g.sunIntensity;
     c.sunColor[0] = g.sunColor.x, c.sunColor[1] = g.sunColor.y, c.sunColor[2] = g.sunColor.z;
-    c.sunCone = g.settings.soft ? 0.02f : 0.006f;
+    c.sunCone = g.soft ? 0.02f : 0.006f;
     for (int i = 0; i < 9; ++i) {
         c.sh[i][0] = g.sh[i].x;
         c.sh[i][1] = g.sh[i].y;
@@ -33,7 +32,7 @@ DxrConstants constantsOf(const Gfx& g, int32_t frameCount, int width, int height
     }
     c.fogDensity = g.fogDensity;
     c.envIntensity = g.envIntensity;
-    c.wet = (g.settings.wet || g.wetOverride) ? 1.0f : 0.0f;
+    c.wet = g.wet ? 1.0f : 0.0f;
     c.one = 1;
     c.lampScale = g.lampScale;
     c.width = float(width);
@@ -53,13 +52,13 @@ RqDescriptor view(RqView kind, RqResource* r, uint64_t first = 0, uint64_t count
 
 }  // namespace
 
-bool Dxr::trace(const Gfx& g, uint64_t waitValue, uint64_t signalValue) {
+bool Dxr::trace(const DxrInput& g, uint64_t waitValue, uint64_t signalValue) {
     if (!ready || !shared[0]) return false;
 
     // The scene, when the renderer's meshes, textures or level changed.
-    if (g.meshes.size() != meshCount || g.textures.size() != textureCount || g.sceneVersion != sceneVersion) {
+    if (g.meshCount != meshCount || g.textureCount != textureCount || g.sceneVersion != sceneVersion) {
         sceneVersion = g.sceneVersion;
-        if (g.textures.size() + kTextureBase > heap.entries.size()) {
+        if (g.textureCount + kTextureBase > heap.entries.size()) {
             ready = false;
             status = "scene too large";
             return false;

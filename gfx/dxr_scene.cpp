@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "gfx/dxr.h"
-#include "gfx/gfx.h"
 #include "platform/sdl/gl.h"
 
 namespace {
@@ -81,7 +80,7 @@ void Dxr::addTlasInstance(const float rows[12], uint32_t mask, int mesh, const R
     buildRows.insert(buildRows.end(), rows, rows + 12);
 }
 
-bool Dxr::buildStaticScene(const Gfx& g) {
+bool Dxr::buildStaticScene(const DxrInput& input) {
     waitIdle();
     for (DxrBuffer& b : meshBlas) releaseBuffer(b);
     meshBlas.clear();
@@ -100,11 +99,11 @@ bool Dxr::buildStaticScene(const Gfx& g) {
     skinOutputFresh = true;
     staticKey = 0;
 
-    meshCount = uint32_t(g.meshes.size());
-    textureCount = uint32_t(g.textures.size());
+    meshCount = uint32_t(input.meshCount);
+    textureCount = uint32_t(input.textureCount);
     std::vector<std::vector<Vertex>> meshVertices(meshCount);
     std::vector<std::vector<uint32_t>> meshIndices(meshCount);
-    for (uint32_t m = 0; m < meshCount; ++m) g.readMesh(m, meshVertices[m], meshIndices[m]);
+    for (uint32_t m = 0; m < meshCount; ++m) input.readMesh(input.owner, m, meshVertices[m], meshIndices[m]);
     vertexOffset.assign(meshCount, 0);
     indexOffset.assign(meshCount, 0);
     vertexCount.assign(meshCount, 0);
@@ -191,7 +190,7 @@ bool Dxr::buildStaticScene(const Gfx& g) {
     };
     std::vector<RqFootprint> prints;
     for (uint32_t t = 0; t < textureCount; ++t) {
-        const CpuTexture src = g.readTexture(t);
+        const CpuTexture src = input.readTexture(input.owner, t);
         // A texture the renderer could not take has no pixels: one clear texel stands in, as
         // the renderer draws it with its all-zero stand-in.
         static const std::vector<uint8_t> clearTexel(4, 0);
@@ -228,7 +227,7 @@ bool Dxr::buildStaticScene(const Gfx& g) {
     return ok;
 }
 
-bool Dxr::buildStaticTopLevel(const Gfx& g, uint64_t key) {
+bool Dxr::buildStaticTopLevel(const DxrInput& input, uint64_t key) {
     waitIdle();
     staticKey = key;
     for (DxrBuffer& b : mergedBlas) releaseBuffer(b);
@@ -242,7 +241,7 @@ bool Dxr::buildStaticTopLevel(const Gfx& g, uint64_t key) {
         MergedGroup group;
         group.firstMaterial = uint32_t(buildMaterials.size());
         group.mask = pass == 0 ? 3 : 2;
-        for (const DrawItem& it : g.staticItems) {
+        for (const DrawItem& it : input.staticItems) {
             if ((it.castsShadow != 0) != (pass == 0) || !traces(it.mesh, it.material) || it.boneOffset >= 0) continue;
             buildMaterials.push_back(instanceMaterial(it.material, nullptr, it.mesh, false, vertexOffset[size_t(it.mesh)]));
             float rows[12];
@@ -252,7 +251,7 @@ bool Dxr::buildStaticTopLevel(const Gfx& g, uint64_t key) {
         }
         if (!group.meshes.empty()) groups.push_back(std::move(group));
     }
-    for (const InstanceBatch& b : g.batches) {
+    for (const InstanceBatch& b : input.batches) {
         if (!traces(b.mesh, b.material) || !(b.farDistance <= 0 || b.tracedBeyondBand)) continue;
         uint32_t mask = b.castsShadow ? 3 : 2;
         uint32_t triangles = indexCount[size_t(b.mesh)] / 3;
@@ -260,8 +259,8 @@ bool Dxr::buildStaticTopLevel(const Gfx& g, uint64_t key) {
         MergedGroup group;
         group.firstMaterial = uint32_t(buildMaterials.size());
         group.mask = mask;
-        for (int r = b.firstRow; r < b.firstRow + b.rowCount && r >= 0 && size_t(r) < g.instRows.size(); ++r) {
-            const Inst& row = g.instRows[size_t(r)];
+        for (int r = b.firstRow; r < b.firstRow + b.rowCount && r >= 0 && size_t(r) < input.instRows.size(); ++r) {
+            const Inst& row = input.instRows[size_t(r)];
             float rows[12];
             rowsOf(row, rows);
             RtMaterial m = instanceMaterial(b.material, &row.color, b.mesh, false, vertexOffset[size_t(b.mesh)]);

@@ -17,6 +17,7 @@ struct Window;
 struct CloudVolume;
 struct SkyImage;
 struct Dxr;
+struct DxrInput;
 struct RqFence;
 
 // The graphics block of the settings, in the settings record's order (copyGraphicsBlock).
@@ -477,6 +478,8 @@ struct Gfx {
     // After the pre-pass: hands the tracer this frame's depth and normals and takes back its
     // occlusion (bound at unit 7) and reflections (in reflMip); false when the trace failed.
     bool traceHardwareFrame();
+    // What the tracer reads of this renderer's scene and frame, read in place.
+    DxrInput rayTracingInput() const;
     void releaseShared();
     // At shutdown: the tracer, what it shares with the renderer, the frame-latency handle.
     void stopRayTracing();

@@ -119,7 +119,8 @@ void BM_StaticBuild(benchmark::State& state) {
     double ms = 0;
     for (auto _ : state) {
         double t0 = wallMs();
-        bool ok = d.buildStaticScene(*g) && d.buildStaticTopLevel(*g, key);
+        DxrInput in = g->rayTracingInput();
+        bool ok = d.buildStaticScene(in) && d.buildStaticTopLevel(in, key);
         glFinish();
         ms += wallMs() - t0;
         if (!ok) state.SkipWithError(d.status.c_str());
@@ -147,7 +148,7 @@ void BM_TraceCpu(benchmark::State& state) {
         g->fenceValue += 1;
         g->sharedFence->signal(g->fenceValue);
         double c0 = threadCpuMs(), w0 = wallMs();
-        bool ok = g->dxr->trace(*g, g->fenceValue, g->fenceValue + 1);
+        bool ok = g->dxr->trace(g->rayTracingInput(), g->fenceValue, g->fenceValue + 1);
         cpu += threadCpuMs() - c0;
         wall += wallMs() - w0;
         g->fenceValue += 1;
