@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gfx/dxr_input.h"
-#include "gfx/rq_device.h"
+#include "gfx/rq/rq_device.h"
 #include "gfx/scene_types.h"
 
 // One committed buffer.

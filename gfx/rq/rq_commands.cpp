@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gfx/rq_device.h"
+#include "gfx/rq/rq_device.h"
 #include "platform/sdl/gl.h"
 
 namespace {

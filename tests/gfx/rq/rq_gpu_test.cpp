@@ -6,10 +6,10 @@
 
 #include <cstring>
 
-#include "gfx/rq_device.h"
-#include "gpu_fixture.h"
+#include "gfx/rq/rq_device.h"
+#include "tests/gfx/gpu_fixture.h"
 #include "platform/sdl/gl.h"
-#include "tests/gfx/rq_soup.h"
+#include "tests/gfx/rq/rq_soup.h"
 
 using namespace rq_test;
 

@@ -1,7 +1,7 @@
 // The ray-query layer: the Direct3D 12 objects the tracer uses (committed buffers and
 // textures, a queue with a fence, command lists, a descriptor heap, root signatures, compute
 // pipelines, timestamp queries, acceleration structures) on the renderer's OpenGL 4.5
-// context, with inline ray queries as GLSL functions (shaders/ray_query.glsl).
+// context, with inline ray queries as GLSL functions (gfx/shaders/ray_query.glsl).
 //
 // What stands for what:
 // - Device memory: GL buffers and textures. Acceleration structures live in one storage
@@ -29,7 +29,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "gfx/rq_bvh.h"
+#include "gfx/rq/rq_bvh.h"
 
 enum class RqHeap : uint8_t { Default, Upload, Readback };
 enum class RqState : uint8_t {
@@ -196,7 +196,7 @@ struct RqPipeline {
     const RqRootSignature* signature = nullptr;
     int groupSize[3] = {1, 1, 1};
     uint64_t activeLocations = 0;  // bit l: uniform location l is in use
-    // The entry built to run a row of dispatches as one (shaders/ray_query.glsl), for a
+    // The entry built to run a row of dispatches as one (gfx/shaders/ray_query.glsl), for a
     // signature with root constants; 0 for the others.
     uint32_t rowProgram = 0;
     uint64_t rowLocations = 0;
@@ -400,7 +400,7 @@ inline constexpr int kRqLayerTableBinding = 30;
 
 // How a texture goes into the array's layers: from which of its levels, cut along its longer
 // side into how many pieces, a layer each, so that every texel of that level is kept (a piece
-// also holds an eighth of each neighbour, shaders/ray_query.glsl). The level is the largest
+// also holds an eighth of each neighbour, gfx/shaders/ray_query.glsl). The level is the largest
 // whose shorter side fits a layer and whose longer one fits kRqMaxPieces of them.
 struct RqTexturePieces {
     int level = 0, pieces = 1;

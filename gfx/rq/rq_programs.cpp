@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "gfx/rq_device.h"
+#include "gfx/rq/rq_device.h"
 #include "platform/sdl/gl.h"
 #include "platform/sdl/gl_program.h"
 
