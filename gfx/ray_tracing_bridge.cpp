@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <iterator>
 
-#include "gfx/dxr.h"
+#include "gfx/dxr/dxr.h"
 #include "gfx/frame_passes.h"
 #include "platform/sdl/gl.h"
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/settings.h"
-#include "gfx/dxr.h"
+#include "gfx/dxr/dxr.h"
 #include "gfx/frame_passes.h"
 #include "gfx/frame_stats.h"
 #include "platform/sdl/gl.h"

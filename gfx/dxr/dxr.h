@@ -1,16 +1,17 @@
 // The renderer's ray tracer: ray-traced ambient occlusion, contact shadows towards the sun and
 // reflections, computed with inline ray queries by three compute entry points of the shader
-// source (CSShadow, CSTrace, CSSkin) on the ray-query layer (rq_device.h), which stands in
-// for a Direct3D 12 device on the renderer's GL context. The renderer hands it the pre-pass
-// depth and normals in shared textures and gets occlusion and reflections back in two more
-// (ray_tracing_bridge.cpp). Its scene is its own copy of the renderer's, built from the CPU
-// copies of meshes and textures.
+// source (CSShadow, CSTrace, CSSkin) on the ray-query layer (gfx/rq/rq_device.h), which
+// stands in for a Direct3D 12 device on the renderer's GL context. The renderer's side
+// (gfx/ray_tracing_bridge.cpp) hands it the scene and the frame (gfx/dxr/dxr_input.h) and the
+// pre-pass depth and normals in shared textures, and gets occlusion and reflections back in
+// two more. Its scene is its own copy of the renderer's, built from the CPU copies of meshes
+// and textures.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "gfx/dxr_input.h"
+#include "gfx/dxr/dxr_input.h"
 #include "gfx/rq/rq_device.h"
 #include "gfx/scene_types.h"
 

@@ -3,7 +3,7 @@
 // items and the larger instance batches are merged into a few bottom levels.
 #include <cstring>
 
-#include "gfx/dxr.h"
+#include "gfx/dxr/dxr.h"
 #include "platform/sdl/gl.h"
 
 namespace {

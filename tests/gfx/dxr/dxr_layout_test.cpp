@@ -3,7 +3,7 @@
 // key, materials and the status texts.
 #include <gtest/gtest.h>
 
-#include "gfx/dxr.h"
+#include "gfx/dxr/dxr.h"
 #include "gfx/gfx.h"
 
 TEST(DxrLayout, BufferSizesRoundUpTo256) {

@@ -2,7 +2,7 @@
 // and private targets, shutdown.
 #include <cstdio>
 
-#include "gfx/dxr.h"
+#include "gfx/dxr/dxr.h"
 #include "platform/sdl/gl.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gfx/dxr.h"
+#include "gfx/dxr/dxr.h"
 #include "platform/sdl/gl.h"
 
 namespace {
