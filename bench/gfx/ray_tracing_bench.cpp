@@ -253,8 +253,8 @@ Span traceDispatches(Gfx& g, bool shadow = true, bool reflection = true) {
     list.setDescriptorHeap(&d.heap);
     list.setRootSignature(&d.traceSignature);
     list.setRootConstantBuffer(0, d.frameUpload[slot].resource, 0);
-    list.setRootTable(1, slot * 16);
-    list.setRootTable(2, 64);
+    list.setRootTable(1, dxrSlotIndex(int(slot), kDxrTraceTable));
+    list.setRootTable(2, kDxrTextureBase);
     uint32_t x, y;
     if (shadow) {
         list.setPipeline(&d.shadowPipeline);

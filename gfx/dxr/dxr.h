@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gfx/dxr/dxr_input.h"
+#include "gfx/dxr/dxr_slots.h"
 #include "gfx/rq/rq_device.h"
 #include "gfx/scene_types.h"
 
@@ -186,7 +187,9 @@ struct Dxr {
     void dumpDebugLog();
     bool openTargets(int w, int h, const uint32_t handles[4]);
     bool createTarget(uint32_t glFormat, RqResource*& out, int w, int h);
-    void writeBufferSrv(uint32_t index, const DxrBuffer& b);
+    // Frame slot f's descriptor s: a view of r, elements [first, first + count) of stride bytes.
+    void writeSlot(int frameSlot, DxrSlot s, RqResource* r, uint64_t first = 0, uint64_t count = 0,
+                   uint32_t stride = 4);
     void shutdown();
 
     // The scene build: meshes, their structures and the textures from the renderer's copies.

@@ -14,7 +14,7 @@ void traceSignatureOf(RqRootSignature& s) {
     frame.reg = 0;
     RqParameter table;
     table.kind = RqParam::Table;
-    table.ranges = {{false, 10, 0, 0}, {true, 2, 0, 0}};
+    table.ranges = dxrTableRanges(kDxrTraceTable);
     RqParameter textures;
     textures.kind = RqParam::Table;
     textures.ranges = {{false, kRqUnbounded, 0, 1}};
@@ -29,7 +29,7 @@ void skinSignatureOf(RqRootSignature& s) {
     constants.constants = 4;
     RqParameter table;
     table.kind = RqParam::Table;
-    table.ranges = {{false, 2, 0, 0}, {true, 1, 0, 0}};
+    table.ranges = dxrTableRanges(kDxrSkinTable);
     s.params = {constants, table};
     s.staticSampler = false;
 }
@@ -63,20 +63,20 @@ bool Dxr::init(void* adapter, const char* shaderSource, std::string& error, bool
         error = "root signatures";
         return false;
     }
-    std::string log;
-    if (!device.createPipeline(tracePipeline, traceSignature, shaderSource, "CSTrace", log) ||
+    std::string log, defines = dxrSlotDefines();
+    if (!device.createPipeline(tracePipeline, traceSignature, defines, shaderSource, "CSTrace", log) ||
         !groupIs(tracePipeline, 8, 8, 1)) {
         device.note(1, log);
         error = "trace pipeline";
         return false;
     }
-    if (!device.createPipeline(shadowPipeline, traceSignature, shaderSource, "CSShadow", log) ||
+    if (!device.createPipeline(shadowPipeline, traceSignature, defines, shaderSource, "CSShadow", log) ||
         !groupIs(shadowPipeline, 8, 8, 1)) {
         device.note(1, log);
         error = "shadow pipeline";
         return false;
     }
-    if (!device.createPipeline(skinPipeline, skinSignature, shaderSource, "CSSkin", log) ||
+    if (!device.createPipeline(skinPipeline, skinSignature, defines, shaderSource, "CSSkin", log) ||
         !groupIs(skinPipeline, 64, 1, 1)) {
         device.note(1, log);
         error = "skin pipeline";
@@ -171,13 +171,14 @@ bool Dxr::openTargets(int w, int h, const uint32_t handles[4]) {
     return true;
 }
 
-void Dxr::writeBufferSrv(uint32_t index, const DxrBuffer& b) {
+void Dxr::writeSlot(int frameSlot, DxrSlot s, RqResource* r, uint64_t first, uint64_t count, uint32_t stride) {
     RqDescriptor d;
-    d.kind = RqView::RawBuffer;
-    d.resource = b.resource;
-    d.count = b.size / 4;
-    d.stride = 4;
-    device.writeDescriptor(heap, index, d);
+    d.kind = dxrSlotView(s);
+    d.resource = r;
+    d.first = first;
+    d.count = count;
+    d.stride = stride;
+    device.writeDescriptor(heap, dxrSlotIndex(frameSlot, s), d);
 }
 
 void Dxr::shutdown() {

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr uint32_t kVertexBytes = sizeof(Vertex);
-constexpr uint32_t kTextureBase = 64;
 
 DxrConstants constantsOf(const DxrInput& g, int32_t frameCount, int width, int height) {
     DxrConstants c{};
@@ -40,16 +39,6 @@ DxrConstants constantsOf(const DxrInput& g, int32_t frameCount, int width, int h
     return c;
 }
 
-RqDescriptor view(RqView kind, RqResource* r, uint64_t first = 0, uint64_t count = 0, uint32_t stride = 4) {
-    RqDescriptor d;
-    d.kind = kind;
-    d.resource = r;
-    d.first = first;
-    d.count = count;
-    d.stride = stride;
-    return d;
-}
-
 }  // namespace
 
 bool Dxr::trace(const DxrInput& g, uint64_t waitValue, uint64_t signalValue) {
@@ -58,7 +47,7 @@ bool Dxr::trace(const DxrInput& g, uint64_t waitValue, uint64_t signalValue) {
     // The scene, when the renderer's meshes, textures or level changed.
     if (g.meshCount != meshCount || g.textureCount != textureCount || g.sceneVersion != sceneVersion) {
         sceneVersion = g.sceneVersion;
-        if (g.textureCount + kTextureBase > heap.entries.size()) {
+        if (g.textureCount + kDxrTextureBase > heap.entries.size()) {
             ready = false;
             status = "scene too large";
             return false;
@@ -195,31 +184,24 @@ bool Dxr::trace(const DxrInput& g, uint64_t waitValue, uint64_t signalValue) {
     rqCopy(up + layout.instancesAt, frameInstances.data(), frameInstances.size() * sizeof(RqInstanceDesc));
 
     // This slot's table.
-    uint32_t P = uint32_t(slot) * 16;
     RqResource* skinTarget = skinOutput.resource ? skinOutput.resource : placeholder.resource;
     uint64_t skinWords = (skinOutput.resource ? skinOutput.size : placeholder.size) / 4;
-    device.writeDescriptor(heap, P + 0, view(RqView::Structure, staticTlas.resource));
-    writeBufferSrv(P + 1, vertexBuffer);
-    writeBufferSrv(P + 2, indexBuffer);
-    device.writeDescriptor(heap, P + 3, view(RqView::RawBuffer, skinTarget, 0, skinWords));
-    device.writeDescriptor(heap, P + 4,
-                           view(RqView::StructuredBuffer, staticUpload.resource, 0, std::max(1u, staticMaterialCount), 64));
-    device.writeDescriptor(heap, P + 5, view(RqView::Texture, shared[0]));
-    device.writeDescriptor(heap, P + 6, view(RqView::Texture, shared[1]));
-    device.writeDescriptor(heap, P + 7, view(RqView::Structure, frameTlas.resource));
-    device.writeDescriptor(heap, P + 8,
-                           view(RqView::StructuredBuffer, frameUpload[slot].resource, layout.materialsAt / 64,
-                                std::max(1u, M), 64));
-    device.writeDescriptor(heap, P + 9,
-                           view(RqView::StructuredBuffer, staticUpload.resource, transformOffset / 16,
-                                std::max(1u, 3 * staticMaterialCount), 16));
-    device.writeDescriptor(heap, P + 10, view(RqView::TextureUav, occlusion));
-    device.writeDescriptor(heap, P + 11, view(RqView::TextureUav, reflection));
-    writeBufferSrv(P + 12, vertexBuffer);
-    device.writeDescriptor(heap, P + 13,
-                           view(RqView::StructuredBuffer, frameUpload[slot].resource, 32,
-                                std::max<uint64_t>(1, 3 * g.bones.size()), 16));
-    device.writeDescriptor(heap, P + 14, view(RqView::RawBufferUav, skinTarget, 0, skinWords));
+    writeSlot(slot, kSlotStaticScene, staticTlas.resource);
+    writeSlot(slot, kSlotMergedVertices, vertexBuffer.resource, 0, vertexBuffer.size / 4);
+    writeSlot(slot, kSlotMergedIndices, indexBuffer.resource, 0, indexBuffer.size / 4);
+    writeSlot(slot, kSlotSkinnedVertices, skinTarget, 0, skinWords);
+    writeSlot(slot, kSlotStaticMaterials, staticUpload.resource, 0, std::max(1u, staticMaterialCount), 64);
+    writeSlot(slot, kSlotDepthBits, shared[0]);
+    writeSlot(slot, kSlotNormalRough, shared[1]);
+    writeSlot(slot, kSlotMovingScene, frameTlas.resource);
+    writeSlot(slot, kSlotFrameMaterials, frameUpload[slot].resource, layout.materialsAt / 64, std::max(1u, M), 64);
+    writeSlot(slot, kSlotTransformRows, staticUpload.resource, transformOffset / 16,
+              std::max(1u, 3 * staticMaterialCount), 16);
+    writeSlot(slot, kSlotOcclusion, occlusion);
+    writeSlot(slot, kSlotReflection, reflection);
+    writeSlot(slot, kSlotSkinSource, vertexBuffer.resource, 0, vertexBuffer.size / 4);
+    writeSlot(slot, kSlotSkinBones, frameUpload[slot].resource, 32, std::max<uint64_t>(1, 3 * g.bones.size()), 16);
+    writeSlot(slot, kSlotSkinOutput, skinTarget, 0, skinWords);
 
     list.reset(allocators[slot]);
     list.setDescriptorHeap(&heap);
@@ -228,7 +210,7 @@ bool Dxr::trace(const DxrInput& g, uint64_t waitValue, uint64_t signalValue) {
         if (!skinOutputFresh) list.barrier();
         list.setRootSignature(&skinSignature);
         list.setPipeline(&skinPipeline);
-        list.setRootTable(1, P + 12);
+        list.setRootTable(1, dxrSlotIndex(slot, kDxrSkinTable));
         for (const SkinnedBlas& s : skinned) {
             const uint32_t args[4] = {vertexOffset[size_t(s.mesh)], s.outFirst, s.outCount, uint32_t(s.boneOffset)};
             list.setRootConstants(0, args, 4);
@@ -272,8 +254,8 @@ bool Dxr::trace(const DxrInput& g, uint64_t waitValue, uint64_t signalValue) {
 
     list.setRootSignature(&traceSignature);
     list.setRootConstantBuffer(0, frameUpload[slot].resource, 0);
-    list.setRootTable(1, P);
-    list.setRootTable(2, kTextureBase);
+    list.setRootTable(1, dxrSlotIndex(slot, kDxrTraceTable));
+    list.setRootTable(2, kDxrTextureBase);
     uint32_t gx, gy;
     list.setPipeline(&shadowPipeline);
     dxrShadowGroups(width, height, gx, gy);

@@ -215,7 +215,7 @@ bool Dxr::buildStaticScene(const DxrInput& input) {
         RqDescriptor view;
         view.kind = RqView::Texture;
         view.resource = tex;
-        device.writeDescriptor(heap, 64 + t, view);
+        device.writeDescriptor(heap, kDxrTextureBase + t, view);
     }
 
     bool ok = flush();

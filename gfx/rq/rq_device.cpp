@@ -54,6 +54,19 @@ int rqTextureUnit(uint32_t reg, uint32_t space) { return (space == 0 ? 16 : 32) 
 int rqImageUnit(uint32_t reg) { return int(reg); }
 int rqStructureLocation(uint32_t reg) { return 16 + int(reg); }
 
+int rqViewBinding(RqView kind, uint32_t reg) {
+    switch (kind) {
+    case RqView::Structure: return rqStructureLocation(reg);
+    case RqView::RawBuffer:
+    case RqView::StructuredBuffer: return rqBufferBinding(false, reg);
+    case RqView::RawBufferUav: return rqBufferBinding(true, reg);
+    case RqView::Texture: return rqTextureUnit(reg, 0);
+    case RqView::TextureUav: return rqImageUnit(reg);
+    case RqView::None: break;
+    }
+    return -1;
+}
+
 void rqParallelFor(size_t n, int threads, void (*fn)(size_t, void*), void* context) {
     if (n == 0) return;
     size_t t = threads > 0 ? size_t(threads) : std::max<size_t>(1, std::thread::hardware_concurrency());

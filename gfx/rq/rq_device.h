@@ -338,10 +338,10 @@ struct RqDevice {
 
     bool createRootSignature(RqRootSignature& s);
     void destroyRootSignature(RqRootSignature& s);
-    // Compiles `entry` of `source` (with the ray-query functions before it) as the compute
-    // pipeline of signature `s`; false with the compiler's log.
-    bool createPipeline(RqPipeline& p, const RqRootSignature& s, const std::string& source, const char* entry,
-                        std::string& log);
+    // Compiles `entry` of `source` (after `defines` and the ray-query functions) as the
+    // compute pipeline of signature `s`; false with the compiler's log.
+    bool createPipeline(RqPipeline& p, const RqRootSignature& s, const std::string& defines, const std::string& source,
+                        const char* entry, std::string& log);
     void destroyPipeline(RqPipeline& p);
 
     void createDescriptorHeap(RqDescriptorHeap& h, int count);
@@ -377,6 +377,9 @@ int rqTextureUnit(uint32_t reg, uint32_t space);
 int rqImageUnit(uint32_t reg);
 int rqStructureLocation(uint32_t reg);         // uniform location of a structure's address
 int rqConstantBufferBinding(uint32_t reg);     // uniform block
+// The binding a view of this kind takes at register reg of space 0, in a range of its side
+// (unordered access for TextureUav and RawBufferUav); -1 for no view.
+int rqViewBinding(RqView kind, uint32_t reg);
 inline constexpr int kRqMemoryBinding = 7;     // the structure memory's storage block (refits)
 inline constexpr int kRqRowBinding = 29;       // the table of a row of dispatches run as one
 inline constexpr int kRqRowLengthLocation = 63;

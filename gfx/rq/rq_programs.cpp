@@ -77,9 +77,9 @@ void RqDevice::destroyRootSignature(RqRootSignature& s) {
     s.sampler = 0;
 }
 
-bool RqDevice::createPipeline(RqPipeline& p, const RqRootSignature& s, const std::string& source, const char* entry,
-                              std::string& log) {
-    p.program = rqCompileCompute("", source, entry, log);
+bool RqDevice::createPipeline(RqPipeline& p, const RqRootSignature& s, const std::string& defines,
+                              const std::string& source, const char* entry, std::string& log) {
+    p.program = rqCompileCompute(defines, source, entry, log);
     if (!p.program) return false;
     p.signature = &s;
     GLint size[3] = {1, 1, 1};
@@ -89,7 +89,7 @@ bool RqDevice::createPipeline(RqPipeline& p, const RqRootSignature& s, const std
     bool constants = std::any_of(s.params.begin(), s.params.end(),
                                  [](const RqParameter& prm) { return prm.kind == RqParam::Constants; });
     if (constants) {
-        p.rowProgram = rqCompileCompute("#define RQ_DISPATCH_ROW 1\n", source, entry, log);
+        p.rowProgram = rqCompileCompute(defines + "#define RQ_DISPATCH_ROW 1\n", source, entry, log);
         if (!p.rowProgram) {
             destroyPipeline(p);
             return false;

@@ -451,7 +451,7 @@ void RQTestRow() {
     ASSERT_TRUE(f.dev.createRootSignature(sig));
     RqPipeline pipe;
     std::string log;
-    ASSERT_TRUE(f.dev.createPipeline(pipe, sig, kernel, "RQTestRow", log)) << log;
+    ASSERT_TRUE(f.dev.createPipeline(pipe, sig, "", kernel, "RQTestRow", log)) << log;
     EXPECT_NE(pipe.rowProgram, 0u);
     const uint32_t words = 1024;
     std::vector<uint32_t> zero(words, 0);
