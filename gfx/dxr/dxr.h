@@ -83,6 +83,10 @@ void dxrRows(const Mat4& m, float out[12]);
 inline constexpr float kDxrIdentityRows[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
 // A top-level instance record: material index `id`, ray mask, no face culling.
 RqInstanceDesc dxrInstance(const float rows[12], uint32_t id, uint32_t mask, uint64_t structure);
+// The inputs of a bottom level over `count` geometries, and of a top level (fast to trace)
+// over `count` instance records at `offset` of `instances`.
+RqBuildInputs dxrBottomLevel(const RqGeometryDesc* geometries, uint32_t count, uint32_t flags);
+RqBuildInputs dxrTopLevel(RqResource* instances, uint64_t offset, uint32_t count);
 
 // ---- Sizes and keys, free of any device (tested as they are) ----
 
@@ -184,6 +188,13 @@ struct Dxr {
     // Runs the recorded list to its end (the synchronous scene builds); false when the list
     // cannot be closed (status says why).
     bool flush();
+    // Closes the recorded list; false, with the reason in status, when it cannot run.
+    bool closeList();
+    // Stops the tracer with `why` as its status; false.
+    bool fail(const std::string& why);
+    // A build given up: the list closed unrun, the temporary buffers released; fail(why).
+    bool abandon(std::vector<DxrBuffer>& temporary, const char* why);
+    void releaseBuffers(std::vector<DxrBuffer>& buffers);
     void dumpDebugLog();
     bool openTargets(int w, int h, const uint32_t handles[4]);
     bool createTarget(uint32_t glFormat, RqResource*& out, int w, int h);
@@ -194,8 +205,32 @@ struct Dxr {
 
     // The scene build: meshes, their structures and the textures from the renderer's copies.
     bool buildStaticScene(const DxrInput& input);
+    // Its steps: what the last build made let go; the meshes' vertices and indices merged
+    // through an upload (recording starts); a structure a mesh with triangles; the textures
+    // with their mip chains. Uploads and scratch go to `temporary`.
+    void releaseScene();
+    void releaseSkinned();
+    bool uploadGeometry(const DxrInput& input, std::vector<DxrBuffer>& temporary);
+    bool recordMeshStructures(std::vector<DxrBuffer>& temporary);
+    bool uploadTextures(const DxrInput& input, std::vector<DxrBuffer>& temporary);
     // The static top level over the static items and instance batches.
     bool buildStaticTopLevel(const DxrInput& input, uint64_t key);
+    // Its steps: the materials, rows and instance records of the static items and batches
+    // (the groups to merge returned); the static upload; the merged groups' structures and
+    // the instance records; the top level over them.
+    std::vector<MergedGroup> gatherStaticInstances(const DxrInput& input);
+    bool uploadStaticScene(uint32_t instances, DxrStaticLayout& layout);
+    bool recordMergedStructures(const std::vector<MergedGroup>& groups, const DxrStaticLayout& layout,
+                                std::vector<DxrBuffer>& temporary);
+    bool recordStaticTopLevel(const DxrStaticLayout& layout, uint32_t instances, std::vector<DxrBuffer>& temporary);
+    // The buffers a build of `in` needs: its result, made anew, and scratch for a build (and
+    // for an update with forUpdate). A scratch buffer already large enough is kept; a smaller
+    // one goes to `retired` (released once the list has run), or is released where none is
+    // given. False when either could not be made.
+    bool sizeStructure(const RqBuildInputs& in, DxrBuffer& result, DxrBuffer& scratch, bool forUpdate,
+                       std::vector<DxrBuffer>* retired);
+    // Records the build of `in` into result, a refit of what it holds with refit.
+    void recordBuild(const RqBuildInputs& in, const DxrBuffer& result, const DxrBuffer& scratch, bool refit = false);
     // Whether a draw of this mesh and material enters the structures: a known mesh with
     // triangles and a built structure, not translucent.
     bool traces(int mesh, const Material& m) const;

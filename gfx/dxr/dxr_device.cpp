@@ -116,14 +116,23 @@ void Dxr::waitFence(uint64_t value) {
 
 void Dxr::waitIdle() { waitFence(lastSignal); }
 
-bool Dxr::flush() {
+bool Dxr::closeList() {
     uint32_t hr = list.close();
-    if (hr) {
-        char text[64];
-        std::snprintf(text, sizeof text, "command list close failed %08lx", static_cast<unsigned long>(hr));
-        status = text;
-        return false;
-    }
+    if (!hr) return true;
+    char text[64];
+    std::snprintf(text, sizeof text, "command list close failed %08lx", static_cast<unsigned long>(hr));
+    status = text;
+    return false;
+}
+
+bool Dxr::fail(const std::string& why) {
+    status = why;
+    ready = false;
+    return false;
+}
+
+bool Dxr::flush() {
+    if (!closeList()) return false;
     queue.execute(list);
     RqFence* done = device.createFence(0);
     queue.signal(*done, 1);
@@ -184,26 +193,12 @@ void Dxr::writeSlot(int frameSlot, DxrSlot s, RqResource* r, uint64_t first, uin
 void Dxr::shutdown() {
     if (!device.created) return;
     if (fence) waitIdle();
-    for (DxrBuffer& b : meshBlas) releaseBuffer(b);
-    meshBlas.clear();
-    releaseBuffer(vertexBuffer);
-    releaseBuffer(indexBuffer);
-    releaseBuffer(skinOutput);
+    releaseScene();
+    releaseBuffers(mergedBlas);
     releaseBuffer(placeholder);
     releaseBuffer(frameTlas);
     releaseBuffer(frameScratch);
-    releaseBuffer(staticTlas);
-    releaseBuffer(staticUpload);
-    for (DxrBuffer& b : mergedBlas) releaseBuffer(b);
-    mergedBlas.clear();
     for (DxrBuffer& b : frameUpload) releaseBuffer(b);
-    for (SkinnedBlas& s : skinned) {
-        releaseBuffer(s.blas);
-        releaseBuffer(s.scratch);
-    }
-    skinned.clear();
-    for (RqResource*& t : textures) device.release(t);
-    textures.clear();
     releaseBuffer(readback);
     device.destroyQueryHeap(queryHeap);
     for (RqResource*& s : shared) device.release(s);

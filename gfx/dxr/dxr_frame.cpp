@@ -12,6 +12,8 @@
 namespace {
 
 constexpr uint32_t kVertexBytes = sizeof(Vertex);
+// The skinned items' structures are refitted every frame and made anew now and then.
+constexpr uint32_t kSkinnedBuild = kRqBuildAllowUpdate | kRqBuildPreferFastBuild;
 
 DxrConstants constantsOf(const DxrInput& g, int32_t frameCount, int width, int height) {
     DxrConstants c{};
@@ -85,12 +87,7 @@ bool Dxr::trace(const DxrInput& g, uint64_t waitValue, uint64_t signalValue) {
         same = skinned[k].mesh == g.frameItems[size_t(frameSkinnedItems[k])].mesh;
     if (!same) {
         waitFence(lastSignal);
-        for (SkinnedBlas& s : skinned) {
-            releaseBuffer(s.blas);
-            releaseBuffer(s.scratch);
-        }
-        releaseBuffer(skinOutput);
-        skinOutputFresh = true;
+        releaseSkinned();
         skinned.assign(frameSkinnedItems.size(), SkinnedBlas{});
         uint32_t total = 0;
         for (size_t k = 0; k < skinned.size(); ++k) {
@@ -107,23 +104,10 @@ bool Dxr::trace(const DxrInput& g, uint64_t waitValue, uint64_t signalValue) {
         for (SkinnedBlas& s : skinned) {
             RqGeometryDesc geo = meshGeometry(size_t(s.mesh));
             geo.vertexBuffer = skinOutput.resource;
-            RqBuildInputs in;
-            in.flags = kRqBuildAllowUpdate | kRqBuildPreferFastBuild;
-            in.geometries = &geo;
-            in.geometryCount = 1;
-            RqPrebuildInfo info = device.prebuildInfo(in);
-            made = createBuffer(s.blas, info.resultSize, RqHeap::Default, kRqAllowUnorderedAccess,
-                                RqState::AccelerationStructure) &&
-                   made;
-            made = createBuffer(s.scratch, std::max(info.scratchSize, info.updateScratchSize), RqHeap::Default,
-                                kRqAllowUnorderedAccess, RqState::UnorderedAccess) &&
-                   made;
+            RqBuildInputs in = dxrBottomLevel(&geo, 1, kSkinnedBuild);
+            made = sizeStructure(in, s.blas, s.scratch, true, nullptr) && made;
         }
-        if (!made) {
-            status = "out of memory for ray tracing";
-            ready = false;
-            return false;
-        }
+        if (!made) return fail("out of memory for ray tracing");
     }
     for (size_t k = 0; k < skinned.size(); ++k) skinned[k].boneOffset = g.frameItems[size_t(frameSkinnedItems[k])].boneOffset;
 
@@ -158,19 +142,10 @@ bool Dxr::trace(const DxrInput& g, uint64_t waitValue, uint64_t signalValue) {
         releaseBuffer(frameTlas);
         releaseBuffer(frameScratch);
         frameCapacity = dxrFrameCapacity(M);
-        RqBuildInputs top;
-        top.topLevel = true;
-        top.flags = kRqBuildPreferFastTrace;
-        top.instanceCount = frameCapacity;
-        RqPrebuildInfo info = device.prebuildInfo(top);
-        createBuffer(frameTlas, info.resultSize, RqHeap::Default, kRqAllowUnorderedAccess, RqState::AccelerationStructure);
-        createBuffer(frameScratch, info.scratchSize, RqHeap::Default, kRqAllowUnorderedAccess, RqState::UnorderedAccess);
+        sizeStructure(dxrTopLevel(nullptr, 0, frameCapacity), frameTlas, frameScratch, false, nullptr);
     }
-    if (!frameUpload[slot].resource || !frameTlas.resource || !frameScratch.resource) {
-        status = "out of memory for ray tracing";
-        ready = false;
-        return false;
-    }
+    if (!frameUpload[slot].resource || !frameTlas.resource || !frameScratch.resource)
+        return fail("out of memory for ray tracing");
 
     uint8_t* up = frameUpload[slot].mapped;
     DxrConstants constants = constantsOf(g, frameCount, width, height);
@@ -224,30 +199,12 @@ bool Dxr::trace(const DxrInput& g, uint64_t waitValue, uint64_t signalValue) {
             RqGeometryDesc geo = meshGeometry(size_t(s.mesh));
             geo.vertexBuffer = skinOutput.resource;
             geo.vertexOffset = uint64_t(s.outFirst) * kVertexBytes;
-            RqBuildDesc d;
-            d.inputs.flags = kRqBuildAllowUpdate | kRqBuildPreferFastBuild;
-            d.inputs.geometries = &geo;
-            d.inputs.geometryCount = 1;
-            if (s.built && !rebuild) {
-                d.inputs.flags |= kRqBuildPerformUpdate;
-                d.source = s.blas.resource;
-            }
-            d.dest = s.blas.resource;
-            d.scratch = s.scratch.resource;
-            list.buildStructure(d);
+            recordBuild(dxrBottomLevel(&geo, 1, kSkinnedBuild), s.blas, s.scratch, s.built && !rebuild);
             s.built = true;
         }
         list.barrier();
     }
-    RqBuildDesc top;
-    top.inputs.topLevel = true;
-    top.inputs.flags = kRqBuildPreferFastTrace;
-    top.inputs.instances = frameUpload[slot].resource;
-    top.inputs.instancesOffset = layout.instancesAt;
-    top.inputs.instanceCount = M;
-    top.dest = frameTlas.resource;
-    top.scratch = frameScratch.resource;
-    list.buildStructure(top);
+    recordBuild(dxrTopLevel(frameUpload[slot].resource, layout.instancesAt, M), frameTlas, frameScratch);
     list.uavBarrier(frameTlas.resource);
     list.barrier();  // shared textures 0 and 1 to shader resources
     list.endQuery(queryHeap, uint32_t(slot) * 4 + 1);
@@ -270,10 +227,7 @@ bool Dxr::trace(const DxrInput& g, uint64_t waitValue, uint64_t signalValue) {
     list.copyTexture(shared[2], occlusion);
     list.copyTexture(shared[3], reflection);
     list.barrier();
-    if (uint32_t hr = list.close()) {
-        char text[64];
-        std::snprintf(text, sizeof text, "command list close failed %08lx", static_cast<unsigned long>(hr));
-        status = text;
+    if (!closeList()) {
         ready = false;
         return false;
     }
@@ -286,9 +240,7 @@ bool Dxr::trace(const DxrInput& g, uint64_t waitValue, uint64_t signalValue) {
     if (uint32_t reason = device.removedReason()) {
         char text[64];
         std::snprintf(text, sizeof text, "GPU device removed (%08lx)", static_cast<unsigned long>(reason));
-        status = text;
-        ready = false;
-        return false;
+        return fail(text);
     }
     status = dxrStatistics(status, staticMaterialCount, staticInstanceCount, M, skinned.size(), buildMs, traceMs);
     return true;
