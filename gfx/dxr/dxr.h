@@ -243,4 +243,33 @@ struct Dxr {
     // One frame's work; true when shared textures 2 and 3 hold it once the fence reaches
     // signalValue.
     bool trace(const DxrInput& input, uint64_t waitValue, uint64_t signalValue);
+    // Its steps, in the order they run:
+    // - the scene built again when the renderer's meshes, textures or level changed;
+    bool keepSceneInStep(const DxrInput& input);
+    // - this frame's slot of the two, once its last use is done, and that use's timings;
+    int beginFrameSlot();
+    // - the static top level built again when its key changed;
+    bool keepStaticTopLevel(const DxrInput& input);
+    // - the skinned items of the frame, their structures made again when the set changed;
+    bool matchSkinnedItems(const DxrInput& input);
+    bool remakeSkinned(const DxrInput& input);
+    // - the frame's moving objects: their materials and instance records;
+    void gatherFrameInstances(const DxrInput& input);
+    // - the slot's upload and the frame top level grown to hold them;
+    bool ensureFrameBuffers(int slot, const DxrFrameLayout& layout, uint32_t moving);
+    // - the constants, bone rows, materials and instances into the slot's upload;
+    void uploadFrame(int slot, const DxrInput& input, const DxrFrameLayout& layout);
+    // - the slot's table of descriptors;
+    void writeSlotTable(int slot, const DxrFrameLayout& layout, uint32_t moving, size_t bones);
+    // - recorded: the skinning dispatches, the skinned structures' refits, the frame top level,
+    //   the shadow and trace dispatches and the copies into the shared textures;
+    void recordSkinning(int slot);
+    void recordSkinnedRefits();
+    void recordFrameTopLevel(int slot, const DxrFrameLayout& layout, uint32_t moving);
+    void recordTraces(int slot);
+    void recordSharedCopies();
+    // - run behind the renderer's signal, with a signal of its own.
+    bool submit(int slot, uint64_t waitValue, uint64_t signalValue);
+    // Whether a draw item enters the structures (traces of its mesh and material).
+    bool tracesItem(const DrawItem& it) const;
 };

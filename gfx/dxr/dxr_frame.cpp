@@ -43,28 +43,51 @@ DxrConstants constantsOf(const DxrInput& g, int32_t frameCount, int width, int h
 
 }  // namespace
 
-bool Dxr::trace(const DxrInput& g, uint64_t waitValue, uint64_t signalValue) {
+bool Dxr::trace(const DxrInput& input, uint64_t waitValue, uint64_t signalValue) {
     if (!ready || !shared[0]) return false;
+    if (!keepSceneInStep(input)) return false;
+    int slot = beginFrameSlot();
+    if (!keepStaticTopLevel(input) || !matchSkinnedItems(input)) return false;
+    gatherFrameInstances(input);
+    uint32_t moving = uint32_t(frameInstances.size());
+    DxrFrameLayout layout = dxrFrameLayout(input.bones.size(), moving);
+    if (!ensureFrameBuffers(slot, layout, moving)) return false;
+    uploadFrame(slot, input, layout);
+    writeSlotTable(slot, layout, moving, input.bones.size());
 
-    // The scene, when the renderer's meshes, textures or level changed.
-    if (g.meshCount != meshCount || g.textureCount != textureCount || g.sceneVersion != sceneVersion) {
-        sceneVersion = g.sceneVersion;
-        if (g.textureCount + kDxrTextureBase > heap.entries.size()) {
-            ready = false;
-            status = "scene too large";
-            return false;
-        }
-        if (!buildStaticScene(g)) {
-            ready = false;
-            if (status.empty()) status = "scene too large";
-            return false;
-        }
-    }
+    list.reset(allocators[slot]);
+    list.setDescriptorHeap(&heap);
+    list.endQuery(queryHeap, uint32_t(slot) * 4);
+    recordSkinning(slot);
+    recordSkinnedRefits();
+    recordFrameTopLevel(slot, layout, moving);
+    list.endQuery(queryHeap, uint32_t(slot) * 4 + 1);
+    recordTraces(slot);
+    list.endQuery(queryHeap, uint32_t(slot) * 4 + 2);
+    list.resolveQueries(queryHeap, uint32_t(slot) * 4, 3, readback.resource, uint64_t(slot) * 32);
+    recordSharedCopies();
+    if (!submit(slot, waitValue, signalValue)) return false;
 
+    status = dxrStatistics(status, staticMaterialCount, staticInstanceCount, moving, skinned.size(), buildMs, traceMs);
+    return true;
+}
+
+bool Dxr::keepSceneInStep(const DxrInput& input) {
+    if (input.meshCount == meshCount && input.textureCount == textureCount && input.sceneVersion == sceneVersion)
+        return true;
+    sceneVersion = input.sceneVersion;
+    if (input.textureCount + kDxrTextureBase > heap.entries.size()) return fail("scene too large");
+    if (buildStaticScene(input)) return true;
+    ready = false;
+    if (status.empty()) status = "scene too large";
+    return false;
+}
+
+int Dxr::beginFrameSlot() {
     int slot = frameCount & 1;
     frameCount += 1;
     waitFence(slotFence[slot]);  // the slot's last use, two frames ago
-
+    // Its timestamps from then: the build and the trace, smoothed.
     if (queryHeap && readback.resource && frameCount > 2) {
         uint64_t t[3];
         std::memcpy(t, readback.mapped + slot * 32, sizeof t);
@@ -73,50 +96,61 @@ bool Dxr::trace(const DxrInput& g, uint64_t waitValue, uint64_t signalValue) {
             traceMs = 0.9f * traceMs + 0.1f * float(double(t[2] - t[1]) * 1000.0 / double(timestampFrequency));
         }
     }
+    return slot;
+}
 
-    uint64_t key = dxrStaticKey(g.batches.size(), g.staticItems.size(), g.instRows.size(), meshCount, g.sceneVersion);
-    if ((key != staticKey || !staticTlas.resource) && !buildStaticTopLevel(g, key)) return false;
+bool Dxr::keepStaticTopLevel(const DxrInput& input) {
+    uint64_t key = dxrStaticKey(input.batches.size(), input.staticItems.size(), input.instRows.size(), meshCount,
+                                input.sceneVersion);
+    return (key == staticKey && staticTlas.resource) || buildStaticTopLevel(input, key);
+}
 
-    // The skinned items: their records are remade whenever the set changes.
-    auto traced = [&](const DrawItem& it) { return traces(it.mesh, it.material); };
+bool Dxr::tracesItem(const DrawItem& it) const { return traces(it.mesh, it.material); }
+
+bool Dxr::matchSkinnedItems(const DxrInput& input) {
     frameSkinnedItems.clear();
-    for (size_t i = 0; i < g.frameItems.size(); ++i)
-        if (g.frameItems[i].boneOffset >= 0 && traced(g.frameItems[i])) frameSkinnedItems.push_back(int(i));
+    for (size_t i = 0; i < input.frameItems.size(); ++i)
+        if (input.frameItems[i].boneOffset >= 0 && tracesItem(input.frameItems[i])) frameSkinnedItems.push_back(int(i));
     bool same = frameSkinnedItems.size() == skinned.size();
     for (size_t k = 0; same && k < skinned.size(); ++k)
-        same = skinned[k].mesh == g.frameItems[size_t(frameSkinnedItems[k])].mesh;
-    if (!same) {
-        waitFence(lastSignal);
-        releaseSkinned();
-        skinned.assign(frameSkinnedItems.size(), SkinnedBlas{});
-        uint32_t total = 0;
-        for (size_t k = 0; k < skinned.size(); ++k) {
-            SkinnedBlas& s = skinned[k];
-            s.mesh = g.frameItems[size_t(frameSkinnedItems[k])].mesh;
-            s.outFirst = total;
-            s.outCount = vertexCount[size_t(s.mesh)];
-            total += s.outCount;
-        }
-        bool made = true;
-        if (total > 0)
-            made = createBuffer(skinOutput, uint64_t(total) * kVertexBytes, RqHeap::Default, kRqAllowUnorderedAccess,
-                                RqState::UnorderedAccess);
-        for (SkinnedBlas& s : skinned) {
-            RqGeometryDesc geo = meshGeometry(size_t(s.mesh));
-            geo.vertexBuffer = skinOutput.resource;
-            RqBuildInputs in = dxrBottomLevel(&geo, 1, kSkinnedBuild);
-            made = sizeStructure(in, s.blas, s.scratch, true, nullptr) && made;
-        }
-        if (!made) return fail("out of memory for ray tracing");
-    }
-    for (size_t k = 0; k < skinned.size(); ++k) skinned[k].boneOffset = g.frameItems[size_t(frameSkinnedItems[k])].boneOffset;
+        same = skinned[k].mesh == input.frameItems[size_t(frameSkinnedItems[k])].mesh;
+    if (!same && !remakeSkinned(input)) return false;
+    for (size_t k = 0; k < skinned.size(); ++k)
+        skinned[k].boneOffset = input.frameItems[size_t(frameSkinnedItems[k])].boneOffset;
+    return true;
+}
 
-    // This frame's moving objects.
+bool Dxr::remakeSkinned(const DxrInput& input) {
+    waitFence(lastSignal);
+    releaseSkinned();
+    skinned.assign(frameSkinnedItems.size(), SkinnedBlas{});
+    uint32_t total = 0;
+    for (size_t k = 0; k < skinned.size(); ++k) {
+        SkinnedBlas& s = skinned[k];
+        s.mesh = input.frameItems[size_t(frameSkinnedItems[k])].mesh;
+        s.outFirst = total;
+        s.outCount = vertexCount[size_t(s.mesh)];
+        total += s.outCount;
+    }
+    bool made = true;
+    if (total > 0)
+        made = createBuffer(skinOutput, uint64_t(total) * kVertexBytes, RqHeap::Default, kRqAllowUnorderedAccess,
+                            RqState::UnorderedAccess);
+    for (SkinnedBlas& s : skinned) {
+        RqGeometryDesc geo = meshGeometry(size_t(s.mesh));
+        geo.vertexBuffer = skinOutput.resource;
+        RqBuildInputs in = dxrBottomLevel(&geo, 1, kSkinnedBuild);
+        made = sizeStructure(in, s.blas, s.scratch, true, nullptr) && made;
+    }
+    return made || fail("out of memory for ray tracing");
+}
+
+void Dxr::gatherFrameInstances(const DxrInput& input) {
     frameMaterials.clear();
     frameInstances.clear();
     size_t nextSkinned = 0;
-    for (const DrawItem& it : g.frameItems) {
-        if (!traced(it)) continue;
+    for (const DrawItem& it : input.frameItems) {
+        if (!tracesItem(it)) continue;
         uint32_t id = uint32_t(frameInstances.size()), mask = it.castsShadow ? 3u : 2u;
         if (it.boneOffset >= 0) {
             const SkinnedBlas& s = skinned[nextSkinned++];
@@ -129,36 +163,40 @@ bool Dxr::trace(const DxrInput& g, uint64_t waitValue, uint64_t signalValue) {
             frameInstances.push_back(dxrInstance(rows, id, mask, meshBlas[size_t(it.mesh)].resource->address));
         }
     }
-    uint32_t M = uint32_t(frameInstances.size());
+}
 
-    DxrFrameLayout layout = dxrFrameLayout(g.bones.size(), M);
+bool Dxr::ensureFrameBuffers(int slot, const DxrFrameLayout& layout, uint32_t moving) {
     if (frameUpload[slot].size < layout.needed) {
         waitFence(lastSignal);
         releaseBuffer(frameUpload[slot]);
         createBuffer(frameUpload[slot], layout.needed + layout.needed / 2, RqHeap::Upload, 0, RqState::GenericRead);
     }
-    if (frameCapacity < M + 1) {
+    if (frameCapacity < moving + 1) {
         waitFence(lastSignal);
         releaseBuffer(frameTlas);
         releaseBuffer(frameScratch);
-        frameCapacity = dxrFrameCapacity(M);
+        frameCapacity = dxrFrameCapacity(moving);
         sizeStructure(dxrTopLevel(nullptr, 0, frameCapacity), frameTlas, frameScratch, false, nullptr);
     }
     if (!frameUpload[slot].resource || !frameTlas.resource || !frameScratch.resource)
         return fail("out of memory for ray tracing");
+    return true;
+}
 
+void Dxr::uploadFrame(int slot, const DxrInput& input, const DxrFrameLayout& layout) {
     uint8_t* up = frameUpload[slot].mapped;
-    DxrConstants constants = constantsOf(g, frameCount, width, height);
+    DxrConstants constants = constantsOf(input, frameCount, width, height);
     std::memcpy(up, &constants, sizeof constants);
-    for (size_t b = 0; b < g.bones.size(); ++b) {
+    for (size_t b = 0; b < input.bones.size(); ++b) {
         float rows[12];
-        dxrRows(g.bones[b], rows);
+        dxrRows(input.bones[b], rows);
         std::memcpy(up + 512 + b * 48, rows, sizeof rows);
     }
     rqCopy(up + layout.materialsAt, frameMaterials.data(), frameMaterials.size() * sizeof(RtMaterial));
     rqCopy(up + layout.instancesAt, frameInstances.data(), frameInstances.size() * sizeof(RqInstanceDesc));
+}
 
-    // This slot's table.
+void Dxr::writeSlotTable(int slot, const DxrFrameLayout& layout, uint32_t moving, size_t bones) {
     RqResource* skinTarget = skinOutput.resource ? skinOutput.resource : placeholder.resource;
     uint64_t skinWords = (skinOutput.resource ? skinOutput.size : placeholder.size) / 4;
     writeSlot(slot, kSlotStaticScene, staticTlas.resource);
@@ -169,46 +207,52 @@ bool Dxr::trace(const DxrInput& g, uint64_t waitValue, uint64_t signalValue) {
     writeSlot(slot, kSlotDepthBits, shared[0]);
     writeSlot(slot, kSlotNormalRough, shared[1]);
     writeSlot(slot, kSlotMovingScene, frameTlas.resource);
-    writeSlot(slot, kSlotFrameMaterials, frameUpload[slot].resource, layout.materialsAt / 64, std::max(1u, M), 64);
+    writeSlot(slot, kSlotFrameMaterials, frameUpload[slot].resource, layout.materialsAt / 64, std::max(1u, moving), 64);
     writeSlot(slot, kSlotTransformRows, staticUpload.resource, transformOffset / 16,
               std::max(1u, 3 * staticMaterialCount), 16);
     writeSlot(slot, kSlotOcclusion, occlusion);
     writeSlot(slot, kSlotReflection, reflection);
     writeSlot(slot, kSlotSkinSource, vertexBuffer.resource, 0, vertexBuffer.size / 4);
-    writeSlot(slot, kSlotSkinBones, frameUpload[slot].resource, 32, std::max<uint64_t>(1, 3 * g.bones.size()), 16);
+    writeSlot(slot, kSlotSkinBones, frameUpload[slot].resource, 32, std::max<uint64_t>(1, 3 * bones), 16);
     writeSlot(slot, kSlotSkinOutput, skinTarget, 0, skinWords);
+}
 
-    list.reset(allocators[slot]);
-    list.setDescriptorHeap(&heap);
-    list.endQuery(queryHeap, uint32_t(slot) * 4);
-    if (!skinned.empty()) {
-        if (!skinOutputFresh) list.barrier();
-        list.setRootSignature(&skinSignature);
-        list.setPipeline(&skinPipeline);
-        list.setRootTable(1, dxrSlotIndex(slot, kDxrSkinTable));
-        for (const SkinnedBlas& s : skinned) {
-            const uint32_t args[4] = {vertexOffset[size_t(s.mesh)], s.outFirst, s.outCount, uint32_t(s.boneOffset)};
-            list.setRootConstants(0, args, 4);
-            list.dispatch((s.outCount + 63) / 64, 1, 1);
-        }
-        list.uavBarrier(skinOutput.resource);
-        list.barrier();
-        skinOutputFresh = false;
-        bool rebuild = frameCount % 240 == 0;
-        for (SkinnedBlas& s : skinned) {
-            RqGeometryDesc geo = meshGeometry(size_t(s.mesh));
-            geo.vertexBuffer = skinOutput.resource;
-            geo.vertexOffset = uint64_t(s.outFirst) * kVertexBytes;
-            recordBuild(dxrBottomLevel(&geo, 1, kSkinnedBuild), s.blas, s.scratch, s.built && !rebuild);
-            s.built = true;
-        }
-        list.barrier();
+void Dxr::recordSkinning(int slot) {
+    if (skinned.empty()) return;
+    if (!skinOutputFresh) list.barrier();
+    list.setRootSignature(&skinSignature);
+    list.setPipeline(&skinPipeline);
+    list.setRootTable(1, dxrSlotIndex(slot, kDxrSkinTable));
+    for (const SkinnedBlas& s : skinned) {
+        const uint32_t args[4] = {vertexOffset[size_t(s.mesh)], s.outFirst, s.outCount, uint32_t(s.boneOffset)};
+        list.setRootConstants(0, args, 4);
+        list.dispatch((s.outCount + 63) / 64, 1, 1);
     }
-    recordBuild(dxrTopLevel(frameUpload[slot].resource, layout.instancesAt, M), frameTlas, frameScratch);
+    list.uavBarrier(skinOutput.resource);
+    list.barrier();
+    skinOutputFresh = false;
+}
+
+void Dxr::recordSkinnedRefits() {
+    if (skinned.empty()) return;
+    bool rebuild = frameCount % 240 == 0;
+    for (SkinnedBlas& s : skinned) {
+        RqGeometryDesc geo = meshGeometry(size_t(s.mesh));
+        geo.vertexBuffer = skinOutput.resource;
+        geo.vertexOffset = uint64_t(s.outFirst) * kVertexBytes;
+        recordBuild(dxrBottomLevel(&geo, 1, kSkinnedBuild), s.blas, s.scratch, s.built && !rebuild);
+        s.built = true;
+    }
+    list.barrier();
+}
+
+void Dxr::recordFrameTopLevel(int slot, const DxrFrameLayout& layout, uint32_t moving) {
+    recordBuild(dxrTopLevel(frameUpload[slot].resource, layout.instancesAt, moving), frameTlas, frameScratch);
     list.uavBarrier(frameTlas.resource);
     list.barrier();  // shared textures 0 and 1 to shader resources
-    list.endQuery(queryHeap, uint32_t(slot) * 4 + 1);
+}
 
+void Dxr::recordTraces(int slot) {
     list.setRootSignature(&traceSignature);
     list.setRootConstantBuffer(0, frameUpload[slot].resource, 0);
     list.setRootTable(1, dxrSlotIndex(slot, kDxrTraceTable));
@@ -220,18 +264,20 @@ bool Dxr::trace(const DxrInput& g, uint64_t waitValue, uint64_t signalValue) {
     list.setPipeline(&tracePipeline);
     dxrTraceGroups(width, height, gx, gy);
     list.dispatch(gx, gy, 1);
-    list.endQuery(queryHeap, uint32_t(slot) * 4 + 2);
-    list.resolveQueries(queryHeap, uint32_t(slot) * 4, 3, readback.resource, uint64_t(slot) * 32);
+}
 
+void Dxr::recordSharedCopies() {
     list.barrier();  // targets to copy sources, shared 2 and 3 to copy destinations
     list.copyTexture(shared[2], occlusion);
     list.copyTexture(shared[3], reflection);
     list.barrier();
+}
+
+bool Dxr::submit(int slot, uint64_t waitValue, uint64_t signalValue) {
     if (!closeList()) {
         ready = false;
         return false;
     }
-
     queue.wait(*fence, waitValue);
     queue.execute(list);
     queue.signal(*fence, signalValue);
@@ -242,6 +288,5 @@ bool Dxr::trace(const DxrInput& g, uint64_t waitValue, uint64_t signalValue) {
         std::snprintf(text, sizeof text, "GPU device removed (%08lx)", static_cast<unsigned long>(reason));
         return fail(text);
     }
-    status = dxrStatistics(status, staticMaterialCount, staticInstanceCount, M, skinned.size(), buildMs, traceMs);
     return true;
 }
