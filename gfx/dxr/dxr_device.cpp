@@ -122,6 +122,7 @@ bool Dxr::closeList() {
     char text[64];
     std::snprintf(text, sizeof text, "command list close failed %08lx", static_cast<unsigned long>(hr));
     status = text;
+    if (!list.failedCheck.empty()) status += " (" + list.failedCheck + ")";
     return false;
 }
 

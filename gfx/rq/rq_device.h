@@ -245,6 +245,9 @@ struct RqCommandList {
     RqCommandAllocator* allocator = nullptr;
     bool open = false;
     uint32_t error = 0;  // E_INVALIDARG once a command was recorded with arguments it cannot run
+    // The first check a command failed ("copyTexture: the destination and source differ in
+    // size"), noted as the device's message as a validation layer would; empty while none has.
+    std::string failedCheck;
 
     void reset(RqCommandAllocator& a);
     // 0 when the list can be executed, else the error (and the list holds nothing).
@@ -270,7 +273,7 @@ struct RqCommandList {
 
   private:
     RqOp& push(RqOp::Kind k);
-    void fail();
+    void fail(const char* check);
 };
 
 struct RqQueue {
@@ -358,6 +361,8 @@ struct RqDevice {
     bool allocateStructure(uint64_t size, uint64_t& address);
     void freeStructure(uint64_t address, uint64_t size);
     void note(int severity, const std::string& text);
+    // No resource, with the reason noted.
+    RqResource* refuse(const char* why);
 };
 
 // What a context offers that ray queries need.
