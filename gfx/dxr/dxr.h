@@ -125,29 +125,43 @@ std::string dxrStatistics(const std::string& status, uint32_t staticMaterials, u
 // terminator, never inside a UTF-8 sequence.
 std::string dxrAdapterStatus(const std::string& description);
 
+// The tracer's record, in sections by concern, its member functions after the fields in the
+// same order:
+// - state: whether it runs, its status line and its debug switch;
+// - device: the context's device, queue, lists, root signatures, pipelines and descriptors;
+// - frames and timing: the fence and the two frame slots, and the timestamps of each slot;
+// - static scene: the merged meshes, their structures and textures, the static top level;
+// - moving scene: the skinned items, the frame top level and each slot's upload;
+// - targets: the shared textures and the tracer's own;
+// - lists: what the static top-level build and a frame gather, kept to spare allocations.
 struct Dxr {
-    uint64_t fenceHandle = 0;
+    // ---- State ----
     bool ready = false;
     std::string status;
-    // Device objects. (The fence waits block in the fence itself: no event is needed.)
+    bool debug = false;
+
+    // ---- Device ----
     RqDevice device;
     RqQueue queue;
     RqCommandAllocator allocators[2];
     RqCommandList list;
-    RqFence* fence = nullptr;
-    uint64_t slotFence[2] = {0, 0};
-    uint64_t lastSignal = 0;
-    int32_t frameCount = 0;
-    bool debug = false;
-    RqQueryHeap* queryHeap = nullptr;
-    DxrBuffer readback;
-    uint64_t timestampFrequency = 1;
-    float buildMs = 0, traceMs = 0;
     RqRootSignature traceSignature, skinSignature;
     RqPipeline tracePipeline, shadowPipeline, skinPipeline;
     RqDescriptorHeap heap;
     uint32_t descriptorIncrement = 0;
-    // The static scene.
+
+    // ---- Frames and timing (the fence waits block in the fence itself: no event is needed) ----
+    RqFence* fence = nullptr;
+    uint64_t fenceHandle = 0;  // how the renderer opens the fence
+    uint64_t slotFence[2] = {0, 0};
+    uint64_t lastSignal = 0;
+    int32_t frameCount = 0;
+    RqQueryHeap* queryHeap = nullptr;
+    DxrBuffer readback;
+    uint64_t timestampFrequency = 1;
+    float buildMs = 0, traceMs = 0;
+
+    // ---- Static scene ----
     uint32_t meshCount = 0, textureCount = 0, sceneVersion = 0;
     std::vector<uint32_t> vertexOffset, indexOffset, vertexCount, indexCount;
     std::vector<DxrBuffer> meshBlas;
@@ -158,31 +172,48 @@ struct Dxr {
     uint32_t staticMaterialCount = 0, staticInstanceCount = 0;
     uint64_t transformOffset = 0;
     uint64_t staticKey = 0;
-    // The moving scene.
+
+    // ---- Moving scene ----
     std::vector<SkinnedBlas> skinned;
     DxrBuffer skinOutput, placeholder, frameTlas, frameScratch;
     uint32_t frameCapacity = 0;
     DxrBuffer frameUpload[2];
     bool skinOutputFresh = true;
-    // Targets: the four shared textures opened from their handles and the two private ones.
+
+    // ---- Targets: the four shared textures opened from their handles and the two private ones ----
     RqResource* shared[4] = {};
     int width = 0, height = 0;
     RqResource* occlusion = nullptr;
     RqResource* reflection = nullptr;
-    // Lists of the static top-level build.
+
+    // ---- Lists ----
+    // Of the static top-level build.
     std::vector<RtMaterial> buildMaterials;
     std::vector<float> buildRows;
     std::vector<RqInstanceDesc> rowInstances;
-    // Lists of the frame.
+    // Of the frame.
     std::vector<RtMaterial> frameMaterials;
     std::vector<RqInstanceDesc> frameInstances;
     std::vector<int> frameSkinnedItems;
 
+    // ---- State and device: start-up, failures, shutdown ----
     // Device start-up, the compute entry points compiled from shaderSource; false with the
     // failing step's message in error.
     bool init(void* adapter, const char* shaderSource, std::string& error, bool debugLayer);
+    // Stops the tracer with `why` as its status; false.
+    bool fail(const std::string& why);
+    // A build given up: the list closed unrun, the temporary buffers released; fail(why).
+    bool abandon(std::vector<DxrBuffer>& temporary, const char* why);
+    void dumpDebugLog();
+    void shutdown();
     bool createBuffer(DxrBuffer& out, uint64_t size, RqHeap heap, uint32_t flags, RqState state);
     void releaseBuffer(DxrBuffer& b);
+    void releaseBuffers(std::vector<DxrBuffer>& buffers);
+    // Frame slot f's descriptor s: a view of r, elements [first, first + count) of stride bytes.
+    void writeSlot(int frameSlot, DxrSlot s, RqResource* r, uint64_t first = 0, uint64_t count = 0,
+                   uint32_t stride = 4);
+
+    // ---- Frames: waits and runs ----
     void waitFence(uint64_t value);
     void waitIdle();
     // Runs the recorded list to its end (the synchronous scene builds); false when the list
@@ -190,19 +221,8 @@ struct Dxr {
     bool flush();
     // Closes the recorded list; false, with the reason in status, when it cannot run.
     bool closeList();
-    // Stops the tracer with `why` as its status; false.
-    bool fail(const std::string& why);
-    // A build given up: the list closed unrun, the temporary buffers released; fail(why).
-    bool abandon(std::vector<DxrBuffer>& temporary, const char* why);
-    void releaseBuffers(std::vector<DxrBuffer>& buffers);
-    void dumpDebugLog();
-    bool openTargets(int w, int h, const uint32_t handles[4]);
-    bool createTarget(uint32_t glFormat, RqResource*& out, int w, int h);
-    // Frame slot f's descriptor s: a view of r, elements [first, first + count) of stride bytes.
-    void writeSlot(int frameSlot, DxrSlot s, RqResource* r, uint64_t first = 0, uint64_t count = 0,
-                   uint32_t stride = 4);
-    void shutdown();
 
+    // ---- Static scene ----
     // The scene build: meshes, their structures and the textures from the renderer's copies.
     bool buildStaticScene(const DxrInput& input);
     // Its steps: what the last build made let go; the meshes' vertices and indices merged
@@ -223,6 +243,8 @@ struct Dxr {
     bool recordMergedStructures(const std::vector<MergedGroup>& groups, const DxrStaticLayout& layout,
                                 std::vector<DxrBuffer>& temporary);
     bool recordStaticTopLevel(const DxrStaticLayout& layout, uint32_t instances, std::vector<DxrBuffer>& temporary);
+
+    // ---- Structures, static and moving, and what enters them ----
     // The buffers a build of `in` needs: its result, made anew, and scratch for a build (and
     // for an update with forUpdate). A scratch buffer already large enough is kept; a smaller
     // one goes to `retired` (released once the list has run), or is released where none is
@@ -240,6 +262,7 @@ struct Dxr {
                                 uint32_t firstVertex) const;
     void addTlasInstance(const float rows[12], uint32_t mask, int mesh, const RtMaterial& material);
 
+    // ---- Moving scene: the frame ----
     // One frame's work; true when shared textures 2 and 3 hold it once the fence reaches
     // signalValue.
     bool trace(const DxrInput& input, uint64_t waitValue, uint64_t signalValue);
@@ -261,8 +284,12 @@ struct Dxr {
     void uploadFrame(int slot, const DxrInput& input, const DxrFrameLayout& layout);
     // - the slot's table of descriptors;
     void writeSlotTable(int slot, const DxrFrameLayout& layout, uint32_t moving, size_t bones);
-    // - recorded: the skinning dispatches, the skinned structures' refits, the frame top level,
-    //   the shadow and trace dispatches and the copies into the shared textures;
+    // - recorded, between the slot's timestamps: the skinning dispatches, the skinned
+    //   structures' refits, the frame top level, the shadow and trace dispatches, and then the
+    //   copies into the shared textures;
+    void beginRecording(int slot);
+    void stampTime(int slot, uint32_t stamp);
+    void resolveTimes(int slot);
     void recordSkinning(int slot);
     void recordSkinnedRefits();
     void recordFrameTopLevel(int slot, const DxrFrameLayout& layout, uint32_t moving);
@@ -272,4 +299,9 @@ struct Dxr {
     bool submit(int slot, uint64_t waitValue, uint64_t signalValue);
     // Whether a draw item enters the structures (traces of its mesh and material).
     bool tracesItem(const DrawItem& it) const;
+
+    // ---- Targets ----
+    // The shared textures opened by their handles and the private targets made at w x h.
+    bool openTargets(int w, int h, const uint32_t handles[4]);
+    bool createTarget(uint32_t glFormat, RqResource*& out, int w, int h);
 };

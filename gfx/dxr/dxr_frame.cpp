@@ -14,6 +14,11 @@ namespace {
 constexpr uint32_t kVertexBytes = sizeof(Vertex);
 // The skinned items' structures are refitted every frame and made anew now and then.
 constexpr uint32_t kSkinnedBuild = kRqBuildAllowUpdate | kRqBuildPreferFastBuild;
+// A frame slot's timestamps: recording begins, the structures are built, the traces are done.
+// Each slot has four queries and 32 bytes of the readback buffer.
+enum : uint32_t { kStampBegun, kStampBuilt, kStampTraced, kStamps };
+constexpr uint32_t kSlotQueries = 4;
+constexpr uint64_t kSlotReadback = 32;
 
 DxrConstants constantsOf(const DxrInput& g, int32_t frameCount, int width, int height) {
     DxrConstants c{};
@@ -55,16 +60,14 @@ bool Dxr::trace(const DxrInput& input, uint64_t waitValue, uint64_t signalValue)
     uploadFrame(slot, input, layout);
     writeSlotTable(slot, layout, moving, input.bones.size());
 
-    list.reset(allocators[slot]);
-    list.setDescriptorHeap(&heap);
-    list.endQuery(queryHeap, uint32_t(slot) * 4);
+    beginRecording(slot);
     recordSkinning(slot);
     recordSkinnedRefits();
     recordFrameTopLevel(slot, layout, moving);
-    list.endQuery(queryHeap, uint32_t(slot) * 4 + 1);
+    stampTime(slot, kStampBuilt);
     recordTraces(slot);
-    list.endQuery(queryHeap, uint32_t(slot) * 4 + 2);
-    list.resolveQueries(queryHeap, uint32_t(slot) * 4, 3, readback.resource, uint64_t(slot) * 32);
+    stampTime(slot, kStampTraced);
+    resolveTimes(slot);
     recordSharedCopies();
     if (!submit(slot, waitValue, signalValue)) return false;
 
@@ -89,11 +92,12 @@ int Dxr::beginFrameSlot() {
     waitFence(slotFence[slot]);  // the slot's last use, two frames ago
     // Its timestamps from then: the build and the trace, smoothed.
     if (queryHeap && readback.resource && frameCount > 2) {
-        uint64_t t[3];
-        std::memcpy(t, readback.mapped + slot * 32, sizeof t);
-        if (t[0] < t[2]) {
-            buildMs = 0.9f * buildMs + 0.1f * float(double(t[1] - t[0]) * 1000.0 / double(timestampFrequency));
-            traceMs = 0.9f * traceMs + 0.1f * float(double(t[2] - t[1]) * 1000.0 / double(timestampFrequency));
+        uint64_t t[kStamps];
+        std::memcpy(t, readback.mapped + uint64_t(slot) * kSlotReadback, sizeof t);
+        if (t[kStampBegun] < t[kStampTraced]) {
+            auto ms = [&](uint64_t ticks) { return float(double(ticks) * 1000.0 / double(timestampFrequency)); };
+            buildMs = 0.9f * buildMs + 0.1f * ms(t[kStampBuilt] - t[kStampBegun]);
+            traceMs = 0.9f * traceMs + 0.1f * ms(t[kStampTraced] - t[kStampBuilt]);
         }
     }
     return slot;
@@ -215,6 +219,19 @@ void Dxr::writeSlotTable(int slot, const DxrFrameLayout& layout, uint32_t moving
     writeSlot(slot, kSlotSkinSource, vertexBuffer.resource, 0, vertexBuffer.size / 4);
     writeSlot(slot, kSlotSkinBones, frameUpload[slot].resource, 32, std::max<uint64_t>(1, 3 * bones), 16);
     writeSlot(slot, kSlotSkinOutput, skinTarget, 0, skinWords);
+}
+
+void Dxr::beginRecording(int slot) {
+    list.reset(allocators[slot]);
+    list.setDescriptorHeap(&heap);
+    stampTime(slot, kStampBegun);
+}
+
+void Dxr::stampTime(int slot, uint32_t stamp) { list.endQuery(queryHeap, uint32_t(slot) * kSlotQueries + stamp); }
+
+void Dxr::resolveTimes(int slot) {
+    list.resolveQueries(queryHeap, uint32_t(slot) * kSlotQueries, kStamps, readback.resource,
+                        uint64_t(slot) * kSlotReadback);
 }
 
 void Dxr::recordSkinning(int slot) {
