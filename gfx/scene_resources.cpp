@@ -216,6 +216,7 @@ bool Gfx::adoptLevel(Gfx& built) {
     for (size_t i = meshes.size(); i < built.meshes.size(); ++i) {
         addMesh(built.cpuVertices[i], built.cpuIndices[i]);
         meshes[i].coarser = built.meshes[i].coarser;
+        meshes[i].casterOnly = built.meshes[i].casterOnly;
     }
     for (size_t i = textures.size(); i < built.textures.size(); ++i) {
         CpuTexture& t = built.cpuTextures[i];

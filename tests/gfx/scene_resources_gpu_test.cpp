@@ -60,8 +60,8 @@ TEST_F(SceneGpu, AMeshOnlyTheDeviceHoldsGivesWayToItsCoarserMeshFarAway) {
     ASSERT_TRUE(g.cpuIndices[size_t(fine)].empty());
     ASSERT_TRUE(g.setCoarserMesh(fine, coarse));
     EXPECT_NEAR(g.meshes[size_t(fine)].triangleSize, 0.0707107f, 1e-6f);
-    EXPECT_EQ(g.meshForDetail(fine, 20.0f), fine);
-    EXPECT_EQ(g.meshForDetail(fine, 10.0f), coarse);
+    EXPECT_EQ(g.meshForDetail(fine, 20.0f, false), fine);
+    EXPECT_EQ(g.meshForDetail(fine, 10.0f, false), coarse);
 }
 
 TEST_F(SceneGpu, DynamicMeshAcceptsUpToItsCapacity) {
