@@ -18,6 +18,7 @@ struct Window;
 struct CloudVolume;
 struct SkyImage;
 struct Dxr;
+struct DxrInput;
 struct RqFence;
 
 // A colour target: the texture (also its shader view) and a framebuffer drawing into its
@@ -478,6 +479,8 @@ struct Gfx {
     // After the pre-pass: hands the tracer this frame's depth and normals and takes back its
     // occlusion (bound at unit 7) and reflections (in reflMip); false when the trace failed.
     bool traceHardwareFrame();
+    // What the tracer reads of this renderer's scene and frame, read in place.
+    DxrInput rayTracingInput() const;
     void releaseShared();
     // At shutdown: the tracer, what it shares with the renderer, the frame-latency handle.
     void stopRayTracing();
@@ -488,13 +491,6 @@ struct Gfx {
 
 // The shader source embedded at build time.
 extern const char* const kShaderSource;
-
-// The info log of a shader or a program, without its trailing line ends.
-std::string infoLog(uint32_t object, bool program);
-
-// Whether the context is one of Mesa's software rasterisers (which filter anisotropically at
-// any cost).
-bool softwareRasteriser();
 
 // Compiles one entry point of `source` as a separable program (vertex stage when `vertex`,
 // else pixel stage). On failure appends "entry: message\n" to error and returns 0.
