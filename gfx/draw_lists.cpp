@@ -88,6 +88,12 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
             glDrawElements(GL_TRIANGLES, GLsizei(mesh.indexCount), GL_UNSIGNED_INT, nullptr);
 
         countTriangles(item, shadow, uint64_t(mesh.indexCount / 3) * uint64_t(rows));
+        if (drawingPass >= 0 && drawingPass < kPassCount) {
+            PassCounts& pc = passCounts[drawingPass];
+            pc.triangles += uint64_t(mesh.indexCount / 3) * uint64_t(rows);
+            pc.vertices += uint64_t(mesh.vertexCount) * uint64_t(rows);
+            ++pc.draws;
+        }
     }
     glBindVertexArray(meshLayout);
 }

@@ -76,6 +76,7 @@ void shadowPass(Gfx& g, const FrameScene& s) {
     glViewport(0, 0, g.shadowSize, g.shadowSize);
     glDepthRangef(0.0f, 1.0f);
     applyBlend(g.bsOpaque);
+    g.drawingPass = kPassShadow;
     for (int c = 0; c < 4; ++c) {
         if (!g.cascades[c].redraw) continue;  // the slice keeps what it last drew
         clearDepth(g.shadowSlices[c], 1.0f);
@@ -146,6 +147,8 @@ void Gfx::render() {
 
     trisText = trisStatsText(trisMain, trisShadow, trisLeaf, trisSway, trisTree, trisFan, trisOther);
     trisMain = trisShadow = trisLeaf = trisSway = trisTree = trisFan = trisOther = 0;
+    passText = passStatsText(passCounts);
+    for (PassCounts& pc : passCounts) pc = {};
 
     // Asked for only while wanted; while the options are off the tracer is left alone.
     hwRtActive = (!showcase && settings.rt && settings.hwrt && ensureRayTracing()) ? 1 : 0;
@@ -257,11 +260,13 @@ void Gfx::render() {
     setPass(*this, viewProj);
     geometryStages(*this);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, depthView);
+    drawingPass = kPassZpre;
     drawDepthOnly(*this, scene);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFbo);
     gpuStamp(5);
 
     // shade
+    drawingPass = kPassShade;
     applyDepth(dsEqual);
     glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, mainPixelShader());
     for (const std::vector<DrawItem>* l : {scene.staticItems, scene.batchItems, scene.frameItems})
@@ -281,6 +286,7 @@ void Gfx::render() {
     glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, mainPixelShader());
     applyBlend(bsAlpha);
     applyDepth(dsReadBlend);
+    drawingPass = kPassTrans;
     drawList(translucent, false, -1, 1, scene.planes, 5);
     particlePass(*this);
 

@@ -6,6 +6,7 @@
 
 const char* const kFrameSections[11] = {"shadow", "pre",   "rt",  "cloud", "zpre", "shade",
                                         "sky",    "trans", "ssr", "bloom", "tone"};
+const char* const kPassNames[kPassCount] = {"shadow", "pre", "zpre", "shade", "trans"};
 
 float nextDynScale(float dynScale, int dynfps, float gpuSumMs) {
     if (dynfps <= 0 || !(gpuSumMs > 0)) return 1.0f;
@@ -115,4 +116,15 @@ std::string trisStatsText(uint64_t main, uint64_t shadow, uint64_t leaf, uint64_
                   double(main) * 1e-6, double(shadow) * 1e-6, double(leaf) * 1e-6, double(sway) * 1e-6,
                   double(tree) * 1e-6, double(fan) * 1e-6, double(other) * 1e-6);
     return buf;
+}
+
+std::string passStatsText(const PassCounts counts[kPassCount]) {
+    std::string out = "passes tris/verts/draws";
+    for (int p = 0; p < kPassCount; ++p) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, " %s %.2fM %.2fM %llu", kPassNames[p], double(counts[p].triangles) * 1e-6,
+                      double(counts[p].vertices) * 1e-6, static_cast<unsigned long long>(counts[p].draws));
+        out += buf;
+    }
+    return out;
 }

@@ -211,6 +211,11 @@ struct Gfx {
     float gpuSectionMs[11] = {};
     std::string gpuText, cpuText, trisText;
     uint64_t trisMain = 0, trisShadow = 0, trisLeaf = 0, trisSway = 0, trisTree = 0, trisFan = 0, trisOther = 0;
+    // This frame's counts per geometry pass, into the pass drawList draws for (set by each
+    // pass before it draws); passText holds the last frame's.
+    PassCounts passCounts[kPassCount];
+    int drawingPass = kPassShade;
+    std::string passText;
     uint8_t occluded = 0;
     void* latencyWait = nullptr;  // the fence of the last presented frame, until waited on
     // CPU copies of the scene resources, kept only by a renderer without a device, where they

@@ -14,6 +14,7 @@ void screenSpaceLightingPasses(Gfx& g, const FrameScene& s) {
     setPass(g, s.viewProj);
     geometryStages(g);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.gDepth.view);
+    g.drawingPass = kPassPre;
     drawDepthOnly(g, s);
 
     // Normals and weights at exactly the depths just written; riders and bikes are tagged.

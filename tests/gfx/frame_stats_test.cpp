@@ -119,6 +119,12 @@ TEST(FrameStats, TimingLinesNameEverySectionAndSmooth) {
                                      "0.1 bloom 0.1 tone 0.1");
     EXPECT_EQ(trisStatsText(1500000, 250000, 10000, 0, 0, 0, 2000000),
               "tris main 1.50M shadow 0.25M | leaf 0.01 sway 0.00 tree 0.00 fan 0.00 other 2.00");
+    PassCounts passes[kPassCount];
+    passes[kPassShadow] = {400000, 310000, 812};
+    passes[kPassShade] = {360000, 1250000, 90};
+    passes[kPassTrans] = {6, 8, 1};
+    EXPECT_EQ(passStatsText(passes), "passes tris/verts/draws shadow 0.40M 0.31M 812 pre 0.00M 0.00M 0 zpre 0.00M "
+                                     "0.00M 0 shade 0.36M 1.25M 90 trans 0.00M 0.00M 1");
 }
 
 TEST(FrameStats, TheFrameBlockCarriesTheSwitchesAndTheDrawnRectangle) {
