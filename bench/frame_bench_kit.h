@@ -15,12 +15,26 @@
 #include "gfx/gfx.h"
 #include "platform/sdl/gl.h"
 #include "tests/gfx/offscreen_gfx.h"
+#include "tests/tools/capture_scene.h"
 
 inline Gfx* sharedBenchGfx(std::string& err) {
     static std::string why;
     static Gfx* gfx = newOffscreenGfx(why);
     err = why;
     return gfx;
+}
+
+// The shared renderer on the dressed default circuit at 640 x 360, filmed again each time
+// (another benchmark of the program may have filmed on another track or size); null, the
+// benchmark skipped with the reason, when it cannot be.
+inline Gfx* dressedFilmSet(benchmark::State& state) {
+    std::string err;
+    Gfx* g = sharedBenchGfx(err);
+    if (!g || !capture_scene::filmSet(*g, 640, 360, true, err)) {
+        state.SkipWithError(("no renderer or film set: " + err).c_str());
+        return nullptr;
+    }
+    return g;
 }
 
 inline void applyGraphics(Gfx& g, const Settings& s) {

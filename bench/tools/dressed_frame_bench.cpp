@@ -7,21 +7,13 @@
 // and the processor time of Gfx::render on the calling thread.
 #include <benchmark/benchmark.h>
 
-#include <string>
-
 #include "bench/frame_bench_kit.h"
-#include "tests/tools/capture_scene.h"
 
 namespace {
 
 void BM_DressedFrame(benchmark::State& state) {
-    std::string err;
-    Gfx* g = sharedBenchGfx(err);
-    // The other benchmarks of the program may have filmed on another track or size.
-    if (!g || !capture_scene::filmSet(*g, 640, 360, true, err)) {
-        state.SkipWithError(("no renderer or film set: " + err).c_str());
-        return;
-    }
+    Gfx* g = dressedFilmSet(state);
+    if (!g) return;
     capture_scene::startGrid(*g);
     applyBenchPreset(*g, int(state.range(0)), int(state.range(1)));
     for (int k = 0; k < 12; ++k) finishedFrame(*g);  // shader variants compiled, the timestamp ring filled

@@ -8,11 +8,8 @@
 // thread; the whole process's beside the wall time.
 #include <benchmark/benchmark.h>
 
-#include <string>
-
 #include "bench/frame_bench_kit.h"
 #include "race/race.h"
-#include "tests/tools/capture_scene.h"
 #include "ui/screens.h"
 #include "ui/ui_shared.h"
 
@@ -32,13 +29,8 @@ void menuFrame(Gfx& g, int kind) {
 }
 
 void BM_MenuFrame(benchmark::State& state) {
-    std::string err;
-    Gfx* g = sharedBenchGfx(err);
-    // The other benchmarks of the program may have filmed on another track or size.
-    if (!g || !capture_scene::filmSet(*g, 640, 360, true, err)) {
-        state.SkipWithError(("no renderer or film set: " + err).c_str());
-        return;
-    }
+    Gfx* g = dressedFilmSet(state);
+    if (!g) return;
     if (!g->cloudVolume) g->growClouds();  // the game's menus march the clouds too
     const int kind = int(state.range(0));
     race.reset();
