@@ -13,6 +13,7 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
     uint32_t boundVS = 0, boundRows = 0;
     for (const DrawItem& item : items) {
         if (!itemVisible(item, shadow, cascade, translucent, planes, planeCount)) continue;
+        if (cutFilter && (shadowPixelShader(item) != 0) != (cutFilter == 1)) continue;
         const GpuMesh& mesh = meshes[size_t(item.mesh)];
         if (!mesh.vertexBuffer || !mesh.indexBuffer) continue;
         int rows = 1, firstRow = 0;

@@ -61,15 +61,43 @@ void readGpuTimes(Gfx& g, int slot) {
 
 }  // namespace
 
-void drawDepthOnly(Gfx& g, const FrameScene& s) {
+void drawDepthOnly(Gfx& g, const FrameScene& s, bool cutItemsOnly) {
     applyBlend(g.bsOpaque);
     applyDepth(g.dsWrite);
     glUseProgramStages(g.pipeline, GL_FRAGMENT_SHADER_BIT, 0);
     g.boundPS = 0;
     g.pickShadowPS = 1;
+    g.cutFilter = cutItemsOnly ? 1 : 0;
     for (const std::vector<DrawItem>* l : {s.staticItems, s.batchItems, s.frameItems})
         g.drawList(*l, false, -1, 0, s.planes, 5);
+    g.cutFilter = 0;
     g.pickShadowPS = 0;
+}
+
+void drawShaded(Gfx& g, const FrameScene& s, bool afterPrepass, uint32_t ps, bool tagMoving) {
+    applyBlend(g.bsOpaque);
+    glUseProgramStages(g.pipeline, GL_FRAGMENT_SHADER_BIT, ps);
+    auto lists = [&] {
+        g.drawList(*s.staticItems, false, -1, 0, s.planes, 5);
+        g.drawList(*s.batchItems, false, -1, 0, s.planes, 5);
+        if (tagMoving) g.extraFlags = F_MOVING;
+        g.drawList(*s.frameItems, false, -1, 0, s.planes, 5);
+        g.extraFlags = 0;
+    };
+    // The nearest surface of a pixel is shaded either way: equal to the depth laid down, or
+    // nearer than or as near as everything drawn before it.
+    if (afterPrepass) {
+        applyDepth(g.dsEqual);
+        lists();
+        return;
+    }
+    applyDepth(g.dsWrite);
+    g.cutFilter = 2;
+    lists();
+    applyDepth(g.dsEqual);
+    g.cutFilter = 1;
+    lists();
+    g.cutFilter = 0;
 }
 
 void shadowPass(Gfx& g, const FrameScene& s) {
@@ -223,8 +251,16 @@ void Gfx::render() {
             batchItems.push_back(it);
         }
     }
+    // Without a depth pre-pass the nearer static items go first, so that what they hide is
+    // tested away before it is shaded.
+    const bool prepass = usesDepthPrepass();
+    static std::vector<DrawItem> nearFirst;
+    if (!prepass) {
+        nearFirst = staticItems;
+        sortItemsNearToFar(nearFirst, eye);
+    }
     FrameScene scene;
-    scene.staticItems = &staticItems;
+    scene.staticItems = prepass ? &staticItems : &nearFirst;
     scene.batchItems = &batchItems;
     scene.frameItems = &frameItems;
     scene.viewProj = viewProj;
@@ -246,11 +282,12 @@ void Gfx::render() {
     clearUnits(0, 13);
 
     if (settings.shadows && !hwRtActive && shadowMap) shadowPass(*this, scene);
-    if (settings.rt) screenSpaceLightingPasses(*this, scene);
+    if (settings.rt) screenSpaceLightingPasses(*this, scene, prepass);
     gpuStamp(3);
     bool cloudRan = cloudPass(*this);
 
-    // zpre: depth first, so that shading runs once per pixel at equal depth.
+    // zpre: depth first, so that shading runs once per pixel at equal depth; without the full
+    // pre-pass only the alpha-cut items' depth, and the others lay theirs down as they shade.
     clearColour(sceneFbo, 0, 0, 0, 0, 0);
     clearDepth(sceneFbo, 0.0f);
     glViewport(0, 0, renderW, renderH);
@@ -259,18 +296,23 @@ void Gfx::render() {
     if (settings.rt) bindTex(7, rtFull.texture);
     setPass(*this, viewProj);
     geometryStages(*this);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, depthView);
-    drawingPass = kPassZpre;
-    drawDepthOnly(*this, scene);
+    // With one sample the screen-space lighting's pre-pass has laid the whole depth down in a
+    // target like the scene's own already.
+    const bool preDepth = settings.rt && settings.msaa <= 1 && gDepth.texture && sceneDepth;
+    if (preDepth) {
+        glCopyImageSubData(gDepth.texture, GL_TEXTURE_2D, 0, 0, 0, 0, sceneDepth, GL_TEXTURE_2D, 0, 0, 0, 0, renderW,
+                           renderH, 1);
+    } else {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, depthView);
+        drawingPass = kPassZpre;
+        drawDepthOnly(*this, scene, !prepass);
+    }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFbo);
     gpuStamp(5);
 
     // shade
     drawingPass = kPassShade;
-    applyDepth(dsEqual);
-    glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, mainPixelShader());
-    for (const std::vector<DrawItem>* l : {scene.staticItems, scene.batchItems, scene.frameItems})
-        drawList(*l, false, -1, 0, scene.planes, 5);
+    drawShaded(*this, scene, prepass || preDepth, mainPixelShader(), false);
     gpuStamp(6);
 
     skyPass(*this, cloudRan);

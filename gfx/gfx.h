@@ -111,6 +111,9 @@ bool cascadeDueOnFrame(int c, uint32_t n);
 // farthest, so a damaged position cannot break the sort).
 void sortItemsFarToNear(std::vector<DrawItem>& items, const Vec3& eye);
 void sortParticlesFarToNear(std::vector<Part>& parts, const Vec3& eye);
+// Near to far by the same key, items at equal distances in list order: shading without a
+// depth pre-pass tests the nearer surfaces first and leaves what they hide unshaded.
+void sortItemsNearToFar(std::vector<DrawItem>& items, const Vec3& eye);
 
 inline constexpr int uiVertexCapacity = 120000;
 inline constexpr int kAtlasW = 2048, kAtlasH = 4096;
@@ -163,6 +166,13 @@ struct Gfx {
     int gapCount = 0;
     uint8_t pickShadowPS = 0;
     uint32_t boundPS = 0;
+    // Which items drawList draws by whether they can discard (shadowPixelShader, the alpha
+    // cuts): 0 all, 1 only those, 2 only the others.
+    uint8_t cutFilter = 0;
+    // Whether every opaque item's depth is laid down by a depth-only pass before the shading
+    // and before the screen-space lighting's normals, or only the alpha-cut items' (-1 the
+    // renderer's own choice, usesDepthPrepass; 0 the cut items only; 1 every item).
+    int depthPrepassChoice = -1;
     // Dynamic resolution: the part of the targets drawn this frame.
     float dynScale = 1.0f;
     int renderW = 1, renderH = 1;
@@ -335,6 +345,12 @@ struct Gfx {
     // none (skinned items, or the copy did not compile): the item takes mainVertexShader.
     uint32_t depthVertexShader(uint32_t drawFlags) const;
     uint32_t mainPixelShader() const;
+    // Whether the depth pre-pass draws every opaque item: where vertices are cheap and shaded
+    // fragments dear, on a GPU and with several samples. Software GL pays for every vertex
+    // again on the calling thread: with one sample it pre-passes only the alpha-cut items,
+    // whose layered fragments are the dearest to shade twice, and the others write their
+    // depth as they are shaded, nearest first.
+    bool usesDepthPrepass() const;
     uint32_t skyPixelShader() const;
     uint32_t cloudPixelShader() const;
     uint32_t tonePixelShader() const;

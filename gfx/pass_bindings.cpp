@@ -105,3 +105,8 @@ uint32_t Gfx::mainPixelShader() const { return either(PSMainFixed[seasonMode() =
 uint32_t Gfx::skyPixelShader() const { return either(PSSkyFixed[seasonMode() == 2], PSSky); }
 uint32_t Gfx::cloudPixelShader() const { return either(PSCloudFixed[seasonMode() == 2], PSCloud); }
 uint32_t Gfx::tonePixelShader() const { return either(PSToneFixed[motionBlur > 0], PSTone); }
+
+bool Gfx::usesDepthPrepass() const {
+    if (depthPrepassChoice >= 0) return depthPrepassChoice != 0;
+    return !softwareGL || settings.msaa > 1;
+}
