@@ -176,6 +176,7 @@ void Gfx::render() {
     trisText = trisStatsText(trisMain, trisShadow, trisLeaf, trisSway, trisTree, trisFan, trisOther);
     trisMain = trisShadow = trisLeaf = trisSway = trisTree = trisFan = trisOther = 0;
     passText = passStatsText(passCounts);
+    lastShadedVertices = passCounts[kPassShade].vertices;
     for (PassCounts& pc : passCounts) pc = {};
 
     // Asked for only while wanted; while the options are off the tracer is left alone.

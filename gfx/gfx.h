@@ -226,6 +226,7 @@ struct Gfx {
     PassCounts passCounts[kPassCount];
     int drawingPass = kPassShade;
     std::string passText;
+    uint64_t lastShadedVertices = 0;  // passCounts[kPassShade].vertices of the last frame
     uint8_t occluded = 0;
     void* latencyWait = nullptr;  // the fence of the last presented frame, until waited on
     // CPU copies of the scene resources, kept only by a renderer without a device, where they
@@ -346,10 +347,11 @@ struct Gfx {
     uint32_t depthVertexShader(uint32_t drawFlags) const;
     uint32_t mainPixelShader() const;
     // Whether the depth pre-pass draws every opaque item: where vertices are cheap and shaded
-    // fragments dear, on a GPU and with several samples. Software GL pays for every vertex
-    // again on the calling thread: with one sample it pre-passes only the alpha-cut items,
-    // whose layered fragments are the dearest to shade twice, and the others write their
-    // depth as they are shaded, nearest first.
+    // fragments dear, on a GPU, with several samples, or where the last frame shaded fewer
+    // vertices than it has pixels (the menu scene's one bike in a room). Software GL pays for
+    // every vertex again on the calling thread: with one sample and many vertices it
+    // pre-passes only the alpha-cut items, whose layered fragments are the dearest to shade
+    // twice, and the others write their depth as they are shaded, nearest first.
     bool usesDepthPrepass() const;
     uint32_t skyPixelShader() const;
     uint32_t cloudPixelShader() const;

@@ -108,5 +108,5 @@ uint32_t Gfx::tonePixelShader() const { return either(PSToneFixed[motionBlur > 0
 
 bool Gfx::usesDepthPrepass() const {
     if (depthPrepassChoice >= 0) return depthPrepassChoice != 0;
-    return !softwareGL || settings.msaa > 1;
+    return !softwareGL || settings.msaa > 1 || lastShadedVertices < uint64_t(renderW) * uint64_t(renderH);
 }
