@@ -1,5 +1,6 @@
 // The 3-D frame: timing ring, dynamic resolution, per-frame buffers and the passes in their
 // fixed order (shadow, pre, rt, cloud, zpre, shade, sky, trans, ssr, bloom, tone).
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -190,9 +191,34 @@ void Gfx::render() {
     renderW = renderedSize(allocW, dynScale);
     renderH = renderedSize(allocH, dynScale);
 
+    // The batches in their bands (none in the menu scene, which shows only the frame's items).
+    static std::vector<DrawItem> batchItems;
+    batchItems.clear();
+    if (!showcase) {
+        for (size_t b = 0; b < batches.size(); ++b) {
+            const InstanceBatch& ib = batches[b];
+            if (!batchInBand(ib)) continue;
+            DrawItem it;
+            it.mesh = ib.mesh;
+            it.material = ib.material;
+            it.boneOffset = -1;
+            it.batch = int(b);
+            it.castsShadow = ib.castsShadow;
+            it.centre = ib.centre;
+            it.radius = ib.radius;
+            batchItems.push_back(it);
+        }
+    }
+
+    // Slices of the shadow map beyond everything in view are left as they are (the menu
+    // scene's room ends within the first).
     Mat4 viewProj = proj.mul(view);
+    Vec4 planes[5];
+    frustumPlanes(viewProj, planes);
+    std::vector<const std::vector<DrawItem>*> shown{&frameItems};
+    if (!showcase) shown.insert(shown.end(), {&staticItems, &batchItems});
     fitCascades();
-    decideCascadeRedraws(shadowSize != h.prevShadowSize);
+    decideCascadeRedraws(shadowSize != h.prevShadowSize, viewReach(shown, planes, splits[2] + 1.0f));
     h.prevShadowSize = shadowSize;
 
     // Motion-blur history.
@@ -235,23 +261,6 @@ void Gfx::render() {
     std::vector<DrawItem> asideStatic;
     if (showcase) std::swap(asideStatic, staticItems);
 
-    static std::vector<DrawItem> batchItems;
-    batchItems.clear();
-    if (!showcase) {
-        for (size_t b = 0; b < batches.size(); ++b) {
-            const InstanceBatch& ib = batches[b];
-            if (!batchInBand(ib)) continue;
-            DrawItem it;
-            it.mesh = ib.mesh;
-            it.material = ib.material;
-            it.boneOffset = -1;
-            it.batch = int(b);
-            it.castsShadow = ib.castsShadow;
-            it.centre = ib.centre;
-            it.radius = ib.radius;
-            batchItems.push_back(it);
-        }
-    }
     // Without a depth pre-pass the nearer static items go first, so that what they hide is
     // tested away before it is shaded.
     const bool prepass = usesDepthPrepass();
@@ -265,7 +274,7 @@ void Gfx::render() {
     scene.batchItems = &batchItems;
     scene.frameItems = &frameItems;
     scene.viewProj = viewProj;
-    frustumPlanes(viewProj, scene.planes);
+    std::copy(planes, planes + 5, scene.planes);
     static std::vector<DrawItem> viewBatchItems;
     cullFrameBatches(*this, batchItems, settings.shadows && !hwRtActive && shadowMap, scene, viewBatchItems);
 

@@ -83,6 +83,8 @@ struct ShadowCascade {
     float drawnRadius = 0;
     float drawnTexel = 0;
     uint8_t redraw = 1;
+    // Redrawn the next frame the view reaches the slice's depths: the first frame, and after
+    // frames that left it out because nothing drawn reached them.
     uint8_t forceRedraw = 1;
     // What the slice serves when it is drawn, widened by the reach of the shadow filter: the
     // view's four sides and the slice's depth range (planes pointing inwards; none for the
@@ -441,8 +443,14 @@ struct Gfx {
     // Shadow cascades and draw lists.
     void fitCascades();
     // Once per frame after fitCascades: which slices are redrawn; shadowSizeChanged (and
-    // showcase) force all four.
-    void decideCascadeRedraws(bool shadowSizeChanged);
+    // showcase) force all four, except the slices beyond viewReach (the farthest view depth
+    // that anything drawn this frame reaches), which no pixel reads: those wait until the
+    // view reaches them.
+    void decideCascadeRedraws(bool shadowSizeChanged, float viewReach = 1e30f);
+    // The farthest view depth (metres along the view direction from the eye) that an item of
+    // the lists within the frustum planes can reach with its sphere; at least nearZ, and no
+    // more than enough once that is passed.
+    float viewReach(const std::vector<const std::vector<DrawItem>*>& lists, const Vec4 planes[5], float enough) const;
     // fitCascades' second half: each slice's receivers (ShadowCascade::receivers, clearWithin).
     void setCascadeReceivers();
     // shadowFloor from the static items and the instances, worked out again only when they
