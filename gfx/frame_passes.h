@@ -59,7 +59,8 @@ void shadowPass(Gfx& g, const FrameScene& s);
 // pass when prepass is set, and the screen-space occlusion and contact shadows at half
 // resolution with their blur. Only when the rt setting is on.
 void screenSpaceLightingPasses(Gfx& g, const FrameScene& s, bool prepass);
-// Half-resolution clouds; false when skipped (setting off, no volume or no target).
+// Half-resolution clouds, after the shading, marched only where the depth leaves the sky
+// open; false when skipped (setting off, no volume or no target). Leaves the framebuffer unbound.
 bool cloudPass(Gfx& g);
 // The sky where nothing was drawn, with the clouds over it when they ran.
 void skyPass(Gfx& g, bool cloudRan);

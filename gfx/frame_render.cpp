@@ -1,5 +1,6 @@
 // The 3-D frame: timing ring, dynamic resolution, per-frame buffers and the passes in their
-// fixed order (shadow, pre, rt, cloud, zpre, shade, sky, trans, ssr, bloom, tone).
+// fixed order (shadow, pre, rt, zpre, shade, cloud, sky, trans, ssr, bloom, tone; the timing
+// sections keep their names and count each pass's own span).
 #include <algorithm>
 #include <chrono>
 #include <utility>
@@ -294,7 +295,6 @@ void Gfx::render() {
     if (settings.shadows && !hwRtActive && shadowMap) shadowPass(*this, scene);
     if (settings.rt) screenSpaceLightingPasses(*this, scene, prepass);
     gpuStamp(3);
-    bool cloudRan = cloudPass(*this);
 
     // zpre: depth first, so that shading runs once per pixel at equal depth; without the full
     // pre-pass only the alpha-cut items' depth, and the others lay theirs down as they shade.
@@ -325,6 +325,12 @@ void Gfx::render() {
     drawShaded(*this, scene, prepass || preDepth, mainPixelShader(), false);
     gpuStamp(6);
 
+    // cloud, after the shading: by then the depth says where the sky shows.
+    bool cloudRan = cloudPass(*this);
+    if (cloudRan) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFbo);
+        glViewport(0, 0, renderW, renderH);
+    }
     skyPass(*this, cloudRan);
 
     // trans: batches are never translucent.
@@ -356,9 +362,6 @@ void Gfx::render() {
 
     ++frameCounter;
 
-    // A section whose stamp was not issued this frame is empty.
-    for (int k = 1; k < 12; ++k)
-        if (h.cpuStamps[k] < 0) h.cpuStamps[k] = h.cpuStamps[k - 1];
     cpuText = cpuStatsText(h.cpuSmoothed, h.cpuStamps);
 
     if (showcase) std::swap(asideStatic, staticItems);

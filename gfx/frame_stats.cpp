@@ -77,19 +77,41 @@ void append(std::string& out, size_t limit, const char* fmt, const char* name, d
 
 }  // namespace
 
+namespace {
+
+// Each issued section's span, from the stamp issued just before it: the one with the
+// latest time not after its own (an equal time before it when its index is lower), so a
+// pass moved out of the sections' order still measures itself alone. Sections not issued,
+// and a counter that ran backwards past the frame start, are empty.
+void sectionSpans(const double stamps[12], uint32_t mask, double spans[11]) {
+    for (int k = 1; k <= 11; ++k) {
+        spans[k - 1] = 0;
+        if (!(mask & (1u << k))) continue;
+        double before = -1;
+        bool found = false;
+        for (int j = 0; j < 12; ++j) {
+            if (j == k || !(mask & (1u << j))) continue;
+            bool earlier = stamps[j] < stamps[k] || (stamps[j] == stamps[k] && j < k);
+            if (earlier && (!found || stamps[j] > before)) {
+                before = stamps[j];
+                found = true;
+            }
+        }
+        if (found) spans[k - 1] = stamps[k] - before;
+    }
+}
+
+}  // namespace
+
 std::string gpuStatsText(float smoothed[11], const uint64_t stamps[12], uint32_t mask, int renderW, int renderH,
                          float dynScale) {
+    double ns[12], spans[11];
+    for (int k = 0; k < 12; ++k) ns[k] = double(stamps[k]);
+    sectionSpans(ns, mask | 1u, spans);
     std::string out = "gpu";
-    uint64_t last = stamps[0];
     float sum = 0;
     for (int k = 1; k <= 11; ++k) {
-        double ms = 0;
-        if (mask & (1u << k)) {
-            // A counter that went backwards reads as an empty section, never a huge one.
-            ms = stamps[k] >= last ? double(stamps[k] - last) * 1e-6 : 0.0;
-            last = stamps[k];
-        }
-        smoothed[k - 1] = float(smoothed[k - 1] * 0.9 + ms * 0.1);
+        smoothed[k - 1] = float(smoothed[k - 1] * 0.9 + spans[k - 1] * 1e-6 * 0.1);
         sum += smoothed[k - 1];
         append(out, 255, " %s %.1f", kFrameSections[k - 1], smoothed[k - 1]);
     }
@@ -101,9 +123,14 @@ std::string gpuStatsText(float smoothed[11], const uint64_t stamps[12], uint32_t
 }
 
 std::string cpuStatsText(float smoothed[11], const double stamps[12]) {
+    uint32_t mask = 1;
+    for (int k = 1; k < 12; ++k)
+        if (stamps[k] >= 0) mask |= 1u << k;
+    double spans[11];
+    sectionSpans(stamps, mask, spans);
     std::string out = "cpu";
     for (int k = 1; k <= 11; ++k) {
-        smoothed[k - 1] = float((stamps[k] - stamps[k - 1]) * 0.1 + smoothed[k - 1] * 0.9);
+        smoothed[k - 1] = float(spans[k - 1] * 0.1 + smoothed[k - 1] * 0.9);
         append(out, 199, " %s %.1f", kFrameSections[k - 1], smoothed[k - 1]);
     }
     return out;

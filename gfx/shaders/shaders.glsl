@@ -1095,12 +1095,18 @@ void PSCloud() {
     vec3 rd = viewRay(fsUv);
     vec2 pixel = floor(gl_FragCoord.xy);
     outColor = vec4(0.0, 0.0, 0.0, 1.0);
-    if (rtOpt.x > 0.5) {
-        // Skip blocks that geometry covers completely.
-        ivec2 fp = ivec2(pixel) * 2;
-        if (texelFetch(GDepth, fp, 0).r > 0.0 && texelFetch(GDepth, fp + ivec2(1, 0), 0).r > 0.0 &&
-            texelFetch(GDepth, fp + ivec2(0, 1), 0).r > 0.0 && texelFetch(GDepth, fp + ivec2(1, 1), 0).r > 0.0)
-            return;
+    if (postA.x > 0.5) {
+        // Skip a block that geometry covers completely, with the blocks round it: the sky reads
+        // this pixel for every full-size pixel within two of its block (postA.x: GDepth holds
+        // the depth of everything opaque, 0 where the sky shows).
+        vec2 texel = 1.0 / vec2(textureSize(GDepth, 0));
+        bool covered = true;
+        for (int j = 0; j < 3 && covered; ++j)
+            for (int i = 0; i < 3 && covered; ++i) {
+                vec4 z = textureGather(GDepth, (pixel * 2.0 + vec2(2 * i - 1, 2 * j - 1)) * texel);
+                covered = min(min(z.x, z.y), min(z.z, z.w)) > 0.0;
+            }
+        if (covered) return;
     }
     if (cloud2.w < 0.5 || rd.y <= 0.012) return;
     vec3 eye = camPos.xyz;
