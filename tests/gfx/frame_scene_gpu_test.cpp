@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "box_scene.h"
-#include "gfx/sky_image.h"
 #include "gfx/frame_passes.h"
+#include "gfx/sky_image.h"
 #include "gpu_fixture.h"
 #include "platform/sdl/gl.h"
 

@@ -1,12 +1,13 @@
 // Dynamic resolution, motion blur, lamp choice, frustum planes, the Frame block and the
 // statistics lines.
+#include "gfx/frame_stats.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "gfx/frame_stats.h"
 #include "gfx/gfx.h"
 
 TEST(FrameStats, DynamicScaleMovesByAtMostItsStepAndStaysInRange) {
