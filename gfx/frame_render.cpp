@@ -65,6 +65,9 @@ void readGpuTimes(Gfx& g, int slot) {
 
 void drawDepthOnly(Gfx& g, const FrameScene& s, bool cutItemsOnly) {
     applyBlend(g.bsOpaque);
+    // Into a framebuffer that has colour too (the one the shading then draws into, so that
+    // software GL keeps both in one scene), only the depth.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     applyDepth(g.dsWrite);
     glUseProgramStages(g.pipeline, GL_FRAGMENT_SHADER_BIT, 0);
     g.boundPS = 0;
@@ -109,8 +112,9 @@ void shadowPass(Gfx& g, const FrameScene& s) {
     g.drawingPass = kPassShadow;
     for (int c = 0; c < 4; ++c) {
         if (!g.cascades[c].redraw) continue;  // the slice keeps what it last drew
-        clearDepth(g.shadowSlices[c], 1.0f);
+        // Bound before it is cleared: software GL then clears and draws it in one go.
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.shadowSlices[c]);
+        clearDepth(g.shadowSlices[c], 1.0f);
         applyDepth(g.dsShadow);
         setPass(g, g.cascades[c].fitted);
         glUseProgramStages(g.pipeline, GL_FRAGMENT_SHADER_BIT, 0);
@@ -298,6 +302,7 @@ void Gfx::render() {
 
     // zpre: depth first, so that shading runs once per pixel at equal depth; without the full
     // pre-pass only the alpha-cut items' depth, and the others lay theirs down as they shade.
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFbo);
     clearColour(sceneFbo, 0, 0, 0, 0, 0);
     clearDepth(sceneFbo, 0.0f);
     glViewport(0, 0, renderW, renderH);
@@ -313,11 +318,9 @@ void Gfx::render() {
         glCopyImageSubData(gDepth.texture, GL_TEXTURE_2D, 0, 0, 0, 0, sceneDepth, GL_TEXTURE_2D, 0, 0, 0, 0, renderW,
                            renderH, 1);
     } else {
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, depthView);
         drawingPass = kPassZpre;
         drawDepthOnly(*this, scene, !prepass);
     }
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFbo);
     gpuStamp(5);
 
     // shade

@@ -255,10 +255,11 @@ struct Gfx {
     // Size-dependent targets.
     int allocW = 0, allocH = 0;
     // The scene's textures: multisampled colour (msaa > 1 only), depth, resolved HDR colour.
-    // The views are framebuffers: msaaView and hdrView over the colour, depthView over the
-    // depth alone; hdrSrv is hdrColor again, as the passes after the scene sample it.
+    // The views are framebuffers: msaaView and hdrView over the colour (the depth passes draw
+    // into sceneFbo with colour writes off); hdrSrv is hdrColor again, as the passes after
+    // the scene sample it.
     uint32_t msaaColor = 0, sceneDepth = 0, hdrColor = 0;
-    uint32_t msaaView = 0, hdrView = 0, depthView = 0, hdrSrv = 0;
+    uint32_t msaaView = 0, hdrView = 0, hdrSrv = 0;
     std::vector<Target> bloomChain;
     Target gDepth;
     Target gNorm, gSpec, rtHalf, rtFull, ssrTarget, cloudTarget, fxaaTarget;

@@ -5,21 +5,20 @@
 
 void screenSpaceLightingPasses(Gfx& g, const FrameScene& s, bool prepass) {
     uint32_t fbo = g.preFbo;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
     clearColour(fbo, 0, 0, 0, 0, 0);
     clearColour(fbo, 1, 0, 0, 0, 0);
-    clearDepth(g.gDepth.view, 0.0f);
+    clearDepth(fbo, 0.0f);
     glViewport(0, 0, g.renderW, g.renderH);
     glDepthRangef(0.0f, 1.0f);
     bindSceneViews(g);
     setPass(g, s.viewProj);
     geometryStages(g);
     g.drawingPass = kPassPre;
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.gDepth.view);
     drawDepthOnly(g, s, !prepass);
 
     // Normals and weights at the nearest depths, which every pass that reads the pre-pass
     // depth takes from here whichever way they were laid down; riders and bikes are tagged.
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
     drawShaded(g, s, prepass, g.PSPre, true);
     g.gpuStamp(2);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
