@@ -44,8 +44,10 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
         }
 
         uint32_t ps = 0;
-        if (pickShadowPS) {
-            ps = shadowPixelShader(item);
+        if (pickShadowPS || shadePS) {
+            ps = pickShadowPS                                                ? shadowPixelShader(item)
+                 : (plainPS && !(item.material.flags & kProceduralSurfaces)) ? plainPS
+                                                                             : shadePS;
             if (ps != boundPS) {
                 glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, ps);
                 boundPS = ps;

@@ -47,12 +47,13 @@ void bindFrameSamplers(const Gfx& g);
 // Depth only, the opaque items of the three lists (or only those with an alpha cut), with
 // the depth-only pixel shader each needs. The caller binds the depth target.
 void drawDepthOnly(Gfx& g, const FrameScene& s, bool cutItemsOnly);
-// The opaque items of the three lists shaded with the pixel shader ps into the bound targets:
+// The opaque items of the three lists shaded with the pixel shader ps (plainPs, when not 0,
+// for the items without a procedural surface) into the bound targets:
 // at the depths a full depth pre-pass laid down (afterPrepass), or else the items without an
 // alpha cut first, writing their depth as they go, and then those with one at the depths
 // their depth-only pass laid down. The frame's items are tagged F_MOVING when tagMoving is
 // set.
-void drawShaded(Gfx& g, const FrameScene& s, bool afterPrepass, uint32_t ps, bool tagMoving);
+void drawShaded(Gfx& g, const FrameScene& s, bool afterPrepass, uint32_t ps, uint32_t plainPs, bool tagMoving);
 // Shadow cascades due this frame; stamp 1.
 void shadowPass(Gfx& g, const FrameScene& s);
 // Pre-pass (depth, normals, reflection weights; stamp 2), its depth first in a depth-only

@@ -79,9 +79,12 @@ void drawDepthOnly(Gfx& g, const FrameScene& s, bool cutItemsOnly) {
     g.pickShadowPS = 0;
 }
 
-void drawShaded(Gfx& g, const FrameScene& s, bool afterPrepass, uint32_t ps, bool tagMoving) {
+void drawShaded(Gfx& g, const FrameScene& s, bool afterPrepass, uint32_t ps, uint32_t plainPs, bool tagMoving) {
     applyBlend(g.bsOpaque);
     glUseProgramStages(g.pipeline, GL_FRAGMENT_SHADER_BIT, ps);
+    g.boundPS = ps;
+    g.shadePS = ps;
+    g.plainPS = plainPs;
     auto lists = [&] {
         g.drawList(*s.staticItems, false, -1, 0, s.planes, 5);
         g.drawList(*s.batchItems, false, -1, 0, s.planes, 5);
@@ -94,15 +97,16 @@ void drawShaded(Gfx& g, const FrameScene& s, bool afterPrepass, uint32_t ps, boo
     if (afterPrepass) {
         applyDepth(g.dsEqual);
         lists();
-        return;
+    } else {
+        applyDepth(g.dsWrite);
+        g.cutFilter = 2;
+        lists();
+        applyDepth(g.dsEqual);
+        g.cutFilter = 1;
+        lists();
+        g.cutFilter = 0;
     }
-    applyDepth(g.dsWrite);
-    g.cutFilter = 2;
-    lists();
-    applyDepth(g.dsEqual);
-    g.cutFilter = 1;
-    lists();
-    g.cutFilter = 0;
+    g.shadePS = g.plainPS = 0;
 }
 
 void shadowPass(Gfx& g, const FrameScene& s) {
@@ -325,7 +329,7 @@ void Gfx::render() {
 
     // shade
     drawingPass = kPassShade;
-    drawShaded(*this, scene, prepass || preDepth, mainPixelShader(), false);
+    drawShaded(*this, scene, prepass || preDepth, mainPixelShader(), plainPixelShader(), false);
     gpuStamp(6);
 
     // cloud, after the shading: by then the depth says where the sky shows.
@@ -345,10 +349,13 @@ void Gfx::render() {
     sortItemsFarToNear(translucent, eye);
     geometryStages(*this);
     glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, mainPixelShader());
+    boundPS = shadePS = mainPixelShader();
+    plainPS = plainPixelShader();
     applyBlend(bsAlpha);
     applyDepth(dsReadBlend);
     drawingPass = kPassTrans;
     drawList(translucent, false, -1, 1, scene.planes, 5);
+    shadePS = plainPS = 0;
     particlePass(*this);
 
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

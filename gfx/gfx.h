@@ -168,6 +168,9 @@ struct Gfx {
     int gapCount = 0;
     uint8_t pickShadowPS = 0;
     uint32_t boundPS = 0;
+    // While shadePS is set (the shading passes), an item draws with shadePS, or with plainPS
+    // when its material has none of kProceduralSurfaces and plainPS is there.
+    uint32_t shadePS = 0, plainPS = 0;
     // Which items drawList draws by whether they can discard (shadowPixelShader, the alpha
     // cuts): 0 all, 1 only those, 2 only the others.
     uint8_t cutFilter = 0;
@@ -291,6 +294,7 @@ struct Gfx {
     uint32_t VSMainFixed[3] = {};     // plain, instanced, skinned
     uint32_t VSDepthFixed[2] = {};    // position only, for depth-only draws: plain, instanced
     uint32_t PSMainFixed[2][2] = {};  // [overcast sky][soft shadows]
+    uint32_t PSMainPlain[2][2] = {};  // the same without the procedural surfaces
     uint32_t PSSkyFixed[2] = {}, PSCloudFixed[2] = {};  // [overcast sky]
     uint32_t PSToneFixed[2] = {};                       // [motion blur]
     uint32_t pipeline = 0;     // program pipeline the passes load their two stages into
@@ -349,6 +353,8 @@ struct Gfx {
     // none (skinned items, or the copy did not compile): the item takes mainVertexShader.
     uint32_t depthVertexShader(uint32_t drawFlags) const;
     uint32_t mainPixelShader() const;
+    // mainPixelShader's copy without the procedural surfaces; 0 where there is none.
+    uint32_t plainPixelShader() const;
     // Whether the depth pre-pass draws every opaque item: where vertices are cheap and shaded
     // fragments dear, on a GPU, with several samples, or where the last frame shaded fewer
     // vertices than it has pixels (the menu scene's one bike in a room). Software GL pays for

@@ -19,7 +19,7 @@ void screenSpaceLightingPasses(Gfx& g, const FrameScene& s, bool prepass) {
 
     // Normals and weights at the nearest depths, which every pass that reads the pre-pass
     // depth takes from here whichever way they were laid down; riders and bikes are tagged.
-    drawShaded(g, s, prepass, g.PSPre, true);
+    drawShaded(g, s, prepass, g.PSPre, 0, true);
     g.gpuStamp(2);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     applyRaster(g.rsFullscreen);

@@ -709,6 +709,9 @@ Surf getSurf() {
     vec2 uv = vsUv;
     float u = uv.x, v = uv.y;
     uint fl = flags.x;
+#ifdef FIX_PLAIN
+    fl &= ~uint(FIX_PLAIN);  // the copy for items with none of these surfaces
+#endif
     float dc = distance(wp, camPos.xyz);
     // Every derivative is taken here, while the whole pixel quad is still alive.
     float fwNeedle = fwidth(11.0 * (u - 100.0 * floor(u / 100.0)));
@@ -950,6 +953,9 @@ void PSMain() {
     float dist = length(V);
     V /= max(dist, 1e-6);
     uint fl = flags.x;
+#ifdef FIX_PLAIN
+    fl &= ~uint(FIX_PLAIN);
+#endif
     if ((fl & F_UNLIT) != 0u) {
         outColor = vec4(S.albedo.rgb + emis.rgb, S.albedo.a);
         return;

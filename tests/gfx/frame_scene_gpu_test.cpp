@@ -246,8 +246,9 @@ TEST(FrameSceneGpu, TheFixedCopiesOfTheEntryPointsDrawLikeTheGenericOnes) {
         std::vector<uint8_t> fixed = drawFrame(g);
 
         // Zeroed slots make every pick fall back to the generic entry.
-        uint32_t* slots[] = {&g.VSMainFixed[0],    &g.VSMainFixed[1],    &g.VSMainFixed[2],   &g.PSMainFixed[0][0],
-                             &g.PSMainFixed[0][1], &g.PSMainFixed[1][0], &g.PSMainFixed[1][1], &g.PSSkyFixed[0],
+        uint32_t* slots[] = {&g.VSMainFixed[0],    &g.VSMainFixed[1],    &g.VSMainFixed[2],    &g.PSMainFixed[0][0],
+                             &g.PSMainFixed[0][1], &g.PSMainFixed[1][0], &g.PSMainFixed[1][1], &g.PSMainPlain[0][0],
+                             &g.PSMainPlain[0][1], &g.PSMainPlain[1][0], &g.PSMainPlain[1][1], &g.PSSkyFixed[0],
                              &g.PSSkyFixed[1],     &g.PSCloudFixed[0],   &g.PSCloudFixed[1]};
         std::vector<uint32_t> kept;
         for (uint32_t* v : slots) {
