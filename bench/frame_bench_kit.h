@@ -24,13 +24,13 @@ inline Gfx* sharedBenchGfx(std::string& err) {
     return gfx;
 }
 
-// The shared renderer on the dressed default circuit at 640 x 360, filmed again each time
-// (another benchmark of the program may have filmed on another track or size); null, the
-// benchmark skipped with the reason, when it cannot be.
-inline Gfx* dressedFilmSet(benchmark::State& state) {
+// The shared renderer on the dressed default circuit in a window of width x height, filmed
+// again each time (another benchmark of the program may have filmed on another track or
+// size); null, the benchmark skipped with the reason, when it cannot be.
+inline Gfx* dressedFilmSet(benchmark::State& state, int width = 640, int height = 360) {
     std::string err;
     Gfx* g = sharedBenchGfx(err);
-    if (!g || !capture_scene::filmSet(*g, 640, 360, true, err)) {
+    if (!g || !capture_scene::filmSet(*g, width, height, true, err)) {
         state.SkipWithError(("no renderer or film set: " + err).c_str());
         return nullptr;
     }
