@@ -9,6 +9,7 @@
 #include <locale.h>
 
 #include "app/math.h"
+#include "app/startup_log.h"
 #include "platform/files.h"
 
 namespace {
@@ -192,18 +193,11 @@ constexpr int32_t kMsaaCounts[] = {1, 2, 4};
 constexpr int32_t kShadowSizes[] = {1024, 2048, 4096};
 
 template <size_t N>
-bool offered(const int32_t (&values)[N], int32_t v) {
-    return std::find(std::begin(values), std::end(values), v) != std::end(values);
+int32_t offeredOr(const int32_t (&values)[N], int32_t v, int32_t fallback) {
+    return std::find(std::begin(values), std::end(values), v) != std::end(values) ? v : fallback;
 }
-
-// The largest offered value not above v; the smallest for a v below them all.
-template <size_t N>
-int32_t offeredAtMost(const int32_t (&values)[N], int32_t v) {
-    int32_t best = values[0];
-    for (int32_t o : values)
-        if (o <= v) best = o;
-    return best;
-}
+int32_t msaaRule(int32_t i) { return offeredOr(kMsaaCounts, i, 4); }
+int32_t shadowResRule(int32_t i) { return offeredOr(kShadowSizes, i, 2048); }
 
 struct BoolRule {
     std::string_view key;
@@ -266,8 +260,8 @@ void applyPair(Settings& s, std::string_view key, std::string_view value, int& v
     if (key == "gfxv") version = i;
     else if (key == "cam") s.cam = i & 3;  // wraps: 5 reads as 1, -1 as 3
     else if (key == "preset") s.preset = i;
-    else if (key == "msaa") s.msaa = offered(kMsaaCounts, i) ? i : 4;
-    else if (key == "shadowRes") s.shadowRes = offered(kShadowSizes, i) ? i : 2048;
+    else if (key == "msaa") s.msaa = msaaRule(i);
+    else if (key == "shadowRes") s.shadowRes = shadowResRule(i);
     else if (key == "qmode") s.quick.mode = std::clamp(i, 0, 4);
     else if (key == "qtrack") s.quick.track = i == 2 ? 2 : 0;
     else if (key == "qtod") s.quick.timeOfDay = std::clamp(i, 0, 2);
@@ -330,11 +324,28 @@ void copyDeviceFields(const Settings& from, Settings& to) {
     to.comms = from.comms;
 }
 
+// A device file that is there but cannot be read (no permission, a folder, a pipe) still holds
+// this computer's settings as the player left them: saving the defaults read in its place
+// would lose them. It is kept as it is while the device fields stay as they were when it
+// could not be read; the player's first change of one of them writes the file anew.
+struct HeldDeviceFile {
+    std::string path;  // empty: nothing held
+    Settings fields;   // the device fields in use since it could not be read
+};
+HeldDeviceFile heldDevice;
+
+bool sameDeviceFields(const Settings& a, const Settings& b) {
+    Settings da, db;
+    copyDeviceFields(a, da);
+    copyDeviceFields(b, db);
+    return da.fileText() == db.fileText();
+}
+
 }  // namespace
 
 int32_t allowedSetting(std::string_view key, int32_t v) {
-    if (key == "msaa") return offeredAtMost(kMsaaCounts, v);
-    if (key == "shadowRes") return offeredAtMost(kShadowSizes, v);
+    if (key == "msaa") return msaaRule(v);
+    if (key == "shadowRes") return shadowResRule(v);
     for (const IntRule& r : kClampedInts)
         if (key == r.key) return std::clamp(v, r.lo, r.hi);
     return v;
@@ -454,7 +465,17 @@ bool loadDeviceSettings(Settings& live, const std::string& devicePath) {
     if (devicePath.empty()) return false;
     Settings fromFile;
     fromFile.applyPreset(2);  // what a device file without graphics lines leaves in place
-    if (!fromFile.load(devicePath)) return false;
+    plat::FileRead r = fromFile.loadFrom(devicePath);
+    if (r == plat::FileRead::Refused) {
+        heldDevice = {devicePath, live};
+        startupLog(("cannot read " + devicePath +
+                    " (not a readable settings file of 1 MiB or less); it is kept as it is until a device setting "
+                    "changes")
+                       .c_str());
+    } else if (heldDevice.path == devicePath) {
+        heldDevice = {};
+    }
+    if (r != plat::FileRead::Read) return false;
     copyDeviceFields(fromFile, live);
     return true;
 }
@@ -463,6 +484,10 @@ bool saveSettings(const Settings& record, const std::string& profilePath, const 
                   std::string& err) {
     if (profilePath.empty()) return true;  // nobody signed in: nothing is kept
     bool ok = record.write(profilePath, err);
+    if (!devicePath.empty() && devicePath == heldDevice.path) {
+        if (sameDeviceFields(record, heldDevice.fields)) return ok;
+        heldDevice = {};
+    }
     if (!devicePath.empty() && devicePath != profilePath) {
         std::string deviceErr;
         if (!record.write(devicePath, deviceErr)) {

@@ -12,20 +12,23 @@
 // A settings file is about 1.3 KB; anything far larger is not one of ours and is not read.
 constexpr size_t kMaxSettingsFileBytes = 1 << 20;
 
-// A value for key from outside a settings file (the environment overrides), kept to what the
-// file allows: clamped to the key's range, and for "msaa" and "shadowRes" the largest count or
-// size offered that is not above it (the smallest for a value below them all). A key without
-// a rule keeps the value.
+// A value for key from outside a settings file (the environment overrides), taken as the
+// file's reader takes the same number: clamped to the key's range, and for "msaa" and
+// "shadowRes" a count or size that is not offered reads as the default (4 and 2048). A key
+// without a rule keeps the value.
 int32_t allowedSetting(std::string_view key, int32_t v);
 float allowedSetting(std::string_view key, float v);
 
 // Reads the device file into a record with the defaults and the preset-2 graphics, then copies
 // its device fields (bindings, display, graphics, audio, HUD and comfort options) into live.
-// False, live untouched, when the path is empty or the file cannot be read.
+// False, live untouched, when the path is empty or the file cannot be read. A file that is
+// there but cannot be read is logged and kept: saveSettings leaves it as it is until a
+// device field differs from live's now.
 bool loadDeviceSettings(Settings& live, const std::string& devicePath);
 
 // Writes the record to the profile file and then, when the device path is set and differs,
-// to the device file. Nothing is written while no profile file is set (true). Both writes are
-// tried; false with the reason when either failed.
+// to the device file (unless it is a device file kept as loadDeviceSettings says). Nothing is
+// written while no profile file is set (true). Both writes are tried; false with the reason
+// when either failed.
 bool saveSettings(const Settings& record, const std::string& profilePath, const std::string& devicePath,
                   std::string& err);

@@ -14,7 +14,7 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
     for (const DrawItem& item : items) {
         if (!itemVisible(item, shadow, cascade, translucent, planes, planeCount)) continue;
         if (cutFilter && (shadowPixelShader(item) != 0) != (cutFilter == 1)) continue;
-        const GpuMesh& mesh = meshes[size_t(item.mesh)];
+        const GpuMesh& mesh = meshes[size_t(itemDetailMesh(item, shadow, cascade))];
         if (!mesh.vertexBuffer || !mesh.indexBuffer) continue;
         int rows = 1, firstRow = 0;
         uint32_t rowBuffer = 0;

@@ -45,7 +45,9 @@ bool Dxr::init(void* adapter, std::string& error, bool debugLayer) {
     debug = debugLayer;
     std::string why;
     if (!device.create(adapter, debug, why)) {
-        error = why == "no device" ? "no Direct3D 12 device" : "GPU or driver lacks DXR 1.1";
+        // The reason the context cannot trace, where the driver lacks something, after the
+        // message a device without ray tracing gives.
+        error = why == "no device" ? "no Direct3D 12 device" : "GPU or driver lacks DXR 1.1 (" + why + ")";
         return false;
     }
     queue.device = &device;
@@ -134,7 +136,7 @@ bool Dxr::flush() {
 void Dxr::dumpDebugLog() {
     if (!debug || !device.created || device.messages.empty()) return;
     if (FILE* f = std::fopen("dxr_debug.log", "ab")) {
-        for (const RqMessage& m : device.messages) std::fprintf(f, "[%d] %s\r\n", m.severity, m.text.c_str());
+        for (const RqMessage& m : device.messages) std::fprintf(f, "[%d] %s\n", m.severity, m.text.c_str());
         std::fclose(f);
     }
     device.messages.clear();

@@ -139,6 +139,10 @@ Mat4 reversedPerspective(float fovY, float aspect, float nearZ, float shiftX = 0
 bool drawsAlike(const DrawItem& a, const DrawItem& b);
 // An instance's world sphere around a mesh sphere (mesh space) placed by its row.
 InstanceBound instanceBound(const Inst& row, const Vec3& meshCentre, float meshRadius);
+// How much a transform whose axes stretch by a, b and c grows a mesh's typical triangle: the
+// geometric mean of the two largest, so that a rod stretched along its length counts as
+// thin as it is.
+float detailScale(float a, float b, float c);
 // The typical size of a mesh's triangles: the median over its triangles of the square root of
 // the area (the side of a square as large); 0 without triangles.
 float meshTriangleSize(const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices);
@@ -432,19 +436,26 @@ struct Gfx {
     // lamps and cut-aways move here. Call after resetLevel; false, with nothing changed, when
     // this renderer's base counts are not the stand-ins'.
     bool adoptLevel(Gfx& built);
-    // What mesh m holds (its CPU copy, else read back from the device); empty for a dynamic
-    // mesh, a damaged one or an index out of range.
+    // What mesh m holds (its CPU copy, else read back from the device; a dynamic mesh as it
+    // was last filled); empty for a damaged one or an index out of range.
     void readMesh(size_t m, std::vector<Vertex>& vertices, std::vector<uint32_t>& indices) const;
     // What texture t holds at full size as RGBA8 (its CPU copy, else read back from the
     // device); no pixels for a texture the device refused or an index out of range.
     CpuTexture readTexture(size_t t) const;
     // Makes coarser the mesh drawn in place of mesh where mesh's triangles would cover less
-    // than a pixel; its shape must stay within mesh's. Call before uploadInstances. False,
-    // nothing changed, for an index out of range or a chain that would lead back to mesh.
-    bool setCoarserMesh(int mesh, int coarser);
-    // The mesh of mesh's chain to draw where one metre of it covers pixelsPerMetre pixels:
-    // the first whose typical triangle covers at least a pixel, or the coarsest.
-    int meshForDetail(int mesh, float pixelsPerMetre) const;
+    // than a pixel; its shape must stay within mesh's. With casterOnly the coarser mesh (and
+    // with it the rest of the chain) serves the shadow slices alone. Call before
+    // uploadInstances. False, nothing changed, for an index out of range or a chain that
+    // would lead back to mesh.
+    bool setCoarserMesh(int mesh, int coarser, bool casterOnly = false);
+    // The mesh of mesh's chain to draw where one metre of it covers pixelsPerMetre pixels (or
+    // shadow texels): the first whose typical triangle covers at least a pixel (two texels),
+    // or the coarsest (of those the view may draw, outside the shadow slices).
+    int meshForDetail(int mesh, float pixelsPerMetre, bool shadow) const;
+    // The mesh of a static or frame item's chain to draw in a pass: by the pixels a metre of
+    // it covers where it comes nearest to the eye, or by the cascade's texel. A batch item's
+    // mesh was chosen with its rows (cullBatchRows) and stays.
+    int itemDetailMesh(const DrawItem& item, bool shadow, int cascade) const;
     void computeRowBounds();
 
     // Shadow cascades and draw lists.

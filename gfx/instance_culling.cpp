@@ -15,10 +15,16 @@ namespace {
 constexpr float kSwayRoom = 0.25f;
 // Links of a coarser-mesh chain followed at most (a chain is two or three meshes long).
 constexpr int kMaxChain = 8;
+// A shadow slice is read through a soft filter that blurs what is finer than a couple of its
+// texels: a caster's triangles need cover two.
+constexpr float kCasterTexels = 2.0f;
 
 Vec3 column(const Inst& r, int c) {
     return c == 0 ? Vec3{r.r0.x, r.r1.x, r.r2.x} : c == 1 ? Vec3{r.r0.y, r.r1.y, r.r2.y} : Vec3{r.r0.z, r.r1.z, r.r2.z};
 }
+
+// Pixels a metre covers at unit distance in the view.
+float focalPixels(const Gfx& g) { return 0.5f * float(g.renderH) * g.proj.m[5]; }
 
 bool sameMaterial(const Material& a, const Material& b) {
     return a.base.x == b.base.x && a.base.y == b.base.y && a.base.z == b.base.z && a.base.w == b.base.w &&
@@ -52,7 +58,13 @@ InstanceBound instanceBound(const Inst& row, const Vec3& meshCentre, float meshR
                 scale = std::sqrt(len[0] * len[0] + len[1] * len[1] + len[2] * len[2]);
     b.scale = scale;
     b.radius = meshRadius * scale + kSwayRoom;
+    b.detail = detailScale(len[0], len[1], len[2]);
     return b;
+}
+
+float detailScale(float a, float b, float c) {
+    const float lo = std::min({a, b, c}), hi = std::max({a, b, c});
+    return std::sqrt(hi * (a + b + c - lo - hi));
 }
 
 float meshTriangleSize(const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices) {
@@ -71,23 +83,44 @@ float meshTriangleSize(const std::vector<Vertex>& vertices, const std::vector<ui
     return *mid;
 }
 
-bool Gfx::setCoarserMesh(int mesh, int coarser) {
+bool Gfx::setCoarserMesh(int mesh, int coarser, bool casterOnly) {
     if (mesh < 0 || coarser < 0 || size_t(mesh) >= meshes.size() || size_t(coarser) >= meshes.size()) return false;
     // No chain may lead back to where it started.
     for (int m = coarser, step = 0; m >= 0; m = meshes[size_t(m)].coarser, ++step)
         if (m == mesh || step > kMaxChain) return false;
     meshes[size_t(mesh)].coarser = coarser;
+    meshes[size_t(coarser)].casterOnly = casterOnly ? 1 : 0;
     return true;
 }
 
-int Gfx::meshForDetail(int mesh, float pixelsPerMetre) const {
+int Gfx::meshForDetail(int mesh, float pixelsPerMetre, bool shadow) const {
     for (int step = 0; step < kMaxChain && mesh >= 0 && size_t(mesh) < meshes.size(); ++step) {
         const GpuMesh& m = meshes[size_t(mesh)];
-        if (m.coarser < 0 || size_t(m.coarser) >= meshes.size() || meshes[size_t(m.coarser)].indexCount == 0) break;
-        if (!(m.triangleSize > 0) || !(m.triangleSize * pixelsPerMetre < 1.0f)) break;
+        if (m.coarser < 0 || size_t(m.coarser) >= meshes.size()) break;
+        const GpuMesh& next = meshes[size_t(m.coarser)];
+        if (next.indexCount == 0 || (next.casterOnly && !shadow)) break;
+        if (!(m.triangleSize > 0) || !(m.triangleSize * pixelsPerMetre < (shadow ? kCasterTexels : 1.0f))) break;
         mesh = m.coarser;
     }
     return mesh;
+}
+
+int Gfx::itemDetailMesh(const DrawItem& item, bool shadow, int cascade) const {
+    if (item.batch >= 0 || item.mesh < 0 || size_t(item.mesh) >= meshes.size() || meshes[size_t(item.mesh)].coarser < 0)
+        return item.mesh;
+    const Mat4& w = item.world;
+    const float scale = detailScale(Vec3{w.m[0], w.m[1], w.m[2]}.length(), Vec3{w.m[4], w.m[5], w.m[6]}.length(),
+                                    Vec3{w.m[8], w.m[9], w.m[10]}.length());
+    float perMetre = 0;
+    if (shadow) {
+        const float texel = cascade >= 0 && cascade <= 3 ? cascades[cascade].texelSize : 0.0f;
+        perMetre = texel > 0 ? scale / texel : 0.0f;
+    } else {
+        // Measured where the item comes nearest: a long chunk of road is as fine as its near end.
+        const float nearest = std::max((item.centre - eye).length() - item.radius, nearZ);
+        perMetre = scale * focalPixels(*this) / nearest;
+    }
+    return perMetre > 0 ? meshForDetail(item.mesh, perMetre, shadow) : item.mesh;
 }
 
 void Gfx::computeRowBounds() {
@@ -120,7 +153,7 @@ void Gfx::cullBatchRows(const std::vector<DrawItem>& batchItems, bool shadow, in
                         int planeCount, std::vector<DrawItem>& out) {
     out.clear();
     // Pixels per metre at unit distance in the view, and per metre in the cascade's slice.
-    const float focal = 0.5f * float(renderH) * proj.m[5];
+    const float focal = focalPixels(*this);
     const float texel = (shadow && cascade >= 0 && cascade <= 3) ? cascades[cascade].texelSize : 0.0f;
     // The batches of one model (its ground cells) draw alike: their rows go out as one draw
     // per mesh of the chain, which software GL pays for per call.
@@ -154,9 +187,9 @@ void Gfx::cullBatchRows(const std::vector<DrawItem>& batchItems, bool shadow, in
                 firstGroup[size_t(item.mesh)] = group;
             }
             float perMetre = 0;
-            if (shadow) perMetre = texel > 0 ? ib.scale / texel : 0.0f;
-            else perMetre = focal > 0 ? ib.scale * focal / std::max((ib.centre - eye).length(), nearZ) : 0.0f;
-            int mesh = perMetre > 0 ? meshForDetail(item.mesh, perMetre) : item.mesh;
+            if (shadow) perMetre = texel > 0 ? ib.detail / texel : 0.0f;
+            else perMetre = focal > 0 ? ib.detail * focal / std::max((ib.centre - eye).length(), nearZ) : 0.0f;
+            int mesh = perMetre > 0 ? meshForDetail(item.mesh, perMetre, shadow) : item.mesh;
             int level = 0;
             for (int m = item.mesh; m != mesh && level < kMaxChain; m = meshes[size_t(m)].coarser) ++level;
             kept.push_back({group, level, r, mesh, shadow ? 0.0f : (ib.centre - eye).length()});

@@ -43,13 +43,15 @@ struct BuildJob {
     std::vector<std::vector<uint8_t>> readBacks;  // one per geometry part read from the GPU
     std::vector<RqInstance> instances;
     std::vector<RqBox> boxes;
+    std::vector<uint32_t> inputs;  // a top level's bottom level per instance
     std::vector<uint8_t> blob;
     bool usable = true;
+    bool refit = false;  // a top level that keeps its tree: blob holds its instances in tree order
 };
 
 void runJob(size_t i, void* context) {
     BuildJob& j = (*static_cast<std::vector<BuildJob>*>(context))[i];
-    if (!j.usable || (j.desc->inputs.flags & kRqBuildPerformUpdate)) return;
+    if (!j.usable || j.refit) return;
     if (j.desc->inputs.topLevel) rqBuildTop(j.instances.data(), j.boxes.data(), j.instances.size(), j.blob);
     else
         rqBuildBottom(j.views.data(), j.views.size(), (j.desc->inputs.flags & kRqBuildAllowUpdate) != 0, j.blob);
@@ -66,15 +68,30 @@ void prepareJob(RqDevice& d, BuildJob& j) {
             j.usable = false;
             return;
         }
+        std::vector<const RqDevice::StructureInfo*> bottoms(in.instanceCount);
         for (uint32_t k = 0; k < in.instanceCount; ++k) {
             RqInstanceDesc desc;
             std::memcpy(&desc, src + size_t(k) * sizeof desc, sizeof desc);
             auto info = d.structures.find(desc.structure);
             uint32_t blas = info == d.structures.end() ? 0 : uint32_t(desc.structure);
+            bottoms[k] = blas ? &info->second : nullptr;
             j.instances.push_back(rqInstance(desc.transform, desc.idAndMask & 0xFFFFFFu, desc.idAndMask >> 24,
                                              desc.contributionAndFlags >> 24, blas, k));
-            j.boxes.push_back(blas ? rqTransformBox(info->second.bounds, desc.transform) : RqBox{});
+            j.inputs.push_back(blas);
         }
+        // The same bottom levels in the same places as the tree was made for: it still holds
+        // them, with new transforms, and its boxes are refitted on the GPU.
+        auto last = d.structures.find(j.desc->dest->address);
+        if (last != d.structures.end() && in.instanceCount > 0 && last->second.refits < kRqTopRefits &&
+            last->second.inputs == j.inputs && last->second.order.size() == in.instanceCount) {
+            j.refit = true;
+            j.blob.resize(size_t(in.instanceCount) * sizeof(RqInstance));
+            auto* out = reinterpret_cast<RqInstance*>(j.blob.data());
+            for (size_t i = 0; i < last->second.order.size(); ++i) out[i] = j.instances[last->second.order[i]];
+            return;
+        }
+        for (uint32_t k = 0; k < in.instanceCount; ++k)
+            j.boxes.push_back(bottoms[k] ? rqTransformBox(bottoms[k]->bounds, j.instances[k].objectToWorld) : RqBox{});
         return;
     }
     j.readBacks.resize(size_t(in.geometryCount) * 3);
@@ -99,69 +116,157 @@ void prepareJob(RqDevice& d, BuildJob& j) {
     }
 }
 
-void clearVisits(const RqResource* scratch, uint32_t nodes) {
-    glClearNamedBufferSubData(scratch->name, GL_R32UI, 0, GLsizeiptr(std::max<uint32_t>(nodes, 1) * 4),
-                              GL_RED_INTEGER, GL_UNSIGNED_INT, nullptr);
+// One dispatch of a row: its workgroups and its root constants.
+struct RowDispatch {
+    uint32_t groups = 0;
+    uint32_t constants[16] = {};
+};
+
+// Runs a row of one-dimensional dispatches of `program` (built with RQ_DISPATCH_ROW) as few
+// dispatches as GL's group count allows; the program and its other bindings are set.
+void runRow(RqDevice& d, uint32_t program, const RowDispatch* row, size_t count) {
+    static std::vector<uint32_t> table;
+    for (size_t first = 0; first < count;) {
+        table.clear();
+        uint32_t groups = 0;
+        size_t n = 0;
+        for (; first + n < count && (n == 0 || groups + row[first + n].groups <= kRqMaxRowGroups); ++n) {
+            const RowDispatch& r = row[first + n];
+            table.insert(table.end(), {groups, 0, 0, 0});
+            table.insert(table.end(), r.constants, r.constants + 16);
+            groups += r.groups;
+        }
+        if (!d.rowTable) glCreateBuffers(1, &d.rowTable);
+        // Specified anew each time, so that a dispatch still reading the last table keeps it.
+        glNamedBufferData(d.rowTable, GLsizeiptr(table.size() * 4), table.data(), GL_STREAM_DRAW);
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, kRqRowBinding, d.rowTable);
+        glProgramUniform1ui(program, kRqRowLengthLocation, GLuint(n));
+        if (groups) glDispatchCompute(groups, 1, 1);
+        first += n;
+    }
 }
 
-void refitTop(RqDevice& d, const RqResource* dest, const RqResource* scratch, const RqDevice::StructureInfo& info) {
+// Room for `words` visit counts of the refits, all cleared.
+void clearVisits(RqDevice& d, uint64_t words) {
+    uint64_t bytes = std::max<uint64_t>(words, 1) * 4;
+    if (d.refitVisitsSize < bytes) {
+        if (d.refitVisits) glDeleteBuffers(1, &d.refitVisits);
+        d.refitVisitsSize = std::max(bytes, d.refitVisitsSize * 2);
+        glCreateBuffers(1, &d.refitVisits);
+        glNamedBufferStorage(d.refitVisits, GLsizeiptr(d.refitVisitsSize), nullptr, GL_DYNAMIC_STORAGE_BIT);
+    }
+    glClearNamedBufferSubData(d.refitVisits, GL_R32UI, 0, GLsizeiptr(bytes), GL_RED_INTEGER, GL_UNSIGNED_INT, nullptr);
+    glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 28, d.refitVisits, 0, GLsizeiptr(bytes));
+}
+
+void refitTop(RqDevice& d, const RqResource* dest, const RqDevice::StructureInfo& info) {
     if (info.leaves == 0) return;
-    clearVisits(scratch, info.nodes);
+    clearVisits(d, info.nodes);
     glUseProgram(d.refitTop);
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, kRqMemoryBinding, d.memory);
-    glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 28, scratch->name, 0, GLsizeiptr(scratch->size));
-    glProgramUniform1ui(d.refitTop, 40, GLuint(dest->address / 16));
-    glDispatchCompute((info.leaves + 63) / 64, 1, 1);
+    RowDispatch r;
+    r.groups = (info.leaves + 63) / 64;
+    r.constants[0] = uint32_t(dest->address / 16);
+    runRow(d, d.refitTop, &r, 1);
     glMemoryBarrier(GL_ALL_BARRIER_BITS);
 }
 
-// An update: the source's topology (copied over when it is another structure), its
-// triangles and boxes refitted to the geometry as it is now.
-void update(RqDevice& d, const RqBuildDesc& b) {
-    const RqBuildInputs& in = b.inputs;
-    auto info = d.structures.find(b.source ? b.source->address : b.dest->address);
-    if (info == d.structures.end() || !b.scratch) return;
-    RqDevice::StructureInfo copy = info->second;
-    if (b.source && b.source != b.dest) {
-        glCopyNamedBufferSubData(d.memory, d.memory, GLintptr(b.source->address), GLintptr(b.dest->address),
-                                 GLsizeiptr(std::min(b.source->size, b.dest->size)));
-        d.structures[b.dest->address] = copy;
+// Updates: each structure's topology (copied over from its source when that is another
+// structure), its triangles and boxes refitted to the geometry as it is now. The bottom
+// levels whose vertices and indices lie in the same two buffers are refitted in one row.
+void update(RqDevice& d, const RqBuildDesc* const* updates, size_t count) {
+    struct Refit {
+        const RqBuildDesc* desc;
+        RqDevice::StructureInfo info;
+    };
+    static std::vector<Refit> bottoms;
+    bottoms.clear();
+    for (size_t i = 0; i < count; ++i) {
+        const RqBuildDesc& b = *updates[i];
+        auto info = d.structures.find(b.source ? b.source->address : b.dest->address);
+        if (info == d.structures.end() || !b.scratch) continue;
+        RqDevice::StructureInfo copy = info->second;
+        if (b.source && b.source != b.dest) {
+            glCopyNamedBufferSubData(d.memory, d.memory, GLintptr(b.source->address), GLintptr(b.dest->address),
+                                     GLsizeiptr(std::min(b.source->size, b.dest->size)));
+            d.structures[b.dest->address] = copy;
+        }
+        if (b.inputs.topLevel) refitTop(d, b.dest, copy);
+        else if (b.inputs.geometryCount == 1 && copy.leaves > 0) bottoms.push_back({&b, copy});
     }
-    if (in.topLevel) {
-        refitTop(d, b.dest, b.scratch, copy);
-        return;
+    static std::vector<RowDispatch> row;
+    for (size_t first = 0; first < bottoms.size();) {
+        const RqGeometryDesc& g0 = bottoms[first].desc->inputs.geometries[0];
+        GLuint vertices = bufferName(d, g0.vertexBuffer), indices = bufferName(d, g0.indexBuffer);
+        // The bytes of both buffers the refits of this row read.
+        uint64_t vlo = ~0ull, vhi = 0, ilo = ~0ull, ihi = 0, visits = 0;
+        size_t end = first;
+        for (; end < bottoms.size(); ++end) {
+            const RqGeometryDesc& g = bottoms[end].desc->inputs.geometries[0];
+            if (bufferName(d, g.vertexBuffer) != vertices || bufferName(d, g.indexBuffer) != indices) break;
+            // A structure refitted twice in one run: the second refit follows the first.
+            const RqResource* dest = bottoms[end].desc->dest;
+            if (std::any_of(bottoms.begin() + ptrdiff_t(first), bottoms.begin() + ptrdiff_t(end),
+                            [&](const Refit& r) { return r.desc->dest == dest; }))
+                break;
+            uint64_t v = bufferBase(g.vertexBuffer) + g.vertexOffset, i = bufferBase(g.indexBuffer) + g.indexOffset;
+            vlo = std::min(vlo, v);
+            vhi = std::max(vhi, v + uint64_t(g.vertexCount) * g.vertexStride);
+            ilo = std::min(ilo, i);
+            ihi = std::max(ihi, i + uint64_t(g.indexCount) * 4);
+            visits += bottoms[end].info.nodes;
+        }
+        uint32_t vbase = bindStorageRange(d, 26, g0.vertexBuffer, vlo - bufferBase(g0.vertexBuffer), vhi - vlo);
+        uint32_t ibase = bindStorageRange(d, 27, g0.indexBuffer, ilo - bufferBase(g0.indexBuffer), ihi - ilo);
+        clearVisits(d, visits);
+        glUseProgram(d.refitBottom);
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, kRqMemoryBinding, d.memory);
+        row.clear();
+        uint32_t visitsAt = 0;
+        for (size_t k = first; k < end; ++k) {
+            const RqGeometryDesc& g = bottoms[k].desc->inputs.geometries[0];
+            RowDispatch r;
+            r.groups = (bottoms[k].info.leaves + 63) / 64;
+            r.constants[0] = uint32_t(bottoms[k].desc->dest->address / 16);
+            r.constants[1] = g.vertexStride / 4;
+            r.constants[2] = std::max<uint32_t>(g.vertexCount, 1);
+            r.constants[3] = vbase + uint32_t((bufferBase(g.vertexBuffer) + g.vertexOffset - vlo) / 4);
+            r.constants[4] = ibase + uint32_t((bufferBase(g.indexBuffer) + g.indexOffset - ilo) / 4);
+            r.constants[5] = visitsAt;
+            visitsAt += bottoms[k].info.nodes;
+            row.push_back(r);
+        }
+        runRow(d, d.refitBottom, row.data(), row.size());
+        glMemoryBarrier(GL_ALL_BARRIER_BITS);
+        first = end;
     }
-    if (in.geometryCount != 1 || copy.leaves == 0) return;
-    const RqGeometryDesc& g = in.geometries[0];
-    clearVisits(b.scratch, copy.nodes);
-    glUseProgram(d.refitBottom);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, kRqMemoryBinding, d.memory);
-    uint32_t vbase = bindStorageRange(d, 26, g.vertexBuffer, g.vertexOffset, uint64_t(g.vertexCount) * g.vertexStride);
-    uint32_t ibase = bindStorageRange(d, 27, g.indexBuffer, g.indexOffset, uint64_t(g.indexCount) * 4);
-    glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 28, b.scratch->name, 0, GLsizeiptr(b.scratch->size));
-    glProgramUniform1ui(d.refitBottom, 40, GLuint(b.dest->address / 16));
-    glProgramUniform1ui(d.refitBottom, 41, g.vertexStride / 4);
-    glProgramUniform1ui(d.refitBottom, 42, std::max<uint32_t>(g.vertexCount, 1));
-    glProgramUniform1ui(d.refitBottom, 43, vbase);
-    glProgramUniform1ui(d.refitBottom, 44, ibase);
-    glDispatchCompute((copy.leaves + 63) / 64, 1, 1);
-    glMemoryBarrier(GL_ALL_BARRIER_BITS);
 }
 
-// A run of builds with no barrier between them.
+// A run of builds with no barrier between them: the builds on the CPU, side by side on the
+// workers when there are several, then the updates on the GPU.
 void runBuilds(RqDevice& d, const RqBuildDesc* const* builds, size_t count) {
     static std::vector<BuildJob> jobs;
+    static std::vector<const RqBuildDesc*> updates;
     jobs.clear();
-    jobs.resize(count);
+    updates.clear();
     for (size_t i = 0; i < count; ++i) {
-        jobs[i].desc = builds[i];
-        if (!(builds[i]->inputs.flags & kRqBuildPerformUpdate)) prepareJob(d, jobs[i]);
+        if (builds[i]->inputs.flags & kRqBuildPerformUpdate) {
+            updates.push_back(builds[i]);
+            continue;
+        }
+        jobs.emplace_back();
+        jobs.back().desc = builds[i];
+        prepareJob(d, jobs.back());
     }
-    rqParallelFor(jobs.size(), d.workers, runJob, &jobs);
+    rqParallelFor(jobs.size(), jobs.size() > 1 ? d.workers : 1, runJob, &jobs);
     for (BuildJob& j : jobs) {
         const RqBuildDesc& b = *j.desc;
-        if (b.inputs.flags & kRqBuildPerformUpdate) {
-            update(d, b);
+        if (j.refit) {
+            RqDevice::StructureInfo& info = d.structures[b.dest->address];
+            glNamedBufferSubData(d.memory, GLintptr(b.dest->address + info.primsAt), GLsizeiptr(j.blob.size()),
+                                 j.blob.data());
+            info.refits += 1;
+            refitTop(d, b.dest, info);
             continue;
         }
         if (!j.usable || j.blob.size() > b.dest->size) {
@@ -175,9 +280,16 @@ void runBuilds(RqDevice& d, const RqBuildDesc* const* builds, size_t count) {
         info.bounds = rqBounds(j.blob.data());
         info.nodes = h.nodeCount;
         info.leaves = h.leafCount;
-        d.structures[b.dest->address] = info;
-        if (b.inputs.topLevel && b.scratch) refitTop(d, b.dest, b.scratch, info);
+        if (b.inputs.topLevel) {
+            info.primsAt = h.primsAt;
+            info.inputs = std::move(j.inputs);
+            const auto* prims = reinterpret_cast<const RqInstance*>(j.blob.data() + h.primsAt);
+            for (uint32_t i = 0; i < h.primCount; ++i) info.order.push_back(prims[i].index);
+        }
+        d.structures[b.dest->address] = std::move(info);
+        if (b.inputs.topLevel && b.scratch) refitTop(d, b.dest, d.structures[b.dest->address]);
     }
+    if (!updates.empty()) update(d, updates.data(), updates.size());
     glUseProgram(0);
 }
 
@@ -210,17 +322,26 @@ void bindDescriptor(const RqDevice& d, const RqPipeline& p, const RqDescriptor& 
             if (r) glBindTextureUnit(GLuint(rqTextureUnit(reg, 0)), r->name);
             break;
         case RqView::TextureUav:
-            if (r) glBindImageTexture(GLuint(rqImageUnit(reg)), r->name, 0, GL_FALSE, 0, GL_READ_WRITE, r->format);
+            if (r) {
+                glBindImageTexture(GLuint(rqImageUnit(reg)), r->name, 0, GL_FALSE, 0, GL_READ_WRITE, r->format);
+                desc.resource->writes += 1;  // what shaders store in it
+            }
             break;
         case RqView::None:
             break;
     }
 }
 
-void dispatch(RqDevice& d, RqDescriptorHeap* heap, const RqPipeline& p, const Root* roots,
-              const RqCommandAllocator& a, const RqOp& op) {
+// Binds a dispatch's root arguments for `program`, a build of the pipeline whose uniform
+// locations in use are `locations`; root constants only when `constants` is set (a row keeps
+// them in its table).
+void bindRoots(RqDevice& d, RqDescriptorHeap* heap, const RqPipeline& p, uint32_t program, uint64_t locations,
+               const Root* roots, const RqCommandAllocator& a, bool constants) {
     const RqRootSignature& s = *p.signature;
-    glUseProgram(p.program);
+    RqPipeline build = p;
+    build.program = program;
+    build.activeLocations = locations;
+    glUseProgram(program);
     if (d.memoryTexels) glBindTextureUnit(kRqMemoryUnit, d.memoryTexels);
     for (size_t i = 0; i < s.params.size() && i < 8; ++i) {
         const RqParameter& prm = s.params[i];
@@ -231,26 +352,77 @@ void dispatch(RqDevice& d, RqDescriptorHeap* heap, const RqPipeline& p, const Ro
                               GLintptr(bufferBase(root.buffer) + root.offset),
                               GLsizeiptr(std::min<uint64_t>(root.buffer->size - root.offset, 16384)));
         } else if (prm.kind == RqParam::Constants) {
+            if (!constants) continue;
             for (uint32_t c = 0; c < root.count && c < 16; ++c)
-                if (p.activeLocations & (1ull << c)) glProgramUniform1ui(p.program, GLint(c), a.constants[root.first + c]);
+                if (locations & (1ull << c)) glProgramUniform1ui(program, GLint(c), a.constants[root.first + c]);
         } else if (prm.kind == RqParam::Table && heap) {
             uint32_t at = root.table;
             for (const RqRange& r : prm.ranges) {
                 if (r.count == kRqUnbounded) {
-                    glBindTextureUnit(GLuint(rqTextureUnit(r.baseRegister, 1)), rqTextureArray(*heap, at));
+                    glBindTextureUnit(GLuint(rqTextureUnit(r.baseRegister, 1)), rqTextureArray(d, *heap, at));
+                    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, kRqLayerTableBinding, heap->layerTable);
                     if (s.sampler) glBindSampler(GLuint(rqTextureUnit(r.baseRegister, 1)), s.sampler);
                     continue;
                 }
                 for (uint32_t k = 0; k < r.count && at + k < heap->entries.size(); ++k) {
                     const RqDescriptor& desc = heap->entries[at + k];
                     if (desc.kind == RqView::RawBufferUav && desc.resource) desc.resource->shadowValid = false;
-                    bindDescriptor(d, p, desc, r.uav, r.baseRegister + k);
+                    bindDescriptor(d, build, desc, r.uav, r.baseRegister + k);
                 }
                 at += r.count;
             }
         }
     }
+}
+
+// The root parameter that holds the signature's root constants, or -1.
+int constantsParam(const RqRootSignature& s) {
+    for (size_t i = 0; i < s.params.size() && i < 8; ++i)
+        if (s.params[i].kind == RqParam::Constants) return int(i);
+    return -1;
+}
+
+// The last dispatch of the row that starts with the dispatch at `k`: those recorded right
+// after it with nothing but new root constants between them, all one-dimensional. `k`
+// itself when there is no row to run (or the pipeline has no build for rows).
+size_t rowEnd(const RqCommandAllocator& a, size_t k, const RqPipeline& p) {
+    int param = constantsParam(*p.signature);
+    auto flat = [](const RqOp& op) { return op.y == 1 && op.z == 1 && op.x <= kRqMaxRowGroups; };
+    if (!p.rowProgram || param < 0 || !flat(a.ops[k])) return k;
+    size_t end = k;
+    while (end + 2 < a.ops.size() && a.ops[end + 1].kind == RqOp::SetConstants && a.ops[end + 1].i == uint32_t(param) &&
+           a.ops[end + 2].kind == RqOp::Dispatch && flat(a.ops[end + 2]))
+        end += 2;
+    return end;
+}
+
+void dispatch(RqDevice& d, RqDescriptorHeap* heap, const RqPipeline& p, const Root* roots, const RqCommandAllocator& a,
+              const RqOp& op) {
+    bindRoots(d, heap, p, p.program, p.activeLocations, roots, a, true);
     glDispatchCompute(GLuint(op.x), GLuint(op.y), GLuint(op.z));
+}
+
+// The dispatches from `k` to `end` (a row) as one; the root constants are left as the last
+// of them set them.
+void dispatchRow(RqDevice& d, RqDescriptorHeap* heap, const RqPipeline& p, Root* roots, const RqCommandAllocator& a,
+                 size_t k, size_t end) {
+    static std::vector<RowDispatch> row;
+    row.clear();
+    Root& constants = roots[constantsParam(*p.signature)];
+    for (size_t i = k; i <= end; i += 2) {
+        if (i > k) {
+            constants.first = a.ops[i - 1].j;
+            constants.count = a.ops[i - 1].k;
+            constants.set = true;
+        }
+        RowDispatch r;
+        r.groups = uint32_t(a.ops[i].x);
+        for (uint32_t c = 0; constants.set && c < constants.count && c < 16; ++c)
+            r.constants[c] = a.constants[constants.first + c];
+        row.push_back(r);
+    }
+    bindRoots(d, heap, p, p.rowProgram, p.rowLocations, roots, a, false);
+    runRow(d, p.rowProgram, row.data(), row.size());
 }
 
 }  // namespace
@@ -459,6 +631,7 @@ void RqQueue::execute(RqCommandList& list) {
                 glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(f.rowPitch / 4));
                 glTextureSubImage2D(op.a->name, GLint(op.i), 0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE,
                                     reinterpret_cast<const void*>(uintptr_t(f.offset)));
+                op.a->writes += 1;
                 glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
                 glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
                 break;
@@ -466,6 +639,7 @@ void RqQueue::execute(RqCommandList& list) {
             case RqOp::CopyTexture:
                 glCopyImageSubData(op.b->name, GL_TEXTURE_2D, 0, 0, 0, 0, op.a->name, GL_TEXTURE_2D, 0, 0, 0, 0,
                                    op.a->width, op.a->height, 1);
+                op.a->writes += 1;
                 break;
             case RqOp::SetHeap:
                 heap = static_cast<RqDescriptorHeap*>(const_cast<void*>(op.p));
@@ -490,9 +664,14 @@ void RqQueue::execute(RqCommandList& list) {
                 roots[op.i].table = op.j;
                 roots[op.i].set = true;
                 break;
-            case RqOp::Dispatch:
-                if (pipeline && pipeline->signature) dispatch(d, heap, *pipeline, roots, a, op);
+            case RqOp::Dispatch: {
+                if (!pipeline || !pipeline->signature) break;
+                size_t end = rowEnd(a, k, *pipeline);
+                if (end > k) dispatchRow(d, heap, *pipeline, roots, a, k, end);
+                else dispatch(d, heap, *pipeline, roots, a, op);
+                k = end;
                 break;
+            }
             case RqOp::Build: {
                 // The run goes on past barriers on resources that no build of it writes.
                 run.clear();

@@ -13,8 +13,8 @@ namespace {
 constexpr uint64_t kStructureAlign = 256;
 constexpr uint64_t kFirstMemory = 16ull << 20;
 // Bindings the tracer's root signatures and the layer's kernels reach: storage blocks up to
-// 28, texture units up to 32.
-constexpr GLint kStorageBindingsNeeded = 29, kTextureUnitsNeeded = 33;
+// 30, texture units up to 32.
+constexpr GLint kStorageBindingsNeeded = 31, kTextureUnitsNeeded = 33;
 
 uint64_t alignUp(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
 
@@ -117,6 +117,29 @@ void RqFence::destroy() {
 
 // ---- Device ----
 
+std::string rqMissingCapability(const RqLimits& l) {
+    struct Need {
+        bool met;
+        const char* missing;
+    };
+    const Need needs[] = {
+        {l.version >= 45, "no OpenGL 4.5"},
+        {l.computeShaders, "no compute shaders"},
+        {l.storageBindings >= kStorageBindingsNeeded, "fewer than 31 storage-buffer bindings"},
+        {l.computeStorageBlocks >= 8, "fewer than 8 storage buffers in a compute shader"},
+        {l.textureUnits >= kTextureUnitsNeeded, "fewer than 33 texture units"},
+        {l.computeTextureUnits >= 4, "fewer than 4 textures in a compute shader"},
+        {l.computeImages >= 2, "fewer than 2 images in a compute shader"},
+        {l.arrayLayers >= 2048, "fewer than 2048 array texture layers"},
+        {l.storageOffsetAlignment <= 64, "storage-buffer offsets aligned to more than 64 bytes"},
+        {l.storageBlockSize >= (64ll << 20), "storage blocks under 64 MiB"},
+        {l.textureBufferTexels * 16 >= l.storageBlockSize, "texture buffers smaller than storage blocks"},
+    };
+    for (const Need& n : needs)
+        if (!n.met) return n.missing;
+    return "";
+}
+
 bool RqDevice::create(void* glContext, bool debugOutput, std::string& why) {
     if (!glContext) {
         why = "no device";
@@ -124,18 +147,26 @@ bool RqDevice::create(void* glContext, bool debugOutput, std::string& why) {
     }
     const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     description = r ? r : "";
-    bool capable = epoxy_gl_version() >= 45 && limit(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS) >= kStorageBindingsNeeded &&
-                   limit(GL_MAX_COMPUTE_SHADER_STORAGE_BLOCKS) >= 8 &&
-                   limit(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS) >= kTextureUnitsNeeded &&
-                   limit(GL_MAX_COMPUTE_TEXTURE_IMAGE_UNITS) >= 4 && limit(GL_MAX_COMPUTE_IMAGE_UNIFORMS) >= 2 &&
-                   limit(GL_MAX_ARRAY_TEXTURE_LAYERS) >= 2048 &&
-                   limit(GL_SHADER_STORAGE_BUFFER_OFFSET_ALIGNMENT) <= 64 &&
-                   limit(GL_MAX_SHADER_STORAGE_BLOCK_SIZE) >= (64ll << 20) &&
-                   limit(GL_MAX_TEXTURE_BUFFER_SIZE) * 16 >= limit(GL_MAX_SHADER_STORAGE_BLOCK_SIZE);
-    if (!capable) {
-        why = "no ray queries";
-        return false;
-    }
+    // A driver without compute shaders may still report their limits: only a shader object
+    // of the kind tells.
+    clearErrors();
+    GLuint probe = glCreateShader(GL_COMPUTE_SHADER);
+    RqLimits l;
+    l.version = epoxy_gl_version();
+    l.computeShaders = probe != 0 && glGetError() == GL_NO_ERROR;
+    if (probe) glDeleteShader(probe);
+    l.storageBindings = limit(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS);
+    l.computeStorageBlocks = limit(GL_MAX_COMPUTE_SHADER_STORAGE_BLOCKS);
+    l.textureUnits = limit(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS);
+    l.computeTextureUnits = limit(GL_MAX_COMPUTE_TEXTURE_IMAGE_UNITS);
+    l.computeImages = limit(GL_MAX_COMPUTE_IMAGE_UNIFORMS);
+    l.arrayLayers = limit(GL_MAX_ARRAY_TEXTURE_LAYERS);
+    l.storageOffsetAlignment = limit(GL_SHADER_STORAGE_BUFFER_OFFSET_ALIGNMENT);
+    l.storageBlockSize = limit(GL_MAX_SHADER_STORAGE_BLOCK_SIZE);
+    l.textureBufferTexels = limit(GL_MAX_TEXTURE_BUFFER_SIZE);
+    clearErrors();  // the limits of what the driver lacks may be refused
+    why = rqMissingCapability(l);
+    if (!why.empty()) return false;
     memoryLimit = uint64_t(limit(GL_MAX_SHADER_STORAGE_BLOCK_SIZE)) & ~(kStructureAlign - 1);
     debug = debugOutput;
     if (debug && epoxy_has_gl_extension("GL_KHR_debug")) {
@@ -144,12 +175,13 @@ bool RqDevice::create(void* glContext, bool debugOutput, std::string& why) {
         glDebugMessageCallback(onDebugMessage, this);
     }
     std::string log;
-    refitBottom = rqCompileCompute("#define RQ_REFIT 1\n", "", "RQRefitBottom", log);
-    refitTop = rqCompileCompute("#define RQ_REFIT 1\n", "", "RQRefitTop", log);
-    if (!refitBottom || !refitTop) {
+    refitBottom = rqCompileCompute("#define RQ_REFIT 1\n#define RQ_DISPATCH_ROW 1\n", "", "RQRefitBottom", log);
+    refitTop = rqCompileCompute("#define RQ_REFIT 1\n#define RQ_DISPATCH_ROW 1\n", "", "RQRefitTop", log);
+    fillLayers = rqCompileCompute("", "", "RQFillLayers", log);
+    if (!refitBottom || !refitTop || !fillLayers) {
         note(1, "ray-query kernels: " + log);
         destroy();  // the messages stay for the debug log
-        why = "no ray queries";
+        why = "the ray-query kernels do not compile";
         return false;
     }
     created = true;
@@ -165,7 +197,12 @@ void RqDevice::destroy() {
     structures.clear();
     if (refitBottom) glDeleteProgram(refitBottom);
     if (refitTop) glDeleteProgram(refitTop);
-    refitBottom = refitTop = 0;
+    if (fillLayers) glDeleteProgram(fillLayers);
+    refitBottom = refitTop = fillLayers = 0;
+    if (rowTable) glDeleteBuffers(1, &rowTable);
+    if (refitVisits) glDeleteBuffers(1, &refitVisits);
+    rowTable = refitVisits = 0;
+    refitVisitsSize = 0;
     if (debug && epoxy_has_gl_extension("GL_KHR_debug")) {
         glDebugMessageCallback(nullptr, nullptr);
         glDisable(GL_DEBUG_OUTPUT);
@@ -271,6 +308,7 @@ RqResource* RqDevice::createBuffer(uint64_t size, RqHeap heap, uint32_t flags, R
         }
     }
     r->charged = size;
+    r->serial = ++lastSerial;
     memoryUsed += size;
     return r;
 }
@@ -296,6 +334,7 @@ RqResource* RqDevice::createTexture(int width, int height, int mips, uint32_t gl
     r->mips = mips;
     r->format = glFormat;
     r->charged = bytes;
+    r->serial = ++lastSerial;
     memoryUsed += bytes;
     return r;
 }
@@ -314,6 +353,7 @@ RqResource* RqDevice::openSharedTexture(uint32_t handle) {
     r->height = h;
     r->format = uint32_t(format);
     r->opened = true;
+    r->serial = ++lastSerial;
     return r;
 }
 
@@ -382,7 +422,8 @@ RqPrebuildInfo RqDevice::prebuildInfo(const RqBuildInputs& in) const {
         for (uint32_t g = 0; g < in.geometryCount; ++g) prims += in.geometries[g].indexCount / 3;
         info.resultSize = rqBottomSize(prims, in.topLevel || (in.flags & kRqBuildAllowUpdate));
     }
-    // Scratch holds the refit's count per node.
+    // Scratch as a refit of this many nodes would need; the layer's refits keep their counts
+    // per node in a buffer of their own.
     info.scratchSize = alignUp(4 * std::max<uint64_t>(prims, 1), kStructureAlign);
     info.updateScratchSize = info.scratchSize;
     return info;

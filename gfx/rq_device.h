@@ -11,11 +11,16 @@
 //   GL context when the list is executed. Builds of bottom and top levels run on the CPU
 //   (builds recorded with no barrier between them run together on worker threads) and are
 //   uploaded; updates (refits) and the boxes of a top level are computed by compute kernels.
+//   A top level built again over the same bottom levels keeps its tree and is refitted.
+//   Every GL dispatch costs the calling thread a fixed time on software GL, so dispatches of
+//   one pipeline with only root constants between them run as one, and so do the refits of
+//   one run of builds.
 // - Fence: values with a GL sync object each; the renderer and the tracer share the one GL
 //   context, so a queue-side wait only keeps the order the context keeps anyway.
 // - Root signatures: how registers become GL bindings (rqBinding*), checked against the
 //   driver's limits; descriptor tables become the bindings of one dispatch. An unbounded range
-//   of textures becomes one array texture whose layers are the views' textures.
+//   of textures becomes one array texture of 256 x 256 layers, a long texture cut into several
+//   (rqTexturePieces), with a table that shaders find each texture's layers in.
 // - The debug layer: GL debug output, its messages stored until the tracer writes them out.
 #pragma once
 #include <cstdint>
@@ -58,6 +63,10 @@ struct RqResource {
     uint32_t format = 0;  // GL internal format of a texture
     bool opened = false;  // a renderer texture opened by handle: not deleted here
     uint64_t charged = 0;  // bytes counted against the budget
+    // Which resource this is (never reused, unlike its address or GL name) and how often the
+    // layer's commands wrote a texture: together they tell whether a copy made of it is stale.
+    uint64_t serial = 0;
+    uint64_t writes = 0;
 };
 
 // Direct3D 12's 64-byte instance description.
@@ -144,11 +153,16 @@ struct RqDescriptor {
 
 struct RqDescriptorHeap {
     std::vector<RqDescriptor> entries;
-    uint64_t version = 0;  // bumped by every texture view written
-    // The array texture made of an unbounded texture range, for that version.
+    // The array texture made of an unbounded texture range, with the serial and write count of
+    // each texture it was made from; made again only when one of them differs.
     uint32_t textureArray = 0;
-    uint64_t arrayVersion = ~0ull;
-    uint32_t arrayBase = 0, arrayCount = 0;
+    uint32_t arrayBase = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> arraySources;
+    uint64_t arrayBuilds = 0;  // how often it was made
+    // Where each texture lies in it: first layer, pieces, the axis it is cut along (0 across
+    // its width), 0; a storage buffer the shaders look textures up in.
+    uint32_t layerTable = 0;
+    std::vector<uint32_t> layers;
 };
 
 inline constexpr uint32_t kRqUnbounded = 0xFFFFFFFFu;
@@ -182,6 +196,10 @@ struct RqPipeline {
     const RqRootSignature* signature = nullptr;
     int groupSize[3] = {1, 1, 1};
     uint64_t activeLocations = 0;  // bit l: uniform location l is in use
+    // The entry built to run a row of dispatches as one (shaders/ray_query.glsl), for a
+    // signature with root constants; 0 for the others.
+    uint32_t rowProgram = 0;
+    uint64_t rowLocations = 0;
 };
 
 // One recorded command.
@@ -277,18 +295,28 @@ struct RqDevice {
     struct StructureInfo {
         RqBox bounds;
         uint32_t nodes = 0, leaves = 0;
+        // A top level's instances as its tree holds them: the input place of each, the
+        // bottom level each input named, where they start, and the builds since its tree was
+        // made that only refitted it.
+        std::vector<uint32_t> order, inputs;
+        uint32_t primsAt = 0;
+        uint32_t refits = 0;
     };
     std::unordered_map<uint64_t, StructureInfo> structures;
     // Debug output.
     bool debug = false;
     std::vector<RqMessage> messages;
     // The layer's own kernels, and what they bind.
-    uint32_t refitBottom = 0, refitTop = 0;
+    uint32_t refitBottom = 0, refitTop = 0, fillLayers = 0;
+    // The table of the row being dispatched, and the refits' visit counts.
+    uint32_t rowTable = 0, refitVisits = 0;
+    uint64_t refitVisitsSize = 0;
     int workers = 0;  // threads for the CPU builds; 0 = one per hardware thread
     std::vector<RqFence*> sharedFences;
+    uint64_t lastSerial = 0;
 
     // Checks the context for what ray queries need and compiles the layer's kernels. False
-    // with `why`: "no device" (no context) or "no ray queries" (a missing capability).
+    // with `why`: "no device" (no context), else what the context lacks.
     bool create(void* glContext, bool debugOutput, std::string& why);
     void destroy();
 
@@ -332,6 +360,17 @@ struct RqDevice {
     void note(int severity, const std::string& text);
 };
 
+// What a context offers that ray queries need.
+struct RqLimits {
+    int version = 0;  // major * 10 + minor
+    bool computeShaders = false;
+    int64_t storageBindings = 0, computeStorageBlocks = 0, textureUnits = 0, computeTextureUnits = 0, computeImages = 0,
+            arrayLayers = 0, storageOffsetAlignment = 0, storageBlockSize = 0, textureBufferTexels = 0;
+};
+// The first thing the limits fall short of, in words ("no compute shaders"); empty when
+// nothing is missing.
+std::string rqMissingCapability(const RqLimits& l);
+
 // Register to GL binding, by the view kind of the register.
 int rqBufferBinding(bool uav, uint32_t reg);   // storage block
 int rqTextureUnit(uint32_t reg, uint32_t space);
@@ -339,16 +378,35 @@ int rqImageUnit(uint32_t reg);
 int rqStructureLocation(uint32_t reg);         // uniform location of a structure's address
 int rqConstantBufferBinding(uint32_t reg);     // uniform block
 inline constexpr int kRqMemoryBinding = 7;     // the structure memory's storage block (refits)
+inline constexpr int kRqRowBinding = 29;       // the table of a row of dispatches run as one
+inline constexpr int kRqRowLengthLocation = 63;
+inline constexpr uint32_t kRqMaxRowGroups = 65535;  // the workgroups GL lets one dispatch have
+// A top level built again over instances of the same bottom levels keeps its tree and has its
+// boxes refitted, up to this many times in a row; then its tree is made anew.
+inline constexpr uint32_t kRqTopRefits = 15;
 inline constexpr int kRqMemoryUnit = 40;       // its buffer texture (ray queries)
 
 // Compiles a compute entry point: `defines`, the ray-query functions, then `source`; 0 with
 // the compiler's log appended on failure.
 uint32_t rqCompileCompute(const std::string& defines, const std::string& source, const char* entry,
                           std::string& log);
-// The array texture of the unbounded texture range at `base` of a heap (remade when the views
-// there changed): each view's texture from the first level that fits a 256 x 256 layer.
-uint32_t rqTextureArray(RqDescriptorHeap& heap, uint32_t base);
+// The array texture of the unbounded texture range at `base` of a heap, remade only when the
+// range names other textures or one of them was written since: each view's texture in as
+// many 256 x 256 layers as rqTexturePieces gives it (heap.layers says where).
+uint32_t rqTextureArray(RqDevice& d, RqDescriptorHeap& heap, uint32_t base);
 inline constexpr int kRqLayerSize = 256;
+inline constexpr int kRqMaxPieces = 16;
+inline constexpr int kRqLayerTableBinding = 30;
+
+// How a texture goes into the array's layers: from which of its levels, cut along its longer
+// side into how many pieces, a layer each, so that every texel of that level is kept (a piece
+// also holds an eighth of each neighbour, shaders/ray_query.glsl). The level is the largest
+// whose shorter side fits a layer and whose longer one fits kRqMaxPieces of them.
+struct RqTexturePieces {
+    int level = 0, pieces = 1;
+    int axis = 0;  // 0: cut across its width, 1: across its height
+};
+RqTexturePieces rqTexturePieces(int width, int height, int mips);
 
 // Runs fn(i) for i in [0, n) on up to `threads` threads (0 = one per hardware thread).
 void rqParallelFor(size_t n, int threads, void (*fn)(size_t, void*), void* context);

@@ -124,15 +124,12 @@ int Gfx::addDynamicMesh() {
 
 void Gfx::updateDynamicMesh(int mesh, const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices) {
     if (mesh < 0 || size_t(mesh) >= meshes.size()) return;
-    int vertexCapacity = 0, indexCapacity = 0;
-    for (const DynamicMeshSlot& s : dynamicSlots) {
-        if (s.mesh != mesh) continue;
-        vertexCapacity = s.vertexCapacity;
-        indexCapacity = s.indexCapacity;
-    }
+    DynamicMeshSlot* slot = nullptr;
+    for (DynamicMeshSlot& s : dynamicSlots)
+        if (s.mesh == mesh) slot = &s;
     GpuMesh& m = meshes[size_t(mesh)];
-    if (!m.vertexBuffer || !m.indexBuffer || vertices.size() > size_t(vertexCapacity) ||
-        indices.size() > size_t(indexCapacity) || !indicesInRange(indices, vertices.size())) {
+    if (!slot || !m.vertexBuffer || !m.indexBuffer || vertices.size() > size_t(slot->vertexCapacity) ||
+        indices.size() > size_t(slot->indexCapacity) || !indicesInRange(indices, vertices.size())) {
         m.indexCount = 0;
         return;
     }
@@ -140,6 +137,7 @@ void Gfx::updateDynamicMesh(int mesh, const std::vector<Vertex>& vertices, const
     if (!indices.empty()) refill(m.indexBuffer, indices.data(), indices.size() * sizeof(uint32_t));
     m.indexCount = uint32_t(indices.size());
     m.vertexCount = uint32_t(vertices.size());
+    slot->vertexCount = int(vertices.size());
 }
 
 int Gfx::addTexture(std::vector<uint8_t> pixels, int width, int height) {
@@ -223,6 +221,7 @@ bool Gfx::adoptLevel(Gfx& built) {
     for (size_t i = meshes.size(); i < built.meshes.size(); ++i) {
         addMesh(built.cpuVertices[i], built.cpuIndices[i]);
         meshes[i].coarser = built.meshes[i].coarser;
+        meshes[i].casterOnly = built.meshes[i].casterOnly;
     }
     for (size_t i = textures.size(); i < built.textures.size(); ++i) {
         CpuTexture& t = built.cpuTextures[i];
@@ -250,12 +249,14 @@ void Gfx::readMesh(size_t m, std::vector<Vertex>& vertices, std::vector<uint32_t
         return;
     }
     const GpuMesh& g = meshes[m];
-    for (const DynamicMeshSlot& s : dynamicSlots)
-        if (s.mesh == int(m)) return;  // refilled every frame: nothing of it lasts
     if (!context || !g.vertexBuffer || !g.indexBuffer || !g.indexCount) return;
     GLint bytes = 0;
     glGetNamedBufferParameteriv(g.vertexBuffer, GL_BUFFER_SIZE, &bytes);
-    vertices.resize(size_t(bytes) / sizeof(Vertex));
+    size_t count = size_t(bytes) / sizeof(Vertex);
+    // A dynamic mesh holds what it was last filled with, in buffers of its capacity.
+    for (const DynamicMeshSlot& s : dynamicSlots)
+        if (s.mesh == int(m)) count = std::min(count, size_t(s.vertexCount));
+    vertices.resize(count);
     indices.resize(g.indexCount);
     glGetNamedBufferSubData(g.vertexBuffer, 0, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data());
     glGetNamedBufferSubData(g.indexBuffer, 0, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data());

@@ -20,12 +20,16 @@ struct GpuMesh {
     // cover less than a pixel (Gfx::setCoarserMesh). triangleSize is set by Gfx::addMesh.
     int coarser = -1;
     float triangleSize = 0;
+    // Drawn only into shadow slices: a copy whose shape is fine for a shadow texel but too
+    // rough to look at where the view would pick it.
+    uint8_t casterOnly = 0;
 };
 
 struct DynamicMeshSlot {
     int mesh = -1;
     int vertexCapacity = 0;
     int indexCapacity = 0;
+    int vertexCount = 0;  // as last filled
 };
 
 struct SceneTexture {
@@ -66,12 +70,13 @@ struct DrawItem {
     float radius = 1e9f;
 };
 
-// One instance's world sphere, with room for the vertex animation of swaying models, and
-// the largest scale of its transform.
+// One instance's world sphere, with room for the vertex animation of swaying models, the
+// largest scale of its transform, and the scale its triangles take on (detailScale).
 struct InstanceBound {
     Vec3 centre;
     float radius = 0;
     float scale = 1;
+    float detail = 1;
 };
 
 struct InstanceBatch {

@@ -71,7 +71,8 @@ void artSide(const Tournament& t, float left, float W, float H, float u, float o
     fadeBands(left - 2, 420 * u, H);
     gradientBands(left, 0.7f * H, w, 0.3f * H, kInk, 0, 0.7f, 32);
     int logo = tournamentArt(t, "logo");
-    if (logo >= 0) g->drawImage(logo, W - 260 * u, 40 * u, 220 * u, 220 * u, 1, false);
+    float side = kDetailsLogoSide * u;
+    if (logo >= 0) g->drawImage(logo, W - side - 40 * u, 40 * u, side, side, 1, false);
 }
 
 std::string lapsText(int32_t laps) { return std::to_string(laps) + (laps == 1 ? " LAP" : " LAPS"); }
@@ -144,8 +145,8 @@ void screenTournamentDetails(const Tournament& t) {
     bool live = t.isLive(), ended = now >= t.end;
     float c = mapX(80);
 
-    artSide(t, mapX(900), W, H, u, ox);
-    uiRect(0, 0, mapX(900), H, rgba(kInk, 0.97f));
+    artSide(t, mapX(kDetailsArtLeft), W, H, u, ox);
+    uiRect(0, 0, mapX(kDetailsArtLeft), H, rgba(kInk, 0.97f));
     uiText(c, 70 * u, 24 * u, rgba(kPaper, 0.85f),
            dateText(t.start) + "     " + clockText(t.start) + " - " + clockText(t.end), 0, 0);
     std::vector<std::string> lines = wrapLines(t.name, 96 * u, mapX(860) - c);

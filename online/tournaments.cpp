@@ -1,6 +1,7 @@
 #include "online/tournaments.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <limits>
@@ -78,13 +79,20 @@ double parseIsoTime(const std::string& text) {
         seconds = 0;
         std::sscanf(text.c_str(), "%*d-%*d-%*dT%*d:%*d%n", &used);
     }
+    // The server's year and month go into the C library's int fields; one they cannot hold,
+    // or a carry-over the conversion cannot give a time for, is no date.
+    int64_t tmYear = int64_t(year) - 1900, tmMonth = int64_t(month) - 1;
+    constexpr int64_t lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    if (tmYear < lo || tmYear > hi || tmMonth < lo || tmMonth > hi) return 0;
     std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
+    tm.tm_year = int(tmYear);
+    tm.tm_mon = int(tmMonth);
     tm.tm_mday = day;
     tm.tm_hour = hour;
     tm.tm_min = minute;
+    errno = 0;
     time_t whole = timegm(&tm);
+    if (whole == -1 && errno == EOVERFLOW) return 0;
     if (whole < 0) whole = -1;
     double ms = (double(whole) + seconds) * 1000.0;
     size_t zone = text.find_first_of("+-Z", size_t(std::max(used, 0)));

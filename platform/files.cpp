@@ -128,14 +128,18 @@ int openUnnamed(const std::string& folder, mode_t mode) {
     return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
 }
 
+// The /proc link to the file open at fd, which reaches it even while it has no name.
+struct ProcLink {
+    char path[32];
+    explicit ProcLink(int fd) { std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd); }
+};
+
 // Gives the unnamed file fd the name to; 0, or the error (EEXIST when something is there).
 // Linking by the descriptor itself needs a privilege; the /proc link to it does not.
 int linkUnnamed(int fd, const std::string& to) {
     if (::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0) return 0;
     if (errno == EEXIST) return EEXIST;
-    char self[32];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    if (::linkat(AT_FDCWD, self, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (::linkat(AT_FDCWD, ProcLink(fd).path, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
     return errno;
 }
 
@@ -163,6 +167,26 @@ int writeNamedTemporary(const std::string& tmp, std::string_view bytes, mode_t m
         return -1;
     }
     return 0;
+}
+
+// Takes the shared lock that marks the file open at fd in use and returns fd; -1 (fd closed)
+// when it cannot. The descriptors held so are read-only, so that the file can still be
+// started as a program while it is held.
+int holdInUse(int fd) {
+    if (fd < 0) return -1;
+    while (::flock(fd, LOCK_SH) != 0) {
+        if (errno == EINTR) continue;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether a process holds the file open at fd in use: its lock cannot be had. A file system
+// without locks holds nothing.
+bool heldInUse(int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return false;
+    return errno == EWOULDBLOCK;
 }
 
 // Moves from to to unless to exists. renameat2 does it in one step; where the file system
@@ -226,7 +250,13 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, std::strin
     return folder.flush(err);
 }
 
-NewFile writeNewFile(const std::string& path, std::string_view bytes, std::string& err, unsigned mode) {
+NewFile writeNewFile(const std::string& path, std::string_view bytes, std::string& err, unsigned mode, int* inUse) {
+    int held = -1;
+    if (inUse) *inUse = -1;
+    auto release = [&held] {
+        if (held >= 0) ::close(held);
+        held = -1;
+    };
     if (fileExists(path)) {
         err = path + " already exists";
         return NewFile::AlreadyExists;
@@ -234,8 +264,12 @@ NewFile writeNewFile(const std::string& path, std::string_view bytes, std::strin
     Folder folder(folderPart(path));
     // A file that might not outlast a power cut is not kept: the file is whole or not there.
     auto flushed = [&] {
-        if (folder.flush(err)) return NewFile::Written;
+        if (folder.flush(err)) {
+            if (inUse) *inUse = held;
+            return NewFile::Written;
+        }
         ::unlink(path.c_str());
+        release();
         return NewFile::NotWritten;
     };
     const mode_t bits = mode_t(mode & 0777);
@@ -246,10 +280,13 @@ NewFile writeNewFile(const std::string& path, std::string_view bytes, std::strin
             ::close(fd);
             return NewFile::NotWritten;
         }
+        // Held before it has a name, so no other process ever sees it free.
+        if (inUse) held = holdInUse(::open(ProcLink(fd).path, O_RDONLY | O_CLOEXEC));
         // A link never replaces anything: it is the exclusive create itself.
-        int e = linkUnnamed(fd, path);
+        int e = (inUse && held < 0) ? ENOTSUP : linkUnnamed(fd, path);
         ::close(fd);
         if (e == 0) return flushed();
+        release();
         if (e == EEXIST) {
             err = path + " already exists";
             return NewFile::AlreadyExists;
@@ -264,8 +301,18 @@ NewFile writeNewFile(const std::string& path, std::string_view bytes, std::strin
         ::unlink(tmp.c_str());
         return NewFile::NotWritten;
     }
+    // The folder's lock keeps removeOwnFiles away until the file is held.
+    if (inUse) {
+        held = holdInUse(::open(tmp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (held < 0) {
+            err = reason("could not hold", tmp, errno);
+            ::unlink(tmp.c_str());
+            return NewFile::NotWritten;
+        }
+    }
     if (int e = moveIfAbsent(tmp.c_str(), path.c_str()); e != 0) {
         ::unlink(tmp.c_str());
+        release();
         if (e == EEXIST) {
             err = path + " already exists";
             return NewFile::AlreadyExists;
@@ -297,7 +344,13 @@ std::vector<std::string> removeOwnFiles(const std::string& folder,
         struct stat st {};
         if (::fstatat(f.fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != self)
             continue;
-        if (::unlinkat(f.fd, e->d_name, 0) == 0) removed.emplace_back(name);
+        // A file another running copy holds in use (its staged update, say) is no leftover;
+        // its lock is kept while the name goes, so it cannot be taken in between. One that
+        // cannot be opened to ask is nobody's.
+        int fd = ::openat(f.fd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        bool inUse = fd >= 0 && heldInUse(fd);
+        if (!inUse && ::unlinkat(f.fd, e->d_name, 0) == 0) removed.emplace_back(name);
+        if (fd >= 0) ::close(fd);
     }
     ::closedir(list);
     std::string err;

@@ -33,9 +33,12 @@ bool readFileStart(const std::string& path, std::string& bytes, size_t maxBytes)
 bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string& err);
 // Creates a file that must not exist yet, with all its bytes or not at all: they are written
 // and flushed first, and the file appears at path only if nothing is there. It appears with
-// the permission bits of mode, whatever the umask.
+// the permission bits of mode, whatever the umask. With inUse, the file is held in use from
+// before it appears: *inUse receives a read-only descriptor of it (-1 unless Written) that
+// holds a lock removeOwnFiles respects, until it is closed.
 enum class NewFile { Written, AlreadyExists, NotCreated, NotWritten };
-NewFile writeNewFile(const std::string& path, std::string_view bytes, std::string& err, unsigned mode = 0600);
+NewFile writeNewFile(const std::string& path, std::string_view bytes, std::string& err, unsigned mode = 0600,
+                     int* inUse = nullptr);
 // On by default; off makes the writes take the named temporary file of file systems without
 // unnamed ones, so that way can be tested anywhere.
 void setUnnamedTemporaryFiles(bool on);
@@ -46,9 +49,10 @@ inline constexpr std::string_view kReplacingSuffix = ".tmp";
 inline constexpr std::string_view kCreatingSuffix = ".new";
 
 // Removes the regular files in folder that belong to this user and whose names leftover
-// accepts: never a link, a folder, a pipe or another user's file, nor anything below folder.
-// It holds the folder's lock while it does, so a write in progress there in another process
-// keeps its temporary name. Returns the names removed.
+// accepts: never a link, a folder, a pipe or another user's file, nor anything below folder,
+// nor a file that a process holds in use (writeNewFile's inUse). It holds the folder's lock
+// while it does, so a write in progress there in another process keeps its temporary name.
+// Returns the names removed.
 std::vector<std::string> removeOwnFiles(const std::string& folder,
                                         const std::function<bool(std::string_view name)>& leftover);
 

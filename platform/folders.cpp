@@ -44,6 +44,7 @@ std::string userDirsPictures(const std::string& configHome, const std::string& h
             v = home + v.substr(5);
         }
         if (v.empty() || v[0] != '/') return {};
+        while (v.size() > 1 && v.back() == '/') v.pop_back();
         return v;
     }
     return {};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/input.h"
 #include "app/run_state.h"
@@ -14,6 +15,7 @@
 #include "ui/menu_backdrop.h"
 #include "ui/online_view.h"
 #include "ui/screens.h"
+#include "ui/text_format.h"
 #include "ui/ui_shared.h"
 #include "ui/widget_draw.h"
 #include "ui/widgets.h"
@@ -67,6 +69,41 @@ void drawField(int i, float u) {
     uiText(84 * u, y + 13 * u, 30 * u, rgba(kPaper, 1), value, 0, 0);
 }
 
+// Lines of at most room for text, as few as wrapping gives: broken after its sentences when
+// that takes no more lines, else of even length.
+std::vector<std::string> noteLines(const std::string& text, float size, float room) {
+    std::vector<std::string> lines = wrapLines(text, size, room);
+    if (lines.size() < 2) return lines;
+    std::vector<std::string> bySentence;
+    int sentences = 0;
+    for (size_t at = 0; at < text.size(); ++sentences) {
+        size_t end = text.find(". ", at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        for (std::string& line : wrapLines(text.substr(at, end - at), size, room)) bySentence.push_back(line);
+        at = end;
+    }
+    if (sentences > 1 && bySentence.size() == lines.size()) return bySentence;
+    float lo = 0, hi = room;  // the narrowest width that needs no more lines
+    for (int i = 0; i < 16; ++i) {
+        float mid = 0.5f * (lo + hi);
+        (wrapLines(text, size, mid).size() <= lines.size() ? hi : lo) = mid;
+    }
+    return wrapLines(text, size, hi);
+}
+
+// The form's note, inside the slanted panel. Our font runs wider than the one the layout was
+// made for, so a note that would cross the panel's edge takes more lines, stacked upwards so
+// the last stands where the single line would.
+void panelNote(const std::string& text, float u) {
+    constexpr float kLeft = 67, kTop = 946, kSize = 21, kPitch = 25, kClear = 16;
+    float size = kSize * u;
+    // The edge slants leftwards going down: the last line's foot has the least room.
+    float room = menuPanelEdge(u, (kTop + kSize) * u) - kClear * u - kLeft * u;
+    std::vector<std::string> lines = noteLines(text, size, room);
+    for (size_t i = 0; i < lines.size(); ++i)
+        uiText(kLeft * u, (kTop - kPitch * float(lines.size() - 1 - i)) * u, size, rgba(kMist, 1), lines[i], 0, 0);
+}
+
 void submit(bool onlineForm) {
     if (onlineForm) {
         if (!onlineView.isSignInWaiting() && onlineView.submitAccount) onlineView.submitAccount();
@@ -96,10 +133,9 @@ void formView(bool onlineForm, float u) {
         f.wipePasswords();
         f.message.clear();
     }
-    uiText(67 * u, 946 * u, 21 * u, rgba(kMist, 1),
-           onlineForm ? "Your progress is saved online and follows you to any PC."
-                      : "Saved on this PC only. Use a unique game password.",
-           0, 0);
+    panelNote(onlineForm ? "Your progress is saved online and follows you to any PC."
+                         : "Saved on this PC only. Use a unique game password.",
+              u);
     exitButton(u);
     if (interactiveRun &&
         button(243 * u, 991 * u, 285 * u, 46 * u, onlineForm ? "PLAY OFFLINE" : "SIGN IN ONLINE", false, false)) {

@@ -10,6 +10,10 @@
 #include "ui/online_view.h"
 #include "ui/widget_draw.h"
 
+namespace {
+float panelWidth(const Gfx& g, float u) { return std::min(0.51f * float(g.clientW), 650 * u); }
+}  // namespace
+
 void menuBackdrop(float u) {
     Gfx* g = uiGfx();
     if (!g) return;
@@ -20,12 +24,11 @@ void menuBackdrop(float u) {
         float t = float(i) / 23;
         uiRect(0, y0, W, y1 - y0, rgba(0x03070C, 0.6f * t * t));
     }
-    // The panel's right edge runs from P + 64u at the top to P - 62u at the bottom.
-    float P = std::min(0.51f * W, 650 * u);
+    float P = panelWidth(*g, u);
     for (int j = 0; j < 16; ++j) {
         float fj = float(j);
         float y0 = fj * H / 16, y1 = (fj + 1) * H / 16;
-        float x0 = P + 64 * u - fj * 126 * u / 16, x1 = P + 64 * u - (fj + 1) * 126 * u / 16;
+        float x0 = menuPanelEdge(u, y0), x1 = menuPanelEdge(u, y1);
         Vec4 c{0.053799022f - 0.0022058827f * fj, 0.1f - 0.0039215693f * fj, 0.150122553f - 0.00563725503f * fj,
                0.95f};
         uiQuad(0, y0, x0, y0, x1, y1, 0, y1, c);
@@ -42,6 +45,12 @@ void menuBackdrop(float u) {
     uiQuad(P + 62 * u, 0, P + 65 * u, 0, P - 61 * u, H, P - 64 * u, H, rgba(kLime, 0.75f));
     uiRect(0, 0, W, 6 * u, rgba(kLime, 1));
     drawLogo(62 * u, 62 * u, 1.12f * u);
+}
+
+float menuPanelEdge(float u, float y) {
+    Gfx* g = uiGfx();
+    if (!g || g->clientH <= 0) return 0;
+    return panelWidth(*g, u) + 64 * u - 126 * u * y / float(g->clientH);
 }
 
 void drawLogo(float x, float y, float s) {

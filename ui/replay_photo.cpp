@@ -71,9 +71,21 @@ std::string photoPath() {
     return folder + name;
 }
 
+namespace {
+// The Pictures folder as the user's directories name it ("Bilder", "Photos"), written with
+// this system's separator; "Pictures" when it cannot be found, where the photo goes beside
+// the program instead.
+std::string photoToastText() {
+    std::string pictures = plat::picturesFolder();
+    std::string name = pictures.substr(pictures.find_last_of('/') + 1);
+    if (name.empty()) name = "Pictures";
+    return "Photo saved to " + name + "/Kestrelvox";
+}
+}  // namespace
+
 std::string takePhoto() {
     std::string path = photoPath();
-    showToast("Photo saved to Pictures\\Kestrelvox", race.now);
+    showToast(photoToastText(), race.now);
     return path;
 }
 

@@ -40,11 +40,12 @@ bool Updater::stage(const std::vector<uint8_t>& bytes) {
     // Written whole under a temporary name and then moved in only where nothing has this
     // name, so the staged path never holds part of a file.
     std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (plat::writeNewFile(path, view, err, mode) != plat::NewFile::Written) return false;
+    if (plat::writeNewFile(path, view, err, mode, &stagedHold) != plat::NewFile::Written) return false;
     stagedPath = path;
     if (cancel.load()) {
         plat::removeFile(stagedPath);
         stagedPath.clear();
+        plat::closeFile(stagedHold);
         return false;
     }
     return true;

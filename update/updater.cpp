@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/net.h"
+#include "platform/program_file.h"
 #include "update/download.h"
 
 bool httpsFetch(Updater& u, const std::string& host, const char* path, uint32_t offset, uint32_t n, bool ranged,
@@ -58,4 +59,5 @@ Updater::~Updater() {
     cancel.exchange(true);
     if (worker.joinable()) worker.join();
     if (!stagedPath.empty()) plat::removeFile(stagedPath);
+    plat::closeFile(stagedHold);
 }

@@ -42,6 +42,9 @@ struct Updater {
     std::atomic<bool> cancel{false};
     std::array<uint8_t, kManifestSignedSize> manifest{};  // bytes 0..87 of the accepted manifest
     std::string stagedPath;  // the staged new program; empty when none, or once it is in place
+    // Holds the staged file in use from its creation to the end of the update, so that the
+    // start-up of another running copy does not take it for a leftover and remove it.
+    int stagedHold = -1;
     // Read by the main thread only after it has seen state 6 (or 5, for the swap).
     const char* message = "Could not download the update.";
     std::jthread worker;

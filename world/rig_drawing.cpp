@@ -1,11 +1,19 @@
 #include "world/rig_drawing.h"
 
 #include "gfx/gfx.h"
+#include "world/kit/mesh_kit.h"
 
 void uploadRigMeshes(RigTemplate& rig, Gfx& gfx) {
     for (RigBatch& b : rig.batches) {
         if (b.mesh >= 0) continue;
         b.mesh = gfx.addMesh(b.vertices, b.indices);
+        // The riders' shadows are drawn from coarser copies; the riders themselves, seen near
+        // and sharp, keep their own mesh.
+        Mesh geometry;
+        geometry.vertices = std::move(b.vertices);
+        geometry.indices = std::move(b.indices);
+        uploadCoarserCopies(coarserCopies(geometry, 3, b.skinned ? MergeKind::Skinned : MergeKind::ShapeOnly), b.mesh,
+                            gfx, true);
         std::vector<Vertex>().swap(b.vertices);
         std::vector<uint32_t>().swap(b.indices);
     }

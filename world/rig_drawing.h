@@ -6,7 +6,8 @@
 
 struct Gfx;
 
-// Uploads every batch's geometry and keeps the mesh index; the CPU copies are released.
+// Uploads every batch's geometry, with coarser copies for the riders' shadows, and keeps the
+// mesh index; the CPU copies are released.
 void uploadRigMeshes(RigTemplate& rig, Gfx& gfx);
 // Whether a batch of this paint slot belongs to the bike of this letter.
 bool paintSlotDrawn(const std::string& paintSlot, char bikeLetter);

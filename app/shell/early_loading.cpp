@@ -2,6 +2,8 @@
 
 #include <future>
 
+#include "app/shell/early_work.h"
+
 namespace {
 
 struct EarlyWork {
@@ -36,6 +38,8 @@ EarlySky takeEarlySky(const std::string& path, float hdriYaw) {
 }
 
 CloudVolume takeEarlyClouds() { return early.clouds.valid() ? early.clouds.get() : growVolume(); }
+
+bool earlyLoadingBusy() { return stillAtWork(early.sky) || stillAtWork(early.clouds); }
 
 void dropEarlyLoading() {
     if (early.sky.valid()) early.sky.wait();

@@ -23,3 +23,5 @@ CloudVolume takeEarlyClouds();
 // Waits for what was begun and not taken (a run that ended before the sky step) and drops it,
 // so no worker outlives the program's globals: the shutdown's first step.
 void dropEarlyLoading();
+// Whether a worker begun here is still at work; never waits.
+bool earlyLoadingBusy();

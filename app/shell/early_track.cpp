@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/random.h"
+#include "app/shell/early_work.h"
 #include "app/shell/globals.h"
 #include "app/shell/summit_nodes.h"
 #include "app/startup_log.h"
@@ -105,6 +106,8 @@ bool takeEarlyTrack(int id) {
     gameRng() = work.before;
     return false;
 }
+
+bool earlyTrackBusy() { return stillAtWork(early.done); }
 
 void dropEarlyTrack() {
     waitForWorker();

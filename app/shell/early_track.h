@@ -22,3 +22,5 @@ bool takeEarlyModel(const char* file, GModel& model, bool& read, std::string& er
 bool takeEarlyTrack(int id);
 // Waits for a worker whose work was not taken and drops it (the shutdown's first steps).
 void dropEarlyTrack();
+// Whether the worker is still at work; never waits.
+bool earlyTrackBusy();

@@ -16,5 +16,6 @@ bool isAccountLeftover(std::string_view name);
 bool isProgramLeftover(std::string_view name, std::string_view programName);
 
 // Removes the leftovers of the profiles folder, of its account folders and of the folder of
-// programPath (regular files of this user only), one log line each; returns their paths.
+// programPath (regular files of this user only, none that a running copy holds in use, as
+// its staged update), one log line each; returns their paths.
 std::vector<std::string> removeLeftoverFiles(const std::string& profilesFolder, const std::string& programPath);

@@ -9,7 +9,7 @@ void applySetupOptions(RaceSetup& setup);
 // and the helmet camera otherwise, slow motion on, no rumble, km/h, silence.
 void applyCheckRunSettings(Settings& s, bool loopCheck);
 // "KV_MSAA", "KV_RS", "KV_RT", "KV_HWRT", "KV_CLOUD", "KV_SOFT", "KV_SHRES", "KV_DET", each
-// kept to what a settings file may hold; text that is not a number leaves the value as it is.
+// number taken as a settings file takes it; text that is not a number leaves the value as it is.
 void applyEnvOverrides(Settings& s);
 // The trailer capture's look and sound ("--msaa1", "--nohwrt", "--nort" count here).
 void applyTrailerSettings(Settings& s);

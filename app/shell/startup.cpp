@@ -4,6 +4,8 @@
 // Each milestone goes to startup.log; the failures the game cannot run without end the
 // process through fatalError. (Windows asks for DPI awareness and a 1 ms timer period here;
 // Linux needs neither: SDL reports drawable pixels and sleeps are already fine-grained.)
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -422,6 +424,11 @@ bool appInit() {
 }
 
 void appShutdown() {
+    // A run that ends before its loading steps (the player closed the window or pressed Esc
+    // during the update) has no use for what the early workers make: it ends now rather than
+    // seconds later when they are done. Nothing else has started by then, and the global
+    // records, which the workers still use, are left to the end of the process.
+    if (loop.earlyExit && (earlyLoadingBusy() || earlyTrackBusy())) _exit(0);
     dropEarlyLoading();
     dropEarlyTrack();
     if (loop.earlyExit) return;

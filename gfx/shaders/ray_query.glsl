@@ -20,6 +20,56 @@ layout(binding = 40) uniform usamplerBuffer rqMemoryTexels;
 #define RQ_LOAD(i) texelFetch(rqMemoryTexels, int(i))
 #endif
 
+// Root constants and the thread's place in its dispatch, which entry points read through
+// rqRootConstant and RQ_THREAD_ID only. A dispatch of its own has its root constants in
+// uniforms at locations 0 to 15. The layer runs a row of one-dimensional dispatches of one
+// pipeline, recorded with nothing but root constants between them, as one dispatch of the
+// pipeline built with RQ_DISPATCH_ROW: each workgroup finds its dispatch in the row's table,
+// five units a dispatch (its first workgroup, then its sixteen root constants).
+#ifdef RQ_DISPATCH_ROW
+layout(std430, binding = 29) readonly buffer RqRowTable { uvec4 rqRowTable[]; };
+layout(location = 63) uniform uint rqRowLength;
+uint rqRowAt = 0xFFFFFFFFu;
+uint rqRow() {
+    if (rqRowAt == 0xFFFFFFFFu) {
+        uint lo = 0u, hi = rqRowLength - 1u;
+        while (lo < hi) {
+            uint mid = (lo + hi + 1u) / 2u;
+            if (rqRowTable[mid * 5u].x <= gl_WorkGroupID.x) lo = mid;
+            else hi = mid - 1u;
+        }
+        rqRowAt = lo;
+    }
+    return rqRowAt;
+}
+uint rqRootConstant(uint i) { return rqRowTable[rqRow() * 5u + 1u + i / 4u][i % 4u]; }
+#define RQ_THREAD_ID ((gl_WorkGroupID.x - rqRowTable[rqRow() * 5u].x) * gl_WorkGroupSize.x + gl_LocalInvocationID.x)
+#else
+layout(location = 0) uniform uint rqRootConstants[16];
+uint rqRootConstant(uint i) { return rqRootConstants[i]; }
+#define RQ_THREAD_ID gl_GlobalInvocationID.x
+#endif
+
+// The array an unbounded range of textures becomes: a texture longer one way than a layer is
+// cut along its length into pieces, a layer each, and every layer also holds an eighth of a
+// piece of each neighbour (wrapping round), so filtering and the layers' mips read across the
+// cuts. The layer table gives each texture's first layer, pieces and axis (0: cut across its
+// width).
+#define RQ_LAYER_MARGIN 0.125
+#ifndef RQ_REFIT
+layout(std430, binding = 30) readonly buffer RqTextureLayers { uvec4 rqTextureLayers[]; };
+
+// Where in the array texture `texture` shows uv: the layer's coordinates and the layer.
+vec3 rqTextureLayer(uint texture, vec2 uv) {
+    uvec4 e = rqTextureLayers[texture];
+    if (e.y <= 1u) return vec3(uv, float(e.x));
+    float s = fract(e.z == 0u ? uv.x : uv.y) * float(e.y);
+    float piece = min(floor(s), float(e.y) - 1.0);
+    float within = (s - piece + RQ_LAYER_MARGIN) / (1.0 + 2.0 * RQ_LAYER_MARGIN);
+    return e.z == 0u ? vec3(within, uv.y, float(e.x) + piece) : vec3(uv.x, within, float(e.x) + piece);
+}
+#endif
+
 struct RqHit {
     float t;
     vec2 bary;  // of vertices 1 and 2
@@ -386,15 +436,19 @@ mat3x4 rqObjectToWorld(RqHit hit) {
 // writes its box into its parent's slot; of the two children of a node the second to arrive
 // (counted in rqVisits, cleared before the dispatch) writes the node's box one level up.
 
+// Each structure is one dispatch of a row, with its root constants: the structure (units),
+// the vertex stride (words), the vertex count, the words before its first vertex and first
+// index in the bound buffers, and where its nodes' visit counts start.
 layout(local_size_x = 64) in;
-layout(location = 40) uniform uint rqStructure;  // units
-layout(location = 41) uniform uint rqStrideWords;
-layout(location = 42) uniform uint rqVertexCount;
-layout(location = 43) uniform uint rqVertexBase;  // words before the first vertex in the bound range
-layout(location = 44) uniform uint rqIndexBase;   // words before the first index
 layout(std430, binding = 26) readonly buffer RqVertices { uint rqVertexWords[]; };
 layout(std430, binding = 27) readonly buffer RqIndices { uint rqIndexWords[]; };
 layout(std430, binding = 28) coherent buffer RqVisits { uint rqVisits[]; };
+#define rqStructure rqRootConstant(0u)
+#define rqStrideWords rqRootConstant(1u)
+#define rqVertexCount rqRootConstant(2u)
+#define rqVertexBase rqRootConstant(3u)
+#define rqIndexBase rqRootConstant(4u)
+#define rqVisitsBase rqRootConstant(5u)
 
 void rqWriteSlot(uint nodes, uint parentWord, vec3 lo, vec3 hi) {
     uint n = nodes + (parentWord & 0x7FFFFFFFu) * 4u + ((parentWord >> 31) != 0u ? 2u : 0u);
@@ -409,7 +463,7 @@ void rqPropagate(RqHeaderView h, uint leafParent, vec3 lo, vec3 hi) {
         memoryBarrierBuffer();
         uint n = h.nodes + node * 4u;
         bool lone = rqMemory[n].w == RQ_EMPTY || rqMemory[n + 2u].w == RQ_EMPTY;
-        if (!lone && atomicAdd(rqVisits[node], 1u) == 0u) return;
+        if (!lone && atomicAdd(rqVisits[rqVisitsBase + node], 1u) == 0u) return;
         memoryBarrierBuffer();
         uvec4 a0 = rqMemory[n], a1 = rqMemory[n + 1u], b0 = rqMemory[n + 2u], b1 = rqMemory[n + 3u];
         vec3 nlo = a0.w == RQ_EMPTY ? uintBitsToFloat(b0.xyz) : uintBitsToFloat(a0.xyz);
@@ -432,7 +486,7 @@ void rqPropagate(RqHeaderView h, uint leafParent, vec3 lo, vec3 hi) {
 // The leaf this thread refits, false past the last one.
 bool rqRefitLeaf(out RqHeaderView h, out uvec4 leaf) {
     h = rqHeader(rqStructure);
-    uint i = gl_GlobalInvocationID.x;
+    uint i = RQ_THREAD_ID;
     leaf = i < h.leafCount ? rqMemory[h.leaves + i] : uvec4(0u);
     return i < h.leafCount;
 }
@@ -496,4 +550,29 @@ void RQRefitTop() {
     rqPropagate(h, l.x, lo, hi);
 }
 #endif
+#endif
+
+#ifdef ENTRY_RQFillLayers
+// ---- The layers of one texture: piece z, with its margins, over layer first + z, from the
+// texture's level `level` (repeating) as stored, byte for byte.
+layout(local_size_x = 8, local_size_y = 8) in;
+layout(binding = 40) uniform sampler2D rqFillSource;  // the memory's unit, free while this runs
+layout(rgba8, binding = 0) uniform writeonly image2DArray rqFillLayers;
+layout(location = 40) uniform uint rqFillFirst;
+layout(location = 41) uniform uint rqFillPieces;
+layout(location = 42) uniform uint rqFillAxis;
+layout(location = 43) uniform float rqFillLevel;
+
+void RQFillLayers() {
+    ivec3 p = ivec3(gl_GlobalInvocationID);
+    ivec2 size = imageSize(rqFillLayers).xy;
+    if (p.x >= size.x || p.y >= size.y) return;
+    vec2 f = (vec2(p.xy) + 0.5) / vec2(size);
+    if (rqFillPieces > 1u) {
+        float along = ((rqFillAxis == 0u ? f.x : f.y) * (1.0 + 2.0 * RQ_LAYER_MARGIN) - RQ_LAYER_MARGIN + float(p.z)) /
+                      float(rqFillPieces);
+        f = rqFillAxis == 0u ? vec2(along, f.y) : vec2(f.x, along);
+    }
+    imageStore(rqFillLayers, ivec3(p.xy, int(rqFillFirst) + p.z), textureLod(rqFillSource, f, rqFillLevel));
+}
 #endif

@@ -1618,8 +1618,9 @@ void PSCopyZ() {
 // ---- Compute entry points of the ray tracer ----
 // Bindings by the ray-query layer's rule: b# -> uniform block 8 + #, t# buffers -> storage
 // block 8 + #, t# textures -> unit 16 + #, t# structures -> uniform location 16 + #, u#
-// images -> image unit #, u# buffers -> storage block 24 + #, root constants -> uniform
-// locations from 0, space 1 -> unit 32 + #. The ray queries come from ray_query.glsl.
+// images -> image unit #, u# buffers -> storage block 24 + #, space 1 -> unit 32 + #; root
+// constants through rqRootConstant and the thread's index through RQ_THREAD_ID. The ray
+// queries come from ray_query.glsl.
 
 #ifdef STAGE_COMPUTE
 #if defined(ENTRY_CSTrace) || defined(ENTRY_CSShadow)
@@ -1783,16 +1784,19 @@ vec3 dxrShade(RqHit hit, bool moving, vec3 o, vec3 d) {
     if ((fl & F_TEX) != 0u) {
         float scale = m.emissive.w > 0.0 ? m.emissive.w : 1.0;
         vec2 uv = (fl & F_WORLDUV) != 0u ? P.xz * m.emissive.w : tc * scale;
-        vec4 t = textureLod(SceneTextures, vec3(uv, float(m.texture)), clamp(log2(1.0 + hit.t), 0.0, 8.0));
+        vec4 t = textureLod(SceneTextures, rqTextureLayer(uint(m.texture), uv), clamp(log2(1.0 + hit.t), 0.0, 8.0));
         albedo *= t.rgb;  // alpha is roughness or lamp glow on some textures, never cover here
     }
     vec3 emissive = m.emissive.rgb * ((fl & F_EMTEX) != 0u ? dxr.surface.z : 1.0);
     if ((fl & F_UNLIT) != 0u) return albedo + m.emissive.rgb;
 
     // Lit by the sun without a shadow ray of its own: in a reflection, blurred by roughness,
-    // the shadows of what is reflected are not worth a second ray per pixel.
+    // the shadows of what is reflected are not worth a second ray per pixel. What a metal
+    // has instead of the diffuse light is the sky it mirrors (without it chrome is black).
     float nl = saturate(dot(N, dxr.sun.xyz));
-    vec3 col = albedo * (1.0 - m.metalRough.x) * (dxr.sunColor.rgb * dxr.sun.w * nl / PI + dxrSky(N)) + emissive;
+    float metal = m.metalRough.x;
+    vec3 col = albedo * (1.0 - metal) * (dxr.sunColor.rgb * dxr.sun.w * nl / PI + dxrSky(N)) +
+               albedo * metal * dxrSky(reflect(d, N)) + emissive;
     // Haze along the reflected path.
     float f = 1.0 - exp(-hit.t * dxr.fog.x);
     return mix(col, dxrSky(normalize(vec3(d.x, 0.05, d.z))), f);
@@ -1828,7 +1832,8 @@ void CSTrace() {
 
 #ifdef ENTRY_CSSkin
 layout(local_size_x = 64) in;
-layout(location = 0) uniform uint skinArgs[4];  // source first vertex, output first vertex, count, bone offset
+// Root constants: source first vertex, output first vertex, count, bone offset.
+#define skinArgs(i) rqRootConstant(uint(i))
 layout(std430, binding = 8) readonly buffer SkinSource { uint sourceWords[]; };  // t0
 layout(std430, binding = 9) readonly buffer SkinBones { vec4 boneRows[]; };      // t1
 layout(std430, binding = 24) writeonly buffer SkinOutput { uint outputWords[]; };  // u0
@@ -1837,9 +1842,9 @@ mat4 skinRowsToMat(vec4 r0, vec4 r1, vec4 r2) { return transpose(mat4(r0, r1, r2
 
 // One vertex blended by its four bones as the vertex shader blends it, into world space.
 void CSSkin() {
-    uint i = gl_GlobalInvocationID.x;
-    if (i >= skinArgs[2]) return;
-    uint s = (skinArgs[0] + i) * 13u, o = (skinArgs[1] + i) * 13u;
+    uint i = RQ_THREAD_ID;
+    if (i >= skinArgs(2)) return;
+    uint s = (skinArgs(0) + i) * 13u, o = (skinArgs(1) + i) * 13u;
     vec3 p = uintBitsToFloat(uvec3(sourceWords[s], sourceWords[s + 1u], sourceWords[s + 2u]));
     vec3 n = uintBitsToFloat(uvec3(sourceWords[s + 3u], sourceWords[s + 4u], sourceWords[s + 5u]));
     uint joints = sourceWords[s + 8u];
@@ -1847,7 +1852,7 @@ void CSSkin() {
     mat4 skin = mat4(0.0);
     uint bones = uint(boneRows.length()) / 3u;
     for (int k = 0; k < 4; ++k) {
-        uint b = skinArgs[3] + ((joints >> (8 * k)) & 255u);
+        uint b = skinArgs(3) + ((joints >> (8 * k)) & 255u);
         if (b >= bones) continue;
         skin += skinRowsToMat(boneRows[b * 3u], boneRows[b * 3u + 1u], boneRows[b * 3u + 2u]) * w[k];
     }

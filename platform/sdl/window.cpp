@@ -15,6 +15,10 @@ struct Window {
     int width = 1, height = 1;  // the drawable's size as last learnt
     bool hidden = false;        // hidden by the system after it was shown
     bool covered = false;       // fully covered by other windows
+    // Fullscreen by its own placement over the display, where no window manager carries the
+    // request out; windowed is where it goes back to.
+    bool placedFullscreen = false;
+    X11Rect windowed;
 };
 
 namespace {
@@ -131,10 +135,34 @@ bool windowOccluded(Window* w) { return w && (w->hidden || w->covered || windowM
 
 bool isFullscreen(Window* w) { return w && w->fullscreen; }
 
+namespace {
+// The bounds of the display the window is on.
+bool displayOf(SDL_Window* sdl, X11Rect& bounds) {
+    SDL_Rect r;
+    int index = SDL_GetWindowDisplayIndex(sdl);
+    if (index < 0 || SDL_GetDisplayBounds(index, &r) != 0) return false;
+    bounds = {r.x, r.y, r.w, r.h};
+    return true;
+}
+}  // namespace
+
 bool setFullscreen(Window* w, bool on) {
     if (!w) return false;
+    X11Rect before, display;
+    const bool placeItself = on && !w->placedFullscreen && x11PlacesFullscreenItself(w->sdl) &&
+                             x11WindowRect(w->sdl, before) && displayOf(w->sdl, display);
     if (SDL_SetWindowFullscreen(w->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
     w->fullscreen = on;
+    // With nobody to carry the request out, the borderless window covers the display itself:
+    // there is no frame to take off without a window manager.
+    if (placeItself) {
+        w->windowed = before;
+        x11PlaceWindow(w->sdl, display);
+        w->placedFullscreen = true;
+    } else if (!on && w->placedFullscreen) {
+        x11PlaceWindow(w->sdl, w->windowed);
+        w->placedFullscreen = false;
+    }
     refreshSize(w);
     return true;
 }

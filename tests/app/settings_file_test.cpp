@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <unistd.h>
+#include <vector>
 
+#include "app/startup_log.h"
 #include "platform/files.h"
 #include "tests/platform/damaged_file.h"
 
@@ -535,6 +537,53 @@ TEST(SettingsFile, DeviceFileGivesOnlyTheDeviceFields) {
     EXPECT_FALSE(loadDeviceSettings(untouched, dir.path + "/none.txt"));
     EXPECT_EQ(untouched.fov, 77);
     EXPECT_EQ(untouched.preset, 2);
+}
+
+// A device file that cannot be read is not saved over with the defaults read in its place: it
+// stays as it is, with a log line saying why, through saves that change only the profile's
+// fields, until the player changes a device setting.
+TEST(SettingsFile, AnUnreadableDeviceFileIsKeptUntilADeviceSettingChanges) {
+    damaged::Folder dir;
+    ::chmod(dir.path.c_str(), 0777);  // the child that drops root writes its files here
+    const std::string device = dir.path + "/settings_device.txt", profile = dir.path + "/rider_Nova.txt";
+    for (damaged::Form form : damaged::kForms) {
+        ASSERT_TRUE(damaged::make(form, device, kMaxSettingsFileBytes, "gfxv 4\nvol 0.2\n")) << damaged::formName(form);
+        auto outcome = damaged::inChild(
+            [&] {
+                const std::string before = damaged::contents(device);
+                std::vector<std::string> log;
+                holdStartupLog(&log);
+                Settings live;
+                live.applyPreset(2);
+                std::string out = loadDeviceSettings(live, device) ? "read" : "not read";
+                out += log.size() == 1 && log[0].find(device) != std::string::npos &&
+                               log[0].find("kept as it is until a device setting changes") != std::string::npos
+                           ? ", logged"
+                           : ", log: " + (log.empty() ? std::string("none") : log[0]);
+                std::string err;
+                saveSettings(live, profile, device, err);
+                out += damaged::contents(device) == before ? ", kept" : ", saved over";
+                live.money = 500;  // a profile's own field
+                saveSettings(live, profile, device, err);
+                out += damaged::contents(device) == before ? ", kept" : ", saved over";
+                Settings saved;
+                out += saved.load(profile) && saved.money == 500 ? ", profile saved" : ", profile not saved";
+                live.vol = 0.5f;  // the player's change of a device setting
+                saveSettings(live, profile, device, err);
+                Settings fromDevice;
+                out += fromDevice.load(device) && fromDevice.vol == 0.5f ? ", written" : ", not written";
+                holdStartupLog(nullptr);
+                return out;
+            },
+            form == damaged::Form::Unreadable);
+        ASSERT_TRUE(outcome) << damaged::formName(form);
+        // A folder cannot be replaced by a file: that save fails (and says so) as before.
+        const char* last = form == damaged::Form::Folder ? ", not written" : ", written";
+        EXPECT_EQ(*outcome, std::string("not read, logged, kept, kept, profile saved") + last)
+            << damaged::formName(form);
+        damaged::remove(device);
+        damaged::remove(profile);
+    }
 }
 
 TEST(SettingsFile, SaveWritesProfileThenDeviceAndSkipsWithoutAProfile) {

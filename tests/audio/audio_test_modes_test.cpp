@@ -1,9 +1,11 @@
 #include "audio/audio_test_modes.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
+#include <string>
 
 #include "audio/audio_engine.h"
 #include "audio/sound_bank.h"
@@ -30,7 +32,7 @@ TEST(EngineTest, RideRenderIsFourteenSecondsAndNotSilent) {
 }
 
 TEST(SfxTest, WritesEverySoundAudibleAndDistinctWithTheBuildTime) {
-    auto dir = std::filesystem::temp_directory_path() / "kv_sfxtest";
+    auto dir = std::filesystem::temp_directory_path() / ("kv_sfxtest_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     sfxTest(dir.string() + "/");

@@ -127,7 +127,7 @@ struct Child {
 }  // namespace
 
 TEST(CaptureFile, AKilledCaptureIsAValidWavFileOfTheMixAndALogToItsLastSound) {
-    auto dir = std::filesystem::temp_directory_path() / "kv_capture_killed";
+    auto dir = std::filesystem::temp_directory_path() / ("kv_capture_killed_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string folder = dir.string() + "/", path = folder + "audio_test.wav";
@@ -187,7 +187,7 @@ TEST(CaptureFile, AKilledCaptureIsAValidWavFileOfTheMixAndALogToItsLastSound) {
 // Without a thread to spare the blocks are written as they are handed over; a file that
 // cannot be made yet loses the blocks until it can. The header counts what is there.
 TEST(CaptureFile, NoThreadWritesAsItGoesAndAMissingFolderIsRetried) {
-    auto dir = std::filesystem::temp_directory_path() / "kv_capture_retry";
+    auto dir = std::filesystem::temp_directory_path() / ("kv_capture_retry_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     const std::string path = (dir / "later" / "audio_test.wav").string();
     int code = without_threads::runInChild([&] {

@@ -53,6 +53,17 @@ DrawItem itemOf(const Gfx& g, int batch) {
     return it;
 }
 
+// The batch's casters in slice 0, made 200 m wide round the view with 0.1 m texels under a
+// sun straight overhead.
+void castersOfOneWideSlice(Gfx& g, int batch, std::vector<DrawItem>& out) {
+    g.sunDir = {0, 1, 0};
+    g.cascades[0].sphereCentre = {0, 2, -20};
+    g.cascades[0].sphereRadius = 100;
+    g.cascades[0].texelSize = 0.1f;
+    g.frameRows.clear();
+    g.cullBatchRows({itemOf(g, batch)}, true, 0, nullptr, 0, out);
+}
+
 // The x of a row's translation, for telling the rows drawn apart.
 std::vector<float> drawnRows(const Gfx& g, const std::vector<DrawItem>& items, int mesh) {
     std::vector<float> xs;
@@ -76,7 +87,16 @@ TEST(InstanceCulling, AnInstanceSphereFollowsItsRowsScaleAndRoomForSwaying) {
     EXPECT_NEAR(b.centre.y, 3, 1e-5f);
     EXPECT_NEAR(b.centre.z, -5, 1e-5f);
     EXPECT_FLOAT_EQ(b.scale, 3);
+    EXPECT_FLOAT_EQ(b.detail, 3);
     EXPECT_FLOAT_EQ(b.radius, 6.25f);
+    // A rod 10 m long and 0.1 m thick: its triangles grow as the square root of both.
+    Inst rod = placedAt({0, 0, 0});
+    rod.r0.x = 0.1f;
+    rod.r1.y = 10;
+    rod.r2.z = 0.1f;
+    EXPECT_FLOAT_EQ(instanceBound(rod, {}, 1).scale, 10);
+    EXPECT_NEAR(instanceBound(rod, {}, 1).detail, 1, 1e-5f);
+    EXPECT_FLOAT_EQ(detailScale(4, 1, 9), 6);
     // A sheared row takes the Frobenius norm, which no stretch of it exceeds.
     Inst sheared = placedAt({0, 0, 0});
     sheared.r0.y = 1;
@@ -150,8 +170,8 @@ TEST(InstanceCulling, FarInstancesAreDrawnWithTheCoarserMeshOnceItsTrianglesFall
     // A right triangle of legs 0.1 m covers as much as a square of 0.0707 m.
     EXPECT_NEAR(g.meshes[size_t(fine)].triangleSize, 0.0707107f, 1e-6f);
     // 180 / tan(0.5) = 329.7 pixels per metre at 1 m: a pixel at 23.3 m.
-    EXPECT_EQ(g.meshForDetail(fine, 1.0f / 0.0707f + 0.1f), fine);
-    EXPECT_EQ(g.meshForDetail(fine, 1.0f / 0.0708f), coarse);
+    EXPECT_EQ(g.meshForDetail(fine, 1.0f / 0.0707f + 0.1f, false), fine);
+    EXPECT_EQ(g.meshForDetail(fine, 1.0f / 0.0708f, false), coarse);
 
     Vec4 planes[5];
     frustumPlanes(g.proj.mul(g.view), planes);
@@ -165,13 +185,84 @@ TEST(InstanceCulling, FarInstancesAreDrawnWithTheCoarserMeshOnceItsTrianglesFall
     EXPECT_EQ(drawnRows(g, out, fine), (std::vector<float>{0, 2}));  // the big one stays fine
     EXPECT_EQ(drawnRows(g, out, coarse), (std::vector<float>{1}));
     // Shadow slices pick by their texel: 0.1 m texels see the fine triangles under one.
-    g.sunDir = {0, 1, 0};
-    g.cascades[0].sphereCentre = {0, 2, -20};
-    g.cascades[0].sphereRadius = 100;
-    g.cascades[0].texelSize = 0.1f;
-    g.frameRows.clear();
-    g.cullBatchRows({itemOf(g, batch)}, true, 0, nullptr, 0, out);
+    castersOfOneWideSlice(g, batch, out);
     EXPECT_EQ(drawnRows(g, out, coarse), (std::vector<float>{0, 1}));
+}
+
+TEST(InstanceCulling, CopiesMadeForShadowsAloneAreNeverDrawnInTheView) {
+    Gfx g;
+    lookDownMinusZ(g);
+    int fine = addDrawable(g, 0.1f);
+    int coarse = addDrawable(g, 0.4f);
+    ASSERT_TRUE(g.setCoarserMesh(fine, coarse, true));
+    EXPECT_EQ(g.meshForDetail(fine, 1.0f, false), fine);
+    EXPECT_EQ(g.meshForDetail(fine, 1.0f, true), coarse);
+    Vec4 planes[5];
+    frustumPlanes(g.proj.mul(g.view), planes);
+    int batch = g.addInstances(fine, Material{}, {placedAt({0, 2, -10}), placedAt({1, 2, -40})}, 1);
+    g.uploadInstances();
+    std::vector<DrawItem> out;
+    g.cullBatchRows({itemOf(g, batch)}, false, -1, planes, 5, out);
+    EXPECT_EQ(drawnRows(g, out, fine), (std::vector<float>{0, 1}));
+    castersOfOneWideSlice(g, batch, out);
+    EXPECT_EQ(drawnRows(g, out, coarse), (std::vector<float>{0, 1}));
+    // Marked again without the switch, the copy serves the view too.
+    ASSERT_TRUE(g.setCoarserMesh(fine, coarse));
+    EXPECT_EQ(g.meshForDetail(fine, 1.0f, false), coarse);
+}
+
+TEST(InstanceCulling, SingleItemsTakeTheMeshOfTheirChainByWhereTheyComeNearest) {
+    Gfx g;
+    lookDownMinusZ(g);
+    int fine = addDrawable(g, 0.1f);
+    int coarse = addDrawable(g, 0.4f);
+    int alone = addDrawable(g, 0.1f);
+    ASSERT_TRUE(g.setCoarserMesh(fine, coarse));
+    g.cascades[1].texelSize = 0.1f;
+    g.cascades[2].texelSize = 0.03f;
+    g.cascades[3].texelSize = 0.05f;
+    // A pixel covers 0.0707 m at 23.3 m (329.7 pixels a metre at 1 m).
+    struct Case {
+        int mesh;
+        Vec3 centre;
+        float radius, scale;
+        bool shadow;
+        int cascade;
+        int drawn;
+        const char* why;
+    };
+    const Case cases[] = {
+        {fine, {0, 2, -10}, 0.1f, 1, false, -1, fine, "near"},
+        {fine, {0, 2, -40}, 0.1f, 1, false, -1, coarse, "far"},
+        {fine, {0, 2, -40}, 30, 1, false, -1, fine, "far, but its near end is 10 m away"},
+        {fine, {0, 2, -40}, 0.1f, 4, false, -1, fine, "far, but four times as large"},
+        {fine, {0, 2, -10}, 0.1f, 1, true, 1, coarse, "near, in a slice of 0.1 m texels"},
+        {fine, {0, 2, -10}, 0.1f, 1, true, 2, fine, "near, in a slice of 0.03 m texels"},
+        {fine,
+         {0, 2, -10},
+         0.1f,
+         1,
+         true,
+         3,
+         coarse,
+         "its triangles cover 1.4 texels of 0.05 m, under the two of a caster"},
+        {alone, {0, 2, -400}, 0.1f, 1, false, -1, alone, "without a chain"},
+    };
+    for (const Case& c : cases) {
+        DrawItem it;
+        it.mesh = c.mesh;
+        it.world = Mat4::fromTRS(c.centre, Quat{}, {c.scale, c.scale, c.scale});
+        it.centre = c.centre;
+        it.radius = c.radius;
+        EXPECT_EQ(g.itemDetailMesh(it, c.shadow, c.cascade), c.drawn) << c.why;
+    }
+    // A batch item's mesh was chosen with its rows.
+    DrawItem batchItem;
+    batchItem.mesh = fine;
+    batchItem.batch = 0;
+    batchItem.centre = {0, 2, -400};
+    batchItem.radius = 0.1f;
+    EXPECT_EQ(g.itemDetailMesh(batchItem, false, -1), fine);
 }
 
 TEST(InstanceCulling, ShadowSlicesLeaveOutCastersWhoseShadowMissesWhatTheyServe) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -54,6 +55,7 @@ Gfx& tracedScene() {
     g.staticItems.push_back(itemOf(g, g.addMesh(ground.vertices, ground.indices), floor));
     Material white;
     white.base = {0.8f, 0.8f, 0.8f, 1};
+    white.texture = g.addTexture(std::vector<uint8_t>(4 * 4 * 4, 255), 4, 4);  // plain, so the array holds one
     BoxMesh box;
     appendBox(box, {0, 1, 0}, {1, 1, 1});
     g.staticItems.push_back(itemOf(g, g.addMesh(box.vertices, box.indices), white));
@@ -155,6 +157,10 @@ TEST(RayTracingGpu, ABoxOnAMirrorFloorIsTracedWithItsOcclusionShadowAndReflectio
     std::vector<float> mip0(size_t(g.allocW) * size_t(g.allocH) * 4);
     glGetTextureImage(g.reflMip.texture, 0, GL_RGBA, GL_FLOAT, GLsizei(mip0.size() * sizeof(float)), mip0.data());
     EXPECT_EQ(mip0[(size_t(y) * size_t(g.allocW) + size_t(x)) * 4], hit[0]);
+    // A frame that changes no scene texture leaves the texture array as it is.
+    uint64_t arrays = g.dxr->heap.arrayBuilds;
+    g.render();
+    EXPECT_EQ(g.dxr->heap.arrayBuilds, arrays);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
@@ -196,57 +202,84 @@ TEST(RayTracingGpu, TheOptionsAndTheMenuSceneLeaveTheTracerAloneAndSwitchingBack
 
 TEST(RayTracingGpu, SkinnedVerticesComeOutAsTheCpuSkinsThem) {
     Gfx& g = tracedScene();
-    BoxMesh figure;
-    appendBox(figure, {0, 1, 0}, {0.4f, 1, 0.3f}, 0, 3, true);
-    for (size_t i = 0; i < figure.vertices.size(); ++i) {
-        Vertex& v = figure.vertices[i];
-        v.weights[0] = 0.7f;
-        v.joints[1] = uint8_t(1 - v.joints[0]);
-        v.weights[1] = 0.3f;
+    // Three figures of different sizes, skinned side by side: each bends between its own two
+    // bones, 70 and 30 in a hundred.
+    struct Figure {
+        Vec3 centre;
+        int cells;
+        int32_t boneOffset;
+        BoxMesh mesh;
+    };
+    Figure figures[3] = {{{0, 1, 0}, 3, 1, {}}, {{-3, 1, 1}, 1, 3, {}}, {{3, 1, 2}, 5, 5, {}}};
+    for (Figure& f : figures) {
+        appendBox(f.mesh, f.centre, {0.4f, 1, 0.3f}, 0, f.cells, true);
+        for (Vertex& v : f.mesh.vertices) {
+            v.weights[0] = 0.7f;
+            v.joints[1] = uint8_t(1 - v.joints[0]);
+            v.weights[1] = 0.3f;
+        }
+        Material paint;
+        DrawItem it = itemOf(g, g.addMesh(f.mesh.vertices, f.mesh.indices), paint);
+        it.boneOffset = f.boneOffset;
+        it.centre = f.centre;
+        it.radius = 3;
+        g.frameItems.push_back(it);
     }
-    int mesh = g.addMesh(figure.vertices, figure.indices);
-    Material paint;
-    DrawItem it = itemOf(g, mesh, paint);
-    it.boneOffset = 1;
-    it.centre = {2, 1, 1};
-    it.radius = 3;
-    g.frameItems.push_back(it);
-    g.bones = {Mat4::identity(), Mat4::fromTRS({2, 0, 1}, Quat::fromAxisAngle({0, 1, 0}, 0.4f), {1, 1, 1}),
-               Mat4::fromTRS({2, 0.2f, 1}, Quat::fromAxisAngle({1, 0, 0}, 0.5f), {1.1f, 1, 1})};
+    g.bones = {Mat4::identity(),
+               Mat4::fromTRS({2, 0, 1}, Quat::fromAxisAngle({0, 1, 0}, 0.4f), {1, 1, 1}),
+               Mat4::fromTRS({2, 0.2f, 1}, Quat::fromAxisAngle({1, 0, 0}, 0.5f), {1.1f, 1, 1}),
+               Mat4::fromTRS({-1, 0, 0}, Quat::fromAxisAngle({0, 0, 1}, 0.3f), {1, 1, 1}),
+               Mat4::fromTRS({0, 0.5f, -1}, Quat{}, {0.9f, 1.2f, 1}),
+               Mat4::fromTRS({1, 0, 0}, Quat::fromAxisAngle({0, 1, 0}, -0.7f), {1, 1, 1}),
+               Mat4::fromTRS({0, -0.1f, 0}, Quat::fromAxisAngle({1, 0, 0}, -0.2f), {1, 1, 1.3f})};
     g.render();
     g.render();
     ASSERT_EQ(g.hwRtActive, 1) << g.rtStatus;
-    ASSERT_EQ(g.dxr->skinned.size(), 1u);
-    EXPECT_NE(g.rtStatus.find("+ 1 moving objects, 1 skinned"), std::string::npos) << g.rtStatus;
+    ASSERT_EQ(g.dxr->skinned.size(), 3u);
+    EXPECT_NE(g.rtStatus.find("+ 3 moving objects, 3 skinned"), std::string::npos) << g.rtStatus;
     glFinish();
-    std::vector<Vertex> out(figure.vertices.size());
-    glGetNamedBufferSubData(g.dxr->skinOutput.resource->name, 0, GLsizeiptr(out.size() * sizeof(Vertex)), out.data());
-    for (size_t i = 0; i < out.size(); ++i) {
-        const Vertex& v = figure.vertices[i];
-        Vec3 p, n;
-        for (int k = 0; k < 4; ++k) {
-            const Mat4& b = g.bones[size_t(1 + v.joints[k])];
-            p = p + b.transformPoint(v.position) * v.weights[k];
-            n = n + b.transformDir(v.normal) * v.weights[k];
+    for (size_t f = 0; f < 3; ++f) {
+        SCOPED_TRACE(f);
+        const SkinnedBlas& s = g.dxr->skinned[f];
+        const std::vector<Vertex>& in = figures[f].mesh.vertices;
+        ASSERT_EQ(s.outCount, in.size());
+        std::vector<Vertex> out(in.size());
+        glGetNamedBufferSubData(g.dxr->skinOutput.resource->name, GLintptr(s.outFirst * sizeof(Vertex)),
+                                GLsizeiptr(out.size() * sizeof(Vertex)), out.data());
+        for (size_t i = 0; i < out.size(); ++i) {
+            const Vertex& v = in[i];
+            Vec3 p, n;
+            for (int k = 0; k < 4; ++k) {
+                const Mat4& b = g.bones[size_t(figures[f].boneOffset + v.joints[k])];
+                p = p + b.transformPoint(v.position) * v.weights[k];
+                n = n + b.transformDir(v.normal) * v.weights[k];
+            }
+            ASSERT_NEAR(out[i].position.x, p.x, 1e-4f) << i;
+            ASSERT_NEAR(out[i].position.y, p.y, 1e-4f) << i;
+            ASSERT_NEAR(out[i].position.z, p.z, 1e-4f) << i;
+            ASSERT_NEAR(out[i].normal.x, n.x, 1e-4f) << i;
+            ASSERT_NEAR(out[i].normal.y, n.y, 1e-4f) << i;
+            ASSERT_NEAR(out[i].normal.z, n.z, 1e-4f) << i;
+            EXPECT_EQ(out[i].uv[0], v.uv[0]);
+            EXPECT_EQ(std::memcmp(out[i].joints, v.joints, 4), 0);
+            EXPECT_EQ(out[i].weights[1], v.weights[1]);
         }
-        ASSERT_NEAR(out[i].position.x, p.x, 1e-4f) << i;
-        ASSERT_NEAR(out[i].position.y, p.y, 1e-4f) << i;
-        ASSERT_NEAR(out[i].position.z, p.z, 1e-4f) << i;
-        ASSERT_NEAR(out[i].normal.x, n.x, 1e-4f) << i;
-        ASSERT_NEAR(out[i].normal.y, n.y, 1e-4f) << i;
-        ASSERT_NEAR(out[i].normal.z, n.z, 1e-4f) << i;
-        EXPECT_EQ(out[i].uv[0], v.uv[0]);
-        EXPECT_EQ(std::memcmp(out[i].joints, v.joints, 4), 0);
-        EXPECT_EQ(out[i].weights[1], v.weights[1]);
     }
-    // A moved pose is refitted: the figure's shadow follows it.
+    // A moved pose is refitted: the first figure's shadow follows it, and the others'
+    // structures follow theirs (the third one lifted 50 m).
     g.bones[1] = Mat4::fromTRS({-2.5f, 0, 2}, Quat{}, {1, 1, 1});
     g.bones[2] = g.bones[1];
+    g.bones[5] = g.bones[6] = Mat4::fromTRS({0, 50, 0}, Quat{}, {1, 1, 1});
     g.render();
     g.render();
     EXPECT_EQ(g.hwRtActive, 1);
     std::vector<uint8_t> occ = readOcclusion(g);
     EXPECT_LT(int(occlusionAt(g, occ, {-2.5f + 0.9f, 0, 2.2f})[1]), 30) << "shadow of the moved figure";
+    RqHeader lifted;
+    glGetNamedBufferSubData(g.dxr->device.memory, GLintptr(g.dxr->skinned[2].blas.resource->address), sizeof lifted,
+                            &lifted);
+    EXPECT_NEAR(lifted.lo[1], 50.0f, 1e-3f);
+    EXPECT_NEAR(lifted.hi[1], 52.0f, 1e-3f);
     g.frameItems.clear();
     g.bones.clear();
 }
@@ -316,6 +349,135 @@ TEST(RayTracingGpu, FailuresGiveUpForTheRunWithTheirReasonAndTheScreenSpacePathS
     EXPECT_EQ(g.rtSharedSize[0], 0);
 }
 
+// The floor mirrors a banner as it is: a texture 128 times wider than high keeps its rows
+// in the tracer's textures, so its four bands, bright and dark, show in the reflection.
+TEST(RayTracingGpu, AReflectedBannerShowsItsBands) {
+    Gfx& g = tracedScene();
+    g.onClientResize(128, 96);
+    const int w = 4096, h = 32;
+    std::vector<uint8_t> px(size_t(w) * h * 4, 255);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((y / 8) % 2) std::fill_n(&px[(size_t(y) * w + size_t(x)) * 4], 3, uint8_t(20));
+    DrawItem& wall = g.staticItems[2];
+    wall.material.base = {1, 1, 1, 1};
+    wall.material.texture = g.addTexture(px, w, h);
+    g.render();
+    g.render();
+    ASSERT_EQ(g.hwRtActive, 1) << g.rtStatus;
+    std::vector<float> refl = readReflection(g);
+    // Where the eye sees each band's middle mirrored in the floor: the wall's front face runs
+    // from y 0 to 3 with the texture once over it.
+    Vec3 eye{0, 2, 8};
+    float bright = 0, dark = 1e9f;
+    for (int band = 0; band < 4; ++band) {
+        float y = 3.0f * (float(band) + 0.5f) / 4.0f;
+        Vec3 image{4, -y, -3.95f};
+        int x = 0, row = 0;
+        ASSERT_TRUE(pixelOf(g, eye + (image - eye) * (eye.y / (eye.y + y)), x, row));
+        const float* hit = &refl[(size_t(row) * size_t(g.allocW) + size_t(x)) * 4];
+        ASSERT_GT(hit[3], 0.9f) << "band " << band;
+        float seen = (hit[0] + hit[1] + hit[2]) / hit[3];
+        bright = std::max(bright, seen);
+        dark = std::min(dark, seen);
+    }
+    EXPECT_GT(bright, 4 * dark) << "bright " << bright << ", dark " << dark;
+}
+
+// A vertical cylinder of `sides` faces with smooth normals, from the ground to `height`.
+BoxMesh poleMesh(const Vec3& foot, float radius, float height, int sides) {
+    BoxMesh pole;
+    for (int k = 0; k <= sides; ++k)
+        for (int e = 0; e < 2; ++e) {
+            float a = 2.0f * 3.14159265f * float(k) / float(sides);
+            Vertex v;
+            v.position = {foot.x + radius * std::cos(a), height * float(e), foot.z + radius * std::sin(a)};
+            v.normal = {std::cos(a), 0, std::sin(a)};
+            pole.vertices.push_back(v);
+        }
+    for (uint32_t k = 0; k < uint32_t(sides); ++k)
+        for (uint32_t i : {2 * k, 2 * k + 1, 2 * k + 3, 2 * k, 2 * k + 3, 2 * k + 2}) pole.indices.push_back(i);
+    return pole;
+}
+
+// The floor mirrors a chrome pole, a painted one and the scene behind them: every pixel that
+// shows something reflected shows it lit (no black pixel, no value that is not a number),
+// and each pole's mirror image is whole from foot to top.
+TEST(RayTracingGpu, AMirrorFloorReflectsPolesLitAndWhole) {
+    Gfx& g = tracedScene();
+    g.onClientResize(128, 96);
+    Material chrome, paint;
+    chrome.base = {0.9f, 0.9f, 0.9f, 1};
+    chrome.metalness = 1;
+    chrome.roughness = 0.2f;
+    paint.base = {0.8f, 0.2f, 0.2f, 1};
+    const Vec3 feet[2] = {{-1.6f, 0, 2.5f}, {1.6f, 0, 2.5f}};
+    for (int k = 0; k < 2; ++k) {
+        BoxMesh pole = poleMesh(feet[k], 0.12f, 3, 12);
+        g.staticItems.push_back(itemOf(g, g.addMesh(pole.vertices, pole.indices), k ? paint : chrome));
+    }
+    g.render();
+    g.render();
+    ASSERT_EQ(g.hwRtActive, 1) << g.rtStatus;
+    std::vector<float> refl = readReflection(g);
+    int hits = 0;
+    for (size_t i = 0; i < refl.size(); i += 4) {
+        ASSERT_TRUE(std::isfinite(refl[i]) && std::isfinite(refl[i + 1]) && std::isfinite(refl[i + 2]) &&
+                    std::isfinite(refl[i + 3]))
+            << "pixel " << i / 4;
+        if (refl[i + 3] < 0.5f) continue;
+        ++hits;
+        EXPECT_GT((refl[i] + refl[i + 1] + refl[i + 2]) / refl[i + 3], 0.05f)
+            << "a black pixel at " << (i / 4) % size_t(g.allocW) << ", " << (i / 4) / size_t(g.allocW);
+    }
+    EXPECT_GT(hits, 500);
+    Vec3 eye{0, 2, 8};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k ? "painted" : "chrome");
+        for (float y = 0.2f; y < 2.9f; y += 0.1f) {
+            // The axis of the pole's mirror image, seen from the eye on the floor.
+            Vec3 image{feet[k].x, -y, feet[k].z};
+            int x = 0, row = 0;
+            ASSERT_TRUE(pixelOf(g, eye + (image - eye) * (eye.y / (eye.y + y)), x, row));
+            const float* hit = &refl[(size_t(row) * size_t(g.allocW) + size_t(x)) * 4];
+            ASSERT_GT(hit[3], 0.9f) << "height " << y;
+            EXPECT_GT((hit[0] + hit[1] + hit[2]) / hit[3], 0.3f) << "height " << y;
+        }
+    }
+}
+
+// A mesh refilled every frame (the tyre marks) enters the traced scene with what it held at
+// the scene build, and keeps that until the next build.
+TEST(RayTracingGpu, ADynamicMeshKeepsWhatItHeldAtTheSceneBuild) {
+    Gfx& g = tracedScene();
+    int marks = g.addDynamicMesh();
+    BoxMesh quad = groundMesh(1, 1);
+    g.updateDynamicMesh(marks, quad.vertices, quad.indices);
+    g.render();
+    ASSERT_EQ(g.hwRtActive, 1) << g.rtStatus;
+    const Dxr& d = *g.dxr;
+    ASSERT_LT(size_t(marks), d.vertexCount.size());
+    EXPECT_EQ(d.vertexCount[size_t(marks)], quad.vertices.size());
+    EXPECT_EQ(d.indexCount[size_t(marks)], quad.indices.size());
+    EXPECT_NE(d.meshBlas[size_t(marks)].resource, nullptr);
+    BoxMesh more = groundMesh(2, 3);
+    g.updateDynamicMesh(marks, more.vertices, more.indices);
+    g.render();
+    EXPECT_EQ(d.indexCount[size_t(marks)], quad.indices.size()) << "the geometry of the last build";
+}
+
+// CTest runs this under Mesa's overrides that take compute shaders away from an OpenGL 4.5
+// context (kv_gfx_gpu_tests.no_compute_shaders); the status says what the driver lacks.
+TEST(RayTracingGpu, AContextWithoutComputeShadersNamesWhatItLacks) {
+    if (!std::getenv("KV_EXPECT_NO_COMPUTE_SHADERS")) GTEST_SKIP() << "only on a context without compute shaders";
+    Gfx& g = tracedScene();
+    g.render();
+    EXPECT_EQ(g.hwRtActive, 0);
+    EXPECT_EQ(g.dxr, nullptr);
+    EXPECT_EQ(g.rtStatus, "Hardware ray tracing unavailable: GPU or driver lacks DXR 1.1 (no compute shaders)");
+    EXPECT_EQ(g.rtGaveUp, 1);
+}
+
 TEST(RayTracingGpu, TheDebugOptionWritesTheContextsMessagesToTheDebugLog) {
     std::remove("dxr_debug.log");
     Gfx& g = tracedScene();
@@ -333,11 +495,11 @@ TEST(RayTracingGpu, TheDebugOptionWritesTheContextsMessagesToTheDebugLog) {
     EXPECT_FALSE(std::ifstream("dxr_debug.log").good()) << "nothing stored, nothing written";
     glBindBuffer(0x1234, 0);  // an error the debug output reports
     g.render();
-    std::ifstream log("dxr_debug.log");
+    std::ifstream log("dxr_debug.log", std::ios::binary);
     std::string line;
     ASSERT_TRUE(std::getline(log, line));
     EXPECT_EQ(line.rfind("[1] ", 0), 0u) << line;
-    EXPECT_EQ(line.back(), '\r') << "lines end with CR LF";
+    EXPECT_NE(line.back(), '\r') << "lines end with a line feed alone";
     restartTracing(g);
     g.dxrDebug = 0;
     std::remove("dxr_debug.log");

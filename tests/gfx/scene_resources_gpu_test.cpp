@@ -60,8 +60,8 @@ TEST_F(SceneGpu, AMeshOnlyTheDeviceHoldsGivesWayToItsCoarserMeshFarAway) {
     ASSERT_TRUE(g.cpuIndices[size_t(fine)].empty());
     ASSERT_TRUE(g.setCoarserMesh(fine, coarse));
     EXPECT_NEAR(g.meshes[size_t(fine)].triangleSize, 0.0707107f, 1e-6f);
-    EXPECT_EQ(g.meshForDetail(fine, 20.0f), fine);
-    EXPECT_EQ(g.meshForDetail(fine, 10.0f), coarse);
+    EXPECT_EQ(g.meshForDetail(fine, 20.0f, false), fine);
+    EXPECT_EQ(g.meshForDetail(fine, 10.0f, false), coarse);
 }
 
 TEST_F(SceneGpu, DynamicMeshAcceptsUpToItsCapacity) {
@@ -150,10 +150,17 @@ TEST_F(SceneGpu, MeshesAndTexturesReadBackAsTheyWereHandedOver) {
     EXPECT_EQ(std::memcmp(backV.data(), v.data(), v.size() * sizeof(Vertex)), 0);
     EXPECT_EQ(backI, idx);
 
+    // A dynamic mesh reads back as it was last filled, not its whole capacity.
     int dynamic = g.addDynamicMesh();
-    g.updateDynamicMesh(dynamic, vertices(3), {0, 1, 2});
+    g.updateDynamicMesh(dynamic, vertices(7), {0, 1, 2, 4, 5, 6});
+    g.updateDynamicMesh(dynamic, vertices(4), {0, 1, 2, 2, 3, 0});
     g.readMesh(size_t(dynamic), backV, backI);
-    EXPECT_TRUE(backV.empty());
+    ASSERT_EQ(backV.size(), 4u);
+    EXPECT_EQ(std::memcmp(backV.data(), vertices(4).data(), 4 * sizeof(Vertex)), 0);
+    EXPECT_EQ(backI, (std::vector<uint32_t>{0, 1, 2, 2, 3, 0}));
+    // A fill it refused (an index past its vertices) leaves it empty.
+    g.updateDynamicMesh(dynamic, vertices(3), {0, 1, 3});
+    g.readMesh(size_t(dynamic), backV, backI);
     EXPECT_TRUE(backI.empty());
     g.readMesh(g.meshes.size(), backV, backI);
     EXPECT_TRUE(backI.empty());

@@ -56,7 +56,7 @@ TEST(SceneResources, ALevelBuiltElsewhereIsAdoptedBehindTheSameBase) {
     built.baseMeshCount = 2;
     int m = built.addMesh(tri, {0, 1, 2});
     int farther = built.addMesh(tri, {0, 1, 2});
-    ASSERT_TRUE(built.setCoarserMesh(m, farther));
+    ASSERT_TRUE(built.setCoarserMesh(m, farther, true));
     int t = built.addTexture(std::vector<uint8_t>(16, 200), 2, 2);
     DrawItem item;
     item.mesh = m;
@@ -81,6 +81,7 @@ TEST(SceneResources, ALevelBuiltElsewhereIsAdoptedBehindTheSameBase) {
     ASSERT_EQ(g.meshes.size(), 4u);
     EXPECT_EQ(g.cpuIndices[size_t(m)], (std::vector<uint32_t>{0, 1, 2}));
     EXPECT_EQ(g.meshes[size_t(m)].coarser, farther);  // the far instances keep their mesh
+    EXPECT_EQ(g.meshes[size_t(farther)].casterOnly, 1);  // and it still serves the shadows alone
     EXPECT_FLOAT_EQ(g.meshes[size_t(m)].triangleSize, built.meshes[size_t(m)].triangleSize);
     EXPECT_FLOAT_EQ(g.meshes[size_t(m)].radius, built.meshes[size_t(m)].radius);
     ASSERT_EQ(g.textures.size(), 1u);

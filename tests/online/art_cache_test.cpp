@@ -1,18 +1,19 @@
 // The tournament pictures against the loopback service: pictures that arrive and become
 // images, downloads that fail in every way the service can make them fail, one download per
 // key however often it is asked for, and a shutdown with downloads hanging in flight.
+#include "online/art_cache.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
-
-#include "online/art_cache.h"
-
 #include <ctime>
 #include <map>
+#include <thread>
+
 #include "online/server_messages.h"
 #include "online/server_values.h"
 #include "online/tournaments.h"
+#include "tests/online/art_cache_reset.h"
 #include "tests/online/fixture_service.h"
 #include "tests/platform/png_maker.h"
 
@@ -37,6 +38,7 @@ struct ArtCacheTest : ::testing::Test {
     std::vector<Upload> uploads;
 
     std::map<int, size_t> live;  // image -> its bytes, from upload to release
+    size_t peakBytes = 0;        // the most live at once
 
     void SetUp() override {
         clearCache();
@@ -44,6 +46,7 @@ struct ArtCacheTest : ::testing::Test {
         artCache.upload = [this](const uint8_t* rgba, int w, int h) {
             uploads.push_back({w, h, uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2]});
             live[int(uploads.size()) - 1] = size_t(w) * size_t(h) * 4;
+            peakBytes = std::max(peakBytes, liveBytes());
             return int(uploads.size()) - 1;
         };
         artCache.release = [this](int image) { EXPECT_EQ(live.erase(image), 1u) << "released twice: " << image; };
@@ -58,11 +61,7 @@ struct ArtCacheTest : ::testing::Test {
         service.reset();
     }
     static void clearCache() {
-        artCache.shutdown();
-        artCache.textures.clear();
-        artCache.requested.clear();
-        artCache.upload = nullptr;
-        artCache.release = nullptr;
+        resetArtCache();
         tournamentList.clear();
     }
     void serve(const std::string& path, int status, std::string body) {
@@ -174,9 +173,7 @@ TEST_F(ArtCacheTest, ShutdownWithDownloadsInFlightEndsPromptly) {
 // nothing, however large it is.
 TEST_F(ArtCacheTest, ReplacedAndDepartedPicturesAreReleased) {
     // 2048 x 2048 at one bit a pixel: half a megabyte to send, 16 MiB of RGBA once decoded.
-    std::string rows;
-    for (int y = 0; y < 2048; ++y) rows += std::string(1, '\0') + std::string(256, char(y & 1 ? 0xAA : 0x55));
-    serve("/art/cup/logo", 200, testpng::makePng({2048, 2048, 1, 0, rows, "", ""}));
+    serve("/art/cup/logo", 200, testpng::stripedPng(2048));
     const size_t picture = size_t(2048) * 2048 * 4;
     auto events = [](int version) {
         std::string v = std::to_string(version);
@@ -209,4 +206,93 @@ TEST_F(ArtCacheTest, ReplacedAndDepartedPicturesAreReleased) {
     EXPECT_TRUE(live.empty());
     EXPECT_TRUE(artCache.textures.empty());
     EXPECT_TRUE(artCache.requested.empty());
+}
+
+// 24 tournaments, each with a 512 x 512 key art and logo, scrolled through in a 640 x 360
+// window five cards at a time, and back, with a budget of seven tournaments' pictures. Every
+// card on screen gets its pictures, scaled to what the window can show of them (the art
+// covering the details' picture side, 340 x 360; the logo its square, 74 x 74); what is held
+// never passes the budget; the pictures let go are those scrolled off longest ago, and they
+// are fetched again when they come back.
+TEST_F(ArtCacheTest, ScrolledPicturesStayWithinTheBudget) {
+    std::string picture = testpng::stripedPng(512);
+    std::vector<Tournament> ts;
+    for (int i = 0; i < 24; ++i) {
+        ts.push_back(withPictures("cup" + std::to_string(i)));
+        serve("/art/" + ts.back().id + "/art", 200, picture);
+        serve("/art/" + ts.back().id + "/logo", 200, picture);
+    }
+    artCache.clientSize = [](int& w, int& h) {
+        w = 640;
+        h = 360;
+    };
+    const size_t perCard = (360 * 360 + 74 * 74) * 4;
+    artCache.budgetBytes = 7 * perCard;
+    auto cards = [&](size_t first) {
+        return std::vector<Tournament>(ts.begin() + long(first), ts.begin() + long(first) + 5);
+    };
+    for (size_t first = 0; first + 5 <= ts.size(); ++first) ASSERT_TRUE(settle(cards(first))) << "card " << first;
+    for (const Upload& up : uploads) {
+        bool art = up.w != 74;
+        EXPECT_EQ(up.w, art ? 360 : 74);
+        EXPECT_EQ(up.h, up.w);
+    }
+    EXPECT_EQ(live.size(), 14u);
+    EXPECT_LE(peakBytes, artCache.budgetBytes);
+    EXPECT_EQ(artCache.heldBytes, liveBytes());
+    // The last seven cards shown are held, the ones before were let go and forgotten.
+    for (size_t i = 0; i < ts.size(); ++i)
+        for (const char* image : {"art", "logo"}) {
+            bool kept = i >= 17;
+            EXPECT_EQ(artCache.textures.count(artKey(ts[i], image)), kept ? 1u : 0u) << i << " " << image;
+            EXPECT_EQ(artCache.requested.count(artKey(ts[i], image)), kept ? 1u : 0u) << i << " " << image;
+        }
+
+    EXPECT_EQ(requests().size(), 48u);
+    ASSERT_TRUE(settle(cards(0)));
+    EXPECT_EQ(requests().size(), 58u);
+    EXPECT_LE(peakBytes, artCache.budgetBytes);
+}
+
+// A window that grows after the pictures were scaled down for it: each is fetched again at
+// the size the larger window needs, the smaller one shown until it comes; one whose larger
+// copy fails keeps the smaller one and is not asked for again.
+TEST_F(ArtCacheTest, AGrownWindowFetchesLargerPictures) {
+    serve("/art/cup/art", 200, testpng::stripedPng(1024));
+    serve("/art/cup/logo", 200, testpng::stripedPng(1024));
+    Tournament t = withPictures("cup");
+    int width = 1280, height = 720;
+    artCache.clientSize = [&](int& w, int& h) {
+        w = width;
+        h = height;
+    };
+    ASSERT_TRUE(settle({t}));
+    int art = tournamentArt(t, "art"), logo = tournamentArt(t, "logo");
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[size_t(art)].w, 720);
+    EXPECT_EQ(uploads[size_t(logo)].w, 147);
+
+    serve("/art/cup/art", 500, "");
+    width = 1920, height = 1080;
+    auto end = Clock::now() + std::chrono::seconds(20);
+    while (uploads.size() < 3 || requests().size() < 4) {
+        ASSERT_LT(Clock::now(), end);
+        EXPECT_EQ(tournamentArt(t, "art"), art);
+        int shown = tournamentArt(t, "logo");
+        if (uploads.size() < 3) {
+            EXPECT_EQ(shown, logo) << "until the larger one arrives";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pollArtDownloads();
+    }
+    EXPECT_EQ(uploads.back().w, 220);
+    for (int frame = 0; frame < 20; ++frame) {
+        EXPECT_EQ(tournamentArt(t, "art"), art);
+        EXPECT_GE(tournamentArt(t, "logo"), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pollArtDownloads();
+    }
+    EXPECT_EQ(requests().size(), 4u);
+    EXPECT_EQ(live.size(), 2u);
+    EXPECT_EQ(artCache.heldBytes, liveBytes());
 }

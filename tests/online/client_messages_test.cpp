@@ -234,6 +234,26 @@ TEST(Tournaments, TimesListAndLookup) {
     EXPECT_EQ(parseIsoTime("2025-03-01"), 0);
     EXPECT_EQ(parseIsoTime(""), 0);
 
+    // Fields beyond what the calendar conversion holds are no date; those it holds carry over.
+    struct Extreme {
+        const char* text;
+        bool date;
+    } extremes[] = {
+        {"-2147483648-01-01T00:00:00Z", false},  // year - 1900 does not fit
+        {"-2147481749-01-01T00:00:00Z", false},
+        {"2025--2147483648-01T00:00:00Z", false},       // month - 1 does not fit
+        {"2147483647-2147483647-01T00:00:30Z", false},  // fits, but the carried year overflows
+        {"2147483647-12-31T23:59:59Z", true},
+        {"2025-2147483647-01T00:00:00Z", true},
+        {"2025-03-01T18:00:00-2147483647:2147483647", true},  // the zone shift is done in double
+    };
+    for (const Extreme& e : extremes) {
+        double ms = parseIsoTime(e.text);
+        EXPECT_EQ(ms > 0, e.date) << e.text << " gives " << ms;
+        EXPECT_TRUE(std::isfinite(ms)) << e.text;
+    }
+    EXPECT_EQ(parseIsoTime("2025-15-01T18:00:00Z"), parseIsoTime("2026-03-01T18:00:00Z"));
+
     parseTournaments(parsed(R"([
         {"id":"late","name":"Late","start":"2025-03-02T00:00:00Z","end":"2025-03-03T00:00:00Z","laps":3},
         {"id":"same","start":"2025-03-01T00:00:00Z","end":"2025-03-01T00:00:00Z"},

@@ -89,10 +89,11 @@ TEST_F(RegionPings, AChosenRegionIsToldAndPinged) {
     EXPECT_NE(told[1].text.find("\"region\":\"weur\""), std::string::npos) << told[1].text;
     int before = pingsOn("weur");
     ASSERT_TRUE(pumpUntil([&] { return pingsOn("weur") > before && session.regionPingMs >= 0; }, 5, false));
-    // A new setting is told once more and moves the ping connection.
+    // A new setting is told once more and moves the ping connection. The two go out on two
+    // connections, so either may reach the service first.
     race.settings.region = 9;
     int oc = pingsOn("oc");
-    ASSERT_TRUE(pumpUntil([&] { return pingsOn("oc") > oc; }, 5, false));
+    ASSERT_TRUE(pumpUntil([&] { return pingsOn("oc") > oc && service->receivedOf("region").size() >= 3; }, 5, false));
     EXPECT_EQ(service->receivedOf("region").size(), 3u);
 }
 

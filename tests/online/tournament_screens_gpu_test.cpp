@@ -3,19 +3,25 @@
 // leaderboard, the multiplayer screen as a guest in a garage, the garage invitation popup
 // and the match search panel. Clicks go through the real widgets; what they send is read
 // back from the service. The frames are left in the test's temporary folder (mp_*.bmp).
+#include <malloc.h>
+
+#include <cmath>
+#include <cstdio>
 #include <ctime>
 
 #include "app/input.h"
 #include "app/run_state.h"
-#include "online/leaderboard.h"
-#include "platform/virtual_keys.h"
 #include "online/art_cache.h"
+#include "online/leaderboard.h"
 #include "online/multiplayer_screens.h"
 #include "online/online_tick.h"
+#include "platform/virtual_keys.h"
 #include "tests/gfx/gpu_fixture.h"
+#include "tests/online/art_cache_reset.h"
 #include "tests/online/check_frame.h"
 #include "tests/online/online_fixture.h"
 #include "tests/platform/png_maker.h"
+#include "tests/resident_memory.h"
 #include "ui/online_view.h"
 #include "ui/widget_anim.h"
 
@@ -49,16 +55,11 @@ struct MenuScreensGpu : OnlineTest {
         selectedTournamentId.clear();
         tournamentListView = TournamentListView{};
         boardView = BoardView{};
-        artCache.shutdown();
-        artCache.textures.clear();
-        artCache.requested.clear();
-        artCache.upload = nullptr;
+        resetArtCache();
         installOnlineView();
     }
     void TearDown() override {
-        artCache.shutdown();
-        artCache.textures.clear();
-        artCache.requested.clear();
+        resetArtCache();
         input = Input{};
         onlineView = OnlineView{};
         race.gfx = nullptr;
@@ -177,6 +178,86 @@ TEST_F(MenuScreensGpu, TournamentListDetailsAndLeaderboard) {
     draw(screenTournaments);
     input.pressed[kKeyEscape] = 0;
     EXPECT_EQ(tournamentView, 0);
+}
+
+// The list of 24 tournaments, each with a 2048 x 2048 key art and logo, scrolled one card at
+// a time to its end and back in a 1920 x 1080 and a 3840 x 2160 window: every card on screen
+// gets its art and logo, and the pictures' textures stay within the art cache's budget. What
+// they hold, and what the process holds more, is printed.
+TEST_F(MenuScreensGpu, ScrollingThroughManyLargePicturesKeepsTheirTexturesWithinTheBudget) {
+    double now = nowMs();
+    std::string picture = testpng::stripedPng(2048), events;
+    for (int i = 0; i < 24; ++i) {
+        std::string id = "cup" + std::to_string(i);
+        double start = now + (i - 1) * 3600000.0;
+        events += (i ? "," : "") + eventJson(id, "Cup " + std::to_string(i), start, start + 7200000.0, true);
+        service->art["/art/" + id + "/art"] = service->art["/art/" + id + "/logo"] = {200, picture};
+    }
+    service->eventsJson = "[" + events + "]";
+    ASSERT_TRUE(signUp("Vale"));
+    ASSERT_EQ(tournamentList.size(), 24u);
+    auto imagesHeld = [&](size_t& bytes) {
+        size_t n = 0;
+        bytes = 0;
+        for (const UiImage& im : g.uiImages)
+            if (im.view) ++n, bytes += size_t(im.width) * size_t(im.height) * 4;
+        return n;
+    };
+    for (auto [W, H] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+        g.onClientResize(W, H);
+        float u = float(H) / 1080;
+        artCache.keepOnly({});  // the pictures of the window before are released
+        tournamentListView = TournamentListView{};
+        draw([] {});  // the window's own targets first
+        malloc_trim(0);
+        size_t baseBytes = 0, baseImages = imagesHeld(baseBytes), baseResident = residentBytes();
+        size_t mostBytes = 0, mostImages = 0;
+        // Frames, presented now and then, until every card on screen has both its pictures.
+        auto settle = [&]() {
+            return pumpUntil(
+                [&] {
+                    draw(screenTournaments, false);
+                    g.uiVerts.clear();
+                    g.uiBatches.clear();
+                    size_t bytes = 0, n = imagesHeld(bytes) - baseImages;
+                    mostBytes = std::max(mostBytes, bytes - baseBytes);
+                    mostImages = std::max(mostImages, n);
+                    const TournamentListView& v = tournamentListView;
+                    if (std::fabs(v.scroll - v.scrollShown) > 1) return false;
+                    for (size_t i = 0; i < tournamentList.size(); ++i) {
+                        float x = (80 + 504 * float(i)) * u - v.scrollShown;
+                        if (x > float(W) || x + 470 * u < 0) continue;
+                        for (const char* image : {"art", "logo"}) {
+                            auto it = artCache.textures.find(artKey(tournamentList[i], image));
+                            if (it == artCache.textures.end() || it->second < 0) return false;
+                        }
+                    }
+                    return true;
+                },
+                60, false);
+        };
+        ASSERT_TRUE(settle()) << W;
+        for (int step = 0; step < 21; ++step) {
+            input.wheel = -1;
+            draw(screenTournaments);
+            input.wheel = 0;
+            ASSERT_TRUE(settle()) << W << ", step " << step;
+        }
+        input.wheel = 24;
+        draw(screenTournaments);
+        input.wheel = 0;
+        ASSERT_TRUE(settle()) << W << ", back at the start";
+        size_t bytes = 0, n = imagesHeld(bytes) - baseImages;
+        size_t grown = residentBytes() - std::min(baseResident, residentBytes());
+        malloc_trim(0);  // what the allocator keeps of freed pictures, handed back
+        size_t trimmed = residentBytes() - std::min(baseResident, residentBytes());
+        std::printf(
+            "%d x %d, 24 tournaments of 2048 x 2048 pictures scrolled through and back: %zu textures, %zu MiB "
+            "held (at most %zu, %zu MiB); resident memory grown by %zu MiB (%zu MiB trimmed)\n",
+            W, H, n, (bytes - baseBytes) >> 20, mostImages, mostBytes >> 20, grown >> 20, trimmed >> 20);
+        EXPECT_LE(mostBytes, kArtBudgetBytes) << W;
+    }
+    g.onClientResize(960, 540);
 }
 
 TEST_F(MenuScreensGpu, InvitePopupMultiplayerScreenAndMatchSearch) {

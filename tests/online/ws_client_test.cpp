@@ -1,16 +1,18 @@
 // One WebSocket connection against the loopback service: opening and its failure texts, the
 // queues and their limits, whole messages from fragments, the message size limit, the close
 // handshake, certificate checks and writes to a peer that has gone.
+#include "online/ws_client.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <thread>
-#include <unistd.h>
 
-#include "online/ws_client.h"
 #include "tests/online/fixture_service.h"
+#include "tests/resident_memory.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -35,15 +37,6 @@ constexpr bool kAddressSanitizer = false;
 #else
 constexpr bool kAddressSanitizer = false;
 #endif
-
-size_t residentBytes() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return size_t(resident) * size_t(::sysconf(_SC_PAGESIZE));
-}
 
 struct WsTest : ::testing::Test {
     FixtureService service;

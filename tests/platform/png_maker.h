@@ -76,4 +76,11 @@ inline std::string solidPng(uint32_t w, uint32_t h, uint32_t rgb) {
     for (uint32_t y = 0; y < h; ++y) rows += row;
     return makePng({w, h, 8, 6, rows, "", ""});
 }
+// side x side, one bit of grey a pixel in rows that alternate 0x55 and 0xAA: a large picture
+// that is cheap to send (side / 8 bytes a row) and decodes to side x side x 4 bytes of RGBA.
+inline std::string stripedPng(uint32_t side) {
+    std::string rows;
+    for (uint32_t y = 0; y < side; ++y) rows += std::string(1, '\0') + std::string(side / 8, char(y & 1 ? 0xAA : 0x55));
+    return makePng({side, side, 1, 0, rows, "", ""});
+}
 }  // namespace testpng

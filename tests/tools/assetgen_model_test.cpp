@@ -1,14 +1,15 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <set>
+
 #include "gfx/glb_loader.h"
 #include "tests/tools/assetgen_test_util.h"
 #include "tools/assetgen/bike_model.h"
 #include "tools/assetgen/summit_model.h"
 #include "tools/assetgen/winter_model.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <functional>
-#include <set>
 
 namespace {
 
@@ -66,14 +67,18 @@ const GlbDoc& bike() {
     return d;
 }
 
-// The rider's skinned vertices, per primitive, with the named joints turned from their rest
-// rotations, as the game's bone palette moves them.
-std::vector<std::vector<Vec3>> posedBody(const GlbDoc& base, const std::vector<std::pair<std::string, Quat>>& turns) {
+// The model with the named joints turned from their rest rotations.
+GlbDoc posedDoc(const GlbDoc& base, const std::vector<std::pair<std::string, Quat>>& turns) {
     GlbDoc d = base;
     for (const auto& [name, q] : turns) {
         int j = findClean(d, name);
         if (j >= 0) d.nodes[j].rotation = d.nodes[j].rotation.mul(q);
     }
+    return d;
+}
+
+// The rider's skinned vertices, per primitive, as the game's bone palette moves them.
+std::vector<std::vector<Vec3>> skinnedBody(const GlbDoc& d) {
     const GlbSkin& s = d.skins[0];
     std::vector<Mat4> palette;
     for (size_t k = 0; k < s.joints.size(); ++k) palette.push_back(d.worldMatrix(s.joints[k]).mul(s.inverseBinds[k]));
@@ -91,9 +96,52 @@ std::vector<std::vector<Vec3>> posedBody(const GlbDoc& base, const std::vector<s
     return out;
 }
 
+std::vector<std::vector<Vec3>> posedBody(const GlbDoc& base, const std::vector<std::pair<std::string, Quat>>& turns) {
+    return skinnedBody(posedDoc(base, turns));
+}
+
+Vec3 nodeAt(const GlbDoc& d, const char* name) { return d.worldMatrix(findClean(d, name)).transformPoint({0, 0, 0}); }
+
+// The index of a node in the skin's joint list.
+int skinJoint(const GlbDoc& d, const char* name) {
+    const std::vector<int>& joints = d.skins[0].joints;
+    return int(std::find(joints.begin(), joints.end(), findClean(d, name)) - joints.begin());
+}
+
+// The joint a skinned vertex follows most.
+int mainJoint(const Mesh& m, size_t v) {
+    const float w[4] = {m.weights[v].x, m.weights[v].y, m.weights[v].z, m.weights[v].w};
+    return m.joints[v][size_t(std::max_element(w, w + 4) - w)];
+}
+
 Quat turn(float x, float y, float z) {
     return Quat::fromAxisAngle({1, 0, 0}, x).mul(Quat::fromAxisAngle({0, 1, 0}, y)).mul(Quat::fromAxisAngle({0, 0, 1}, z));
 }
+// The leans, tricks and the crash's flailing limbs turn the joints this far.
+std::vector<std::vector<std::pair<std::string, Quat>>> animationPoses() {
+    return {
+        {{"Spine2", turn(0, 0.45f, 0)}, {"Head", turn(0, -0.6f, 0)}},
+        {{"Spine2", turn(0.21f, 0, -0.19f)},
+         {"HandR", turn(0.32f, 0, 0)},
+         {"Index1R", turn(-0.42f, 0, 0)},
+         {"Index2R", turn(-0.5f, 0, 0)}},
+        {{"ThighR", turn(-1.25f, 0, 0)}, {"ThighL", turn(-1.25f, 0, 0)}},
+        {{"ThighR", turn(-0.7f, 0.9f, 0)}},
+        {{"UpperArmR", turn(1.4f, 1, 1)},
+         {"UpperArmL", turn(-1.4f, -1, -1)},
+         {"ThighR", turn(1.1f, 0, 0.5f)},
+         {"ThighL", turn(-1.1f, 0, -0.5f)},
+         {"ShinR", turn(0.9f, 0, 0)},
+         {"ShinL", turn(-0.9f, 0, 0)}},
+        {{"UpperArmR", turn(-1.4f, -1, 1)},
+         {"UpperArmL", turn(1.4f, 1, -1)},
+         {"ThighR", turn(-1.1f, 0, -0.5f)},
+         {"ThighL", turn(1.1f, 0, 0.5f)},
+         {"ShinR", turn(-0.9f, 0, 0)},
+         {"ShinL", turn(0.9f, 0, 0)}},
+    };
+}
+
 const GlbDoc& summit() {
     static const GlbDoc d = buildSummitModel();
     return d;
@@ -469,22 +517,13 @@ TEST(BikeModel, PosesTheRiderAnimationReachesKeepTheSkinWhole) {
     // tear the suit or fling a vertex out (a spike), and the gloves and boots stay on the
     // sleeves and legs they cover.
     const GlbDoc& d = bike();
-    const std::vector<std::pair<std::string, Quat>> poses[] = {
-        {{"Spine2", turn(0, 0.45f, 0)}, {"Head", turn(0, -0.6f, 0)}},
-        {{"Spine2", turn(0.21f, 0, -0.19f)}, {"HandR", turn(0.32f, 0, 0)}, {"Index1R", turn(-0.42f, 0, 0)}, {"Index2R", turn(-0.5f, 0, 0)}},
-        {{"ThighR", turn(-1.25f, 0, 0)}, {"ThighL", turn(-1.25f, 0, 0)}},
-        {{"ThighR", turn(-0.7f, 0.9f, 0)}},
-        {{"UpperArmR", turn(1.4f, 1, 1)}, {"UpperArmL", turn(-1.4f, -1, -1)}, {"ThighR", turn(1.1f, 0, 0.5f)}, {"ThighL", turn(-1.1f, 0, -0.5f)},
-         {"ShinR", turn(0.9f, 0, 0)}, {"ShinL", turn(-0.9f, 0, 0)}},
-        {{"UpperArmR", turn(-1.4f, -1, 1)}, {"UpperArmL", turn(1.4f, 1, -1)}, {"ThighR", turn(-1.1f, 0, -0.5f)}, {"ThighL", turn(1.1f, 0, 0.5f)},
-         {"ShinR", turn(-0.9f, 0, 0)}, {"ShinL", turn(0.9f, 0, 0)}},
-    };
+    const std::vector<std::vector<std::pair<std::string, Quat>>> poses = animationPoses();
     const auto& prims = d.meshes[d.nodes[d.find("RiderBody")].mesh];
     size_t suit = prims.size();
     for (size_t p = 0; p < prims.size(); ++p)
         if (d.materials[prims[p].material].name == "Suit") suit = p;
     ASSERT_LT(suit, prims.size());
-    for (size_t k = 0; k < std::size(poses); ++k) {
+    for (size_t k = 0; k < poses.size(); ++k) {
         std::vector<std::vector<Vec3>> posed = posedBody(d, poses[k]);
         float worst = 0;
         for (size_t p = 0; p < prims.size(); ++p) {
@@ -513,6 +552,98 @@ TEST(BikeModel, PosesTheRiderAnimationReachesKeepTheSkinWhole) {
                 float rest = nearest(under.pos, m.pos[v]);
                 if (rest > 0.03f) continue;
                 ASSERT_LT(nearest(posed[suit], posed[p][v]), rest + 0.015f) << "pose " << k << ": the " << mat << " parts from the suit at vertex " << v;
+            }
+        }
+    }
+}
+
+TEST(BikeModel, TheRiderHasTheProportionsOfARiderInAFullFaceHelmet) {
+    // The helmet about a sixth of the standing height and narrower than the shoulders, the
+    // shoulders broader than the hips, and the crown about 0.9 m from the hips, where the
+    // bonk stars circle a crashed rider.
+    const GlbDoc& d = bike();
+    int helmet = findClean(d, "Helmet");
+    Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    for (const Vec3& p : d.meshes[d.nodes[helmet].mesh][0].mesh.pos) {
+        Vec3 q = d.worldMatrix(helmet).transformPoint(p);
+        lo = {std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)};
+        hi = {std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)};
+    }
+    Vec3 hips = nodeAt(d, "Hips"), upper = nodeAt(d, "UpperArmR");
+    int hipsJoint = skinJoint(d, "Hips");
+    float sole = 1e9f, shoulders = 0, hipWidth = 0;
+    const auto& prims = d.meshes[d.nodes[d.find("RiderBody")].mesh];
+    for (const GlbPrimitive& p : prims) {
+        const std::string& mat = d.materials[p.material].name;
+        for (size_t v = 0; v < p.mesh.pos.size(); ++v) {
+            const Vec3& q = p.mesh.pos[v];
+            if (mat == "Boot") sole = std::min(sole, q.y);
+            if (mat != "Suit" && mat != "SuitDark") continue;
+            if (std::fabs(q.y - upper.y) < 0.06f && std::fabs(q.z - upper.z) < 0.1f)
+                shoulders = std::max(shoulders, 2 * std::fabs(q.x));
+            if (mainJoint(p.mesh, v) == hipsJoint && std::fabs(q.y - hips.y) < 0.1f)
+                hipWidth = std::max(hipWidth, 2 * std::fabs(q.x));
+        }
+    }
+    // Standing: sole to ankle, shin, thigh, up to the hips, the spine's joints and the helmet.
+    float standing = nodeAt(d, "FootR").y - sole + (nodeAt(d, "FootR") - nodeAt(d, "ShinR")).length() +
+                     (nodeAt(d, "ShinR") - nodeAt(d, "ThighR")).length() + hips.y - nodeAt(d, "ThighR").y + hi.y -
+                     nodeAt(d, "Head").y;
+    const char* spine[] = {"Hips", "Spine", "Spine1", "Spine2", "Neck", "Head"};
+    for (size_t k = 0; k + 1 < std::size(spine); ++k)
+        standing += (nodeAt(d, spine[k + 1]) - nodeAt(d, spine[k])).length();
+    EXPECT_NEAR(standing / (hi.y - lo.y), 6.0f, 0.5f) << "standing " << standing << ", helmet " << hi.y - lo.y;
+    EXPECT_LT(hi.x - lo.x, shoulders);
+    EXPECT_GT(shoulders, 1.3f * hipWidth) << shoulders << " " << hipWidth;
+    EXPECT_NEAR((Vec3{0, hi.y, nodeAt(d, "Head").z} - hips).length(), 0.9f, 0.04f);
+}
+
+TEST(BikeModel, BentKneesAndElbowsKeepTheirVolume) {
+    // Round a bent knee or elbow the suit's rings fan out from the inside of the bend: none of
+    // the suit near the joint folds over to face into the limb, in the riding pose and as the
+    // animation bends the limbs further. Where the crash folds a knee shut, the calf may press
+    // into the thigh a little.
+    const struct {
+        const char *upper, *joint, *lower;
+    } joints[] = {{"UpperArmR", "ForearmR", "HandR"},
+                  {"UpperArmL", "ForearmL", "HandL"},
+                  {"ThighR", "ShinR", "FootR"},
+                  {"ThighL", "ShinL", "FootL"}};
+    std::vector<std::vector<std::pair<std::string, Quat>>> poses = animationPoses();
+    poses.insert(poses.begin(), std::vector<std::pair<std::string, Quat>>{});
+    for (size_t k = 0; k < poses.size(); ++k) {
+        GlbDoc d = posedDoc(bike(), poses[k]);
+        std::vector<std::vector<Vec3>> posed = skinnedBody(d);
+        const auto& prims = d.meshes[d.nodes[d.find("RiderBody")].mesh];
+        for (size_t p = 0; p < prims.size(); ++p) {
+            if (d.materials[prims[p].material].name != "Suit") continue;
+            const Mesh& m = prims[p].mesh;
+            for (const auto& j : joints) {
+                Vec3 a = nodeAt(d, j.upper), b = nodeAt(d, j.joint), c = nodeAt(d, j.lower);
+                int ja = skinJoint(d, j.upper), jb = skinJoint(d, j.joint);
+                auto onBones = [&](const Vec3& q) {
+                    Vec3 best = b;
+                    for (const auto& [s0, s1] : {std::pair{a, b}, std::pair{b, c}}) {
+                        Vec3 e = s1 - s0, on = s0 + e.scale(std::clamp(dot(q - s0, e) / e.lengthSq(), 0.0f, 1.0f));
+                        if ((on - q).length() < (best - q).length()) best = on;
+                    }
+                    return best;
+                };
+                double inward = 0, all = 0;
+                for (size_t t = 0; t < m.idx.size(); t += 3) {
+                    const Vec3 &p0 = posed[p][m.idx[t]], &p1 = posed[p][m.idx[t + 1]], &p2 = posed[p][m.idx[t + 2]];
+                    Vec3 centre = (p0 + p1 + p2).scale(1.0f / 3);
+                    bool limb = true;
+                    for (int e = 0; e < 3; ++e)
+                        limb &= mainJoint(m, m.idx[t + e]) == ja || mainJoint(m, m.idx[t + e]) == jb;
+                    if (!limb || (centre - b).length() > 0.13f) continue;
+                    Vec3 n = cross(p1 - p0, p2 - p0);
+                    all += n.length();
+                    if (dot(n, centre - onBones(centre)) < 0) inward += n.length();
+                }
+                ASSERT_GT(all, 0.0) << j.joint;
+                EXPECT_LT(inward / all, k == 0 ? 0.002 : 0.08)
+                    << "pose " << k << ": the suit folds into the limb at " << j.joint;
             }
         }
     }
@@ -564,6 +695,70 @@ TEST(BikeModel, EveryVariantShowsEveryKitColourAndItsOwnParts) {
     float tyreTop = d.worldMatrix(findClean(d, "WheelF")).transformPoint({0, 0.31f, 0}).y;
     EXPECT_GT(lowest("KitM_Fender") - tyreTop, 0.08f);
     EXPECT_LT(lowest("FenderF"), tyreTop);
+}
+
+TEST(BikeModel, PanelsSeenEdgeOnAreMouldingsWithTheirDecalsOnThem) {
+    // Number boards, shrouds, fairing panels, fenders and winglets are closed shells (two faces
+    // and a rim: every edge, once coincident corners are joined, borders exactly two
+    // triangles), not cards. Decals lie on the curved panels they are painted on, and the
+    // hyperbike's side panels tuck in under the engine.
+    const GlbDoc& d = bike();
+    for (const char* name :
+         {"KitM_Sides", "KitM_Shrouds", "KitM_Fender", "KitM_Plate", "KitM_Handguards", "KitM_ForkGuards", "Fairing",
+          "BellyPan", "KitG_Winglets", "FenderF", "KitS_Fender", "TailUnderHugger"}) {
+        int n = findClean(d, name);
+        ASSERT_GE(n, 0) << name;
+        for (const GlbPrimitive& p : d.meshes[d.nodes[n].mesh]) {
+            std::map<std::array<long, 3>, uint32_t> weld;
+            std::vector<uint32_t> id;
+            for (const Vec3& q : p.mesh.pos) {
+                std::array<long, 3> key = {std::lround(q.x * 1e5f), std::lround(q.y * 1e5f), std::lround(q.z * 1e5f)};
+                id.push_back(weld.emplace(key, uint32_t(weld.size())).first->second);
+            }
+            std::map<std::pair<uint32_t, uint32_t>, int> edges;
+            for (size_t t = 0; t < p.mesh.idx.size(); t += 3)
+                for (int e = 0; e < 3; ++e) {
+                    uint32_t a = id[p.mesh.idx[t + e]], b = id[p.mesh.idx[t + (e + 1) % 3]];
+                    if (a != b) ++edges[{std::min(a, b), std::max(a, b)}];
+                }
+            int open = 0;
+            for (const auto& [edge, count] : edges) open += count != 2;
+            EXPECT_EQ(open, 0) << name << " has edges that are not closed over";
+        }
+    }
+    // How far a point is from the surface of a part's first primitive.
+    auto distanceTo = [&](const char* part, const Vec3& q) {
+        const Mesh& m = d.meshes[d.nodes[findClean(d, part)].mesh][0].mesh;
+        float best = 1e9f;
+        for (size_t t = 0; t < m.idx.size(); t += 3) {
+            const Vec3 &a = m.pos[m.idx[t]], &b = m.pos[m.idx[t + 1]], &c = m.pos[m.idx[t + 2]];
+            Vec3 n = normalize(cross(b - a, c - a));
+            Vec3 on = q - n.scale(dot(q - a, n));
+            bool inside = dot(cross(b - a, on - a), n) >= 0 && dot(cross(c - b, on - b), n) >= 0 &&
+                          dot(cross(a - c, on - c), n) >= 0;
+            auto toEdge = [&](const Vec3& e0, const Vec3& e1) {
+                Vec3 e = e1 - e0;
+                return (q - e0 - e.scale(std::clamp(dot(q - e0, e) / e.lengthSq(), 0.0f, 1.0f))).length();
+            };
+            float dist = inside ? std::fabs(dot(q - a, n)) : std::min({toEdge(a, b), toEdge(b, c), toEdge(c, a)});
+            best = std::min(best, dist);
+        }
+        return best;
+    };
+    const std::pair<const char*, const char*> decals[] = {
+        {"NumberL", "Fairing"}, {"NumberR", "Fairing"}, {"VentL", "Fairing"},          {"VentR", "Fairing"},
+        {"StripeL", "Fairing"}, {"StripeR", "Fairing"}, {"KitC_Roundels", "KitC_Cowl"}};
+    for (const auto& [decal, panel] : decals)
+        for (const Vec3& q : d.meshes[d.nodes[findClean(d, decal)].mesh][0].mesh.pos)
+            EXPECT_LT(distanceTo(panel, q), 0.008f) << decal << " at " << q.x << " " << q.y << " " << q.z;
+    const Mesh& fairing = d.meshes[d.nodes[findClean(d, "Fairing")].mesh][0].mesh;
+    float mid = 0, low = 0;
+    for (const Vec3& q : fairing.pos) {
+        if (q.z < -0.55f) continue;
+        if (q.y > 0.5f && q.y < 0.62f) mid = std::max(mid, std::fabs(q.x));
+        if (q.y < 0.31f) low = std::max(low, std::fabs(q.x));
+    }
+    EXPECT_GT(mid - low, 0.03f) << "the lower fairing stands flat instead of curving in under the engine";
 }
 
 TEST(BikeModel, TrianglesStayInTheBudget) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "gfx/glyph_atlas.h"
 #include "menu_fixture.h"
 #include "ui/local_profiles.h"
 
@@ -106,6 +109,52 @@ TEST_F(AccountScreenTest, SwitchingModeOrFormWipesThePasswordsAndKeepsTheName) {
     EXPECT_TRUE(shows(texts, "Create account"));
     ASSERT_TRUE(clickOn(screenAccount, "SIGN IN ONLINE"));
     EXPECT_FALSE(playOffline);
+}
+
+// Drawn with the font the game really uses, whose glyphs are wider than the layout's: each
+// form's note keeps every letter inside the slanted panel, left of its lime edge line, on
+// wide, square and small windows alike, and stays above the EXIT button.
+TEST_F(AccountScreenTest, TheNoteStaysInsideThePanelWithTheRealFont) {
+    std::vector<uint8_t> atlas;
+    std::string family, err;
+    ASSERT_TRUE(paintGlyphAtlas(atlas, g().glyphs, g().fontPx, family, err)) << err;
+    g().whiteUv[0] = g().whiteUv[1] = -1;  // solid shapes apart from glyphs
+    struct Form {
+        bool online;
+        const char* note;
+    } forms[] = {
+        {true, "Your progress is saved online and follows you to any PC."},
+        {false, "Saved on this PC only. Use a unique game password."},
+    };
+    for (auto [w, ht] : {std::pair{1920, 1080}, std::pair{819, 614}, std::pair{1024, 768}, std::pair{800, 800},
+                         std::pair{1280, 1024}}) {
+        g().clientW = w;
+        g().clientH = ht;
+        float U = u(), H = float(ht);
+        float P = std::min(0.51f * float(w), 650 * U);
+        for (const Form& f : forms) {
+            interactiveRun = true;
+            playOffline = !f.online;
+            accountForm.createMode = true;
+            frame();
+            size_t ink = 0, shown = 0;
+            float top = 1e9f, bottom = 0;
+            for (char c : std::string(f.note)) ink += c != ' ';
+            const std::vector<UiVertex>& v = g().uiVerts;
+            for (size_t i = 0; i + 6 <= v.size(); i += 6) {
+                const UiVertex &tl = v[i], &tr = v[i + 1], &br = v[i + 2];
+                if (tl.u < 0 || !sameRgb({tl.r, tl.g, tl.b, 1}, kMist) || tl.y < 860 * U || tl.y > 985 * U) continue;
+                ++shown;
+                top = std::min(top, tl.y);
+                bottom = std::max(bottom, br.y);
+                float edgeLine = P + 62 * U - 126 * U * br.y / H;  // its left side, at the glyph's foot
+                EXPECT_LT(std::max(tr.x, br.x), edgeLine) << w << "x" << ht << " " << f.note;
+            }
+            EXPECT_EQ(shown, ink) << w << "x" << ht << " " << f.note;
+            EXPECT_GE(top, 868 * U) << "below the last button, " << w << "x" << ht;
+            EXPECT_LE(bottom, 991 * U) << "above EXIT, " << w << "x" << ht;
+        }
+    }
 }
 
 TEST_F(AccountScreenTest, EscOrExitEndsTheProgramInBothViews) {

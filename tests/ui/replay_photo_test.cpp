@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -104,14 +105,27 @@ TEST_F(ReplayPhotoTest, PhotosGoToThePicturesFolderOrBesideTheProgram) {
         EXPECT_EQ(path.rfind((home.dir / "Pictures" / "Kestrelvox").string() + "/", 0), 0u) << path;
         EXPECT_TRUE(std::regex_search(path, name)) << path;
         EXPECT_TRUE(fs::is_directory(home.dir / "Pictures" / "Kestrelvox"));
-        EXPECT_EQ(toastText, "Photo saved to Pictures\\Kestrelvox");
+        EXPECT_EQ(toastText, "Photo saved to Pictures/Kestrelvox");
         EXPECT_FLOAT_EQ(toastTime, race.now);
     }
     {
+        // The user's own name for the folder, as the desktop's user directories give it.
+        FreshHome home(true);
+        fs::create_directories(home.dir / ".config");
+        std::FILE* dirs = std::fopen((home.dir / ".config" / "user-dirs.dirs").c_str(), "w");
+        ASSERT_NE(dirs, nullptr);
+        std::fputs("XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\nXDG_PICTURES_DIR=\"$HOME/Bilder/\"\n", dirs);
+        std::fclose(dirs);
+        std::string path = takePhoto();
+        EXPECT_EQ(path.rfind((home.dir / "Bilder" / "Kestrelvox").string() + "/", 0), 0u) << path;
+        EXPECT_EQ(toastText, "Photo saved to Bilder/Kestrelvox");
+    }
+    {
         FreshHome none(false);
-        std::string path = photoPath();
+        std::string path = takePhoto();
         EXPECT_EQ(path.rfind(none.dir.string() + "/photos/photo_", 0), 0u) << path;
         EXPECT_TRUE(fs::is_directory(none.dir / "photos"));
+        EXPECT_EQ(toastText, "Photo saved to Pictures/Kestrelvox");  // the Pictures folder, all the same
     }
     showToast("", -10);
 }

@@ -42,6 +42,10 @@ TEST(Staging, WritesTheWholeFileBesideTheProgramReadyToRun) {
         ASSERT_EQ(::stat(u.stagedPath.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0750u);  // the old build's permissions
         EXPECT_EQ(f.fileNames().size(), 2u);  // nothing else left beside it
+        // Held in use while the Updater lives: another copy's start-up does not remove it.
+        auto stagedName = [](std::string_view name) { return name.starts_with(kStagedPrefix); };
+        EXPECT_TRUE(plat::removeOwnFiles(f.dir.string(), stagedName).empty());
+        EXPECT_EQ(f.stagedFiles(), std::vector<std::string>{u.stagedPath});
     }
     plat::setUnnamedTemporaryFiles(true);
 }

@@ -6,6 +6,7 @@
 #include "tests/race/fresh_state.h"
 #include "tests/race/race_harness.h"
 #include "tests/race/rig/rig_fixture.h"
+#include "world/kit/mesh_kit.h"
 #include "world/rig_drawing.h"
 
 namespace {
@@ -148,4 +149,43 @@ TEST(RigSubmit, RimAndAccentBatchesTakeTheKitColours) {
             EXPECT_EQ(item.material.metalness, 0.5f);
         }
     EXPECT_EQ(rims, 2);  // both wheels' spokes
+}
+
+TEST(RigSubmit, TheUploadedRigCastsItsShadowsFromCoarserCopiesAndKeepsItsOwnMeshInView) {
+    RigTemplate t;
+    std::string err;
+    ASSERT_TRUE(t.build(rigfix::bike(), err)) << err;
+    // The fixture's quads are too small to thin out: one rigid and one skinned batch get a
+    // sphere of 432 triangles instead.
+    bool rigid = false, skin = false;
+    for (RigBatch& b : t.batches) {
+        if (b.skinned ? skin : rigid) continue;
+        (b.skinned ? skin : rigid) = true;
+        Mesh sphere = makeSphere();
+        for (Vertex& v : sphere.vertices) {
+            v.joints[0] = v.position.y > 0 ? 1 : 0;
+            v.weights[0] = 1;
+        }
+        b.vertices = sphere.vertices;
+        b.indices = sphere.indices;
+    }
+    ASSERT_TRUE(rigid && skin);
+    Gfx g;  // no device: the meshes keep their CPU copies
+    uploadRigMeshes(t, g);
+    int chained = 0;
+    for (const RigBatch& b : t.batches) {
+        ASSERT_GE(b.mesh, 0);
+        EXPECT_TRUE(b.vertices.empty() && b.indices.empty());
+        EXPECT_EQ(g.meshForDetail(b.mesh, 1e-3f, false), b.mesh) << "the view never takes a copy";
+        for (int m = g.meshes[size_t(b.mesh)].coarser; m >= 0; m = g.meshes[size_t(m)].coarser) {
+            EXPECT_EQ(g.meshes[size_t(m)].casterOnly, 1);
+            EXPECT_LT(g.cpuIndices[size_t(m)].size(), g.cpuIndices[size_t(b.mesh)].size());
+            // A skinned copy keeps each vertex on the joint of the half it stands for.
+            if (b.skinned) {
+                for (const Vertex& v : g.cpuVertices[size_t(m)]) EXPECT_EQ(v.joints[0], v.position.y > 0 ? 1 : 0);
+            }
+            ++chained;
+        }
+    }
+    EXPECT_GT(chained, 0);
 }

@@ -87,23 +87,42 @@ void body(BikeBuilder& b) {
     // The flat seat with a piped edge, then the cowl's hump.
     const std::vector<Station> seatAt = {{0.03f, 0.85f, 0.8f, 0.09f}, {0.12f, 0.84f, 0.79f, 0.125f}, {0.26f, 0.836f, 0.79f, 0.13f}, {0.42f, 0.84f, 0.8f, 0.12f}};
     b.framePart("KitC_Seat", Parts{{"SeatTan", bodyLoft(seatAt, 4.5f, 0.9f, 1.0f, 16)}, {"Satin", piping(bodySections(seatAt, 4.5f, 0.9f, 1.0f), 0.7f * kPi, 0.004f)}});
-    Mesh cowl = bodyLoft({{0.4f, 0.86f, 0.8f, 0.125f},
-                          {0.48f, 0.93f, 0.8f, 0.13f},
-                          {0.58f, 0.965f, 0.81f, 0.125f},
-                          {0.68f, 0.955f, 0.82f, 0.11f},
-                          {0.74f, 0.93f, 0.83f, 0.09f}},
-                         2.6f, 0.8f, 1.0f, 16);
-    b.framePart("KitC_Cowl", "Paint", cowl);
+    const std::vector<Station> cowlAt = {{0.4f, 0.86f, 0.8f, 0.125f},
+                                         {0.48f, 0.93f, 0.8f, 0.13f},
+                                         {0.58f, 0.965f, 0.81f, 0.125f},
+                                         {0.68f, 0.955f, 0.82f, 0.11f},
+                                         {0.74f, 0.93f, 0.83f, 0.09f}};
+    const std::vector<Section> cowlSecs = bodySections(cowlAt, 2.6f, 0.8f, 1.0f);
+    b.framePart("KitC_Cowl", "Paint", bodyLoft(cowlAt, 2.6f, 0.8f, 1.0f, 16));
+    // The cowl's flank at height y and station z, from its sections (between them the loft
+    // runs straight).
+    auto cowlX = [&](float y, float z) {
+        size_t k = 0;
+        while (k + 2 < cowlSecs.size() && z > cowlSecs[k + 1].centre.z) ++k;
+        const Section &p = cowlSecs[k], &q = cowlSecs[k + 1];
+        float t = clamp((z - p.centre.z) / (q.centre.z - p.centre.z), 0, 1);
+        auto at = [&](const Section& c) {
+            float up = (y - c.centre.y) / (y > c.centre.y ? c.top : c.bottom);
+            float a = std::fabs(clamp(up, -1, 1));
+            float wf = lerp(1, up > 0 ? c.topWidth : c.bottomWidth, a);
+            return c.halfWidth * wf * std::pow(1 - std::pow(a, c.power), 1 / c.power);
+        };
+        return lerp(at(p), at(q), t);
+    };
+    // The white roundels lie on the cowl's flanks, following their curve.
     Mesh roundels;
     for (int side = -1; side <= 1; side += 2) {
-        Section r;
-        r.centre = {0, 0, 0};
-        r.halfWidth = r.top = r.bottom = 0.05f;
-        Section p = r;
-        p.halfWidth = p.top = p.bottom = 0.001f;
-        p.centre = {0, 0, -0.002f};
-        Mat4 at = translation({0.131f * float(side), 0.885f, 0.6f}).mul(rotationY(float(side) * kPi / 2));
-        addSectionLoft(roundels, at, {r, p}, 16, kWhite);
+        float s = float(side);
+        std::vector<std::vector<Vec3>> rings;
+        for (float r : {0.0f, 0.026f, 0.05f}) {
+            std::vector<Vec3> ring;
+            for (int i = 0; i <= 12; ++i) {
+                float a = kTwoPi * float(i) / 12.0f, y = 0.885f + r * std::cos(a), z = 0.6f + r * std::sin(a);
+                ring.push_back({s * (cowlX(y, z) + 0.002f), y, z});
+            }
+            rings.push_back(std::move(ring));
+        }
+        addSheet(roundels, Mat4{}, rings, {s, 0, 0}, kWhite);
     }
     b.framePart("KitC_Roundels", "Decal", roundels);
     Mesh lamp, bracket;

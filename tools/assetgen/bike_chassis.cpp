@@ -190,7 +190,7 @@ void buildSharedChassis(BikeBuilder& b) {
     for (Vec3& p : sCal.pos) p = p + sg.axleF;
     b.forkPart("KitS_CaliperF", Parts{{"Gold", sCal}});
     // The low front fender of the G, N and C bikes rides with the wheel.
-    b.steerPart("FenderF", "Paint", wheelFender(g.axleF, g.tyreF + 0.026f, 0.3f, 2.05f, 0.07f, 0.02f, 10));
+    b.steerPart("FenderF", "Paint", wheelFender(g.axleF, g.tyreF + 0.026f, 0.3f, 2.05f, 0.07f, 0.02f, 8));
 
     // Rear wheel, swing arm and chain run from the pivot behind the engine.
     b.wheelR = b.node("WheelR", b.bike, g.axleR);
@@ -214,7 +214,7 @@ void buildSharedChassis(BikeBuilder& b) {
         addRoundedBox(brace, translation({0, 0.41f, 0.27f}), {0.11f, 0.025f, 0.03f}, 0.7f, 8);
         b.swingPart("SwingBrace", Parts{{"Cast", brace}});
         // The hugger over the tyre, in the accent colour, and the arm's accent stripes.
-        hugger = wheelFender(g.axleR, g.tyreR + 0.03f, 1.75f, 2.65f, 0.1f, 0.02f);
+        hugger = wheelFender(g.axleR, g.tyreR + 0.03f, 1.75f, 2.65f, 0.1f, 0.02f, 6);
         b.swingPart("TailUnderHugger", Parts{{"PaintBlack", hugger}});
         for (int side = -1; side <= 1; side += 2) {
             Vec3 a{0.147f * float(side), kSwingPivot.y - 0.005f, kSwingPivot.z + 0.08f}, c{0.147f * float(side), g.axleR.y + 0.004f, g.axleR.z - 0.1f};

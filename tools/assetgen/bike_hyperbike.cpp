@@ -1,10 +1,12 @@
 // The 'G' bike, "Ridevu DU-D": a hyperbike under a full fairing. A pointed nose with slit LED
 // eyes and a ram-air mouth, carbon winglets on its flanks, a double-bubble screen, side panels
 // down to the belly pan, a sharp tail over twin under-seat outlets, clip-ons and a gold fork.
+#include <algorithm>
+#include <cmath>
+
 #include "tools/assetgen/bike_parts.h"
 #include "tools/assetgen/bike_variants.h"
-
-#include <cmath>
+#include "tools/assetgen/noise.h"
 
 namespace {
 
@@ -28,33 +30,55 @@ Section noseSection(float z) {
     return s;
 }
 
-// The side panel as a height field: its distance out from the centre plane at (y, z).
+// The side panel as a height field: its distance out from the centre plane at (y, z). Across
+// its height it swells over the engine and tucks in under it towards the belly pan; its front
+// flares out to meet the nose.
 float sideX(float y, float z) {
+    float u = clamp((y - 0.28f) / 0.56f, 0, 1);
     float flare = std::max(0.0f, (-z - 0.45f) * 0.3f);
-    return 0.165f + 0.055f * std::sin(kPi * clamp((y - 0.3f) / 0.6f, 0, 1)) + flare;
+    return 0.168f + 0.014f * u + 0.058f * std::pow(std::sin(kPi * u), 0.6f) + flare;
 }
 // The panel's front edge follows the front wheel; its rear edge slants back to clear the knee.
 float sideFront(float y) {
     float d = 0.37f * 0.37f - (y - 0.31f) * (y - 0.31f);
     return std::max(-0.6f, d > 0 ? -0.715f + std::sqrt(d) + 0.01f : -0.6f);
 }
-float sideRear(float y) { return lerp(-0.3f, -0.02f, clamp((0.84f - y) / 0.54f, 0, 1)); }
+float sideRear(float y) { return lerp(-0.3f, -0.02f, clamp((0.84f - y) / 0.56f, 0, 1)); }
 
-Vec3 sidePoint(float u, float v, int side, float lift = 0) {
-    float y = lerp(0.84f, 0.3f, v);
+// The point at (u, v) of the panel's curve (u from front to rear, v from top to bottom).
+// Towards its rear edge the panel turns in round the engine.
+Vec3 sidePoint(float u, float v, int side) {
+    float y = lerp(0.84f, 0.28f, v);
     float z = lerp(sideFront(y), sideRear(y), u);
-    return {float(side) * (sideX(y, z) + lift), y, z};
+    float x = sideX(y, z);
+    x -= (x - 0.15f) * 0.35f * smoothstep(0.7f, 1.0f, u);
+    return {float(side) * x, y, z};
+}
+
+// The side panel's mesh: rows from front to rear, columns from top to bottom.
+constexpr int kPanelRows = 6, kPanelCols = 6;
+
+// The point at (u, v) of the side panel as its mesh has it (between its grid points the mesh is
+// flat, not the curve), so that what lies on it follows its facets.
+Vec3 onPanel(float u, float v, int side, float lift) {
+    float fu = clamp(u, 0, 1) * kPanelRows, fv = clamp(v, 0, 1) * kPanelCols;
+    int k = std::min(int(fu), kPanelRows - 1), i = std::min(int(fv), kPanelCols - 1);
+    float a = fu - float(k), c = fv - float(i);
+    auto grid = [&](int kk, int ii) { return sidePoint(float(kk) / kPanelRows, float(ii) / kPanelCols, side); };
+    Vec3 p =
+        Vec3::lerp(Vec3::lerp(grid(k, i), grid(k + 1, i), a), Vec3::lerp(grid(k, i + 1), grid(k + 1, i + 1), a), c);
+    return p + Vec3{float(side) * lift, 0, 0};
 }
 
 // A patch on the side panel between (u0, v0) and (u1, v1), raised off it.
-Mesh sidePatch(float u0, float u1, float v0, float v1, int side, float lift, float slant = 0) {
+Mesh sidePatch(float u0, float u1, float v0, float v1, int side, float lift, float slant = 0, int across = 1) {
     std::vector<std::vector<Vec3>> rows;
     for (int k = 0; k <= 4; ++k) {
         float u = lerp(u0, u1, float(k) / 4.0f);
         std::vector<Vec3> row;
-        for (int i = 0; i <= 1; ++i) {
-            float v = lerp(v0, v1, float(i)) + slant * (u - u0);
-            row.push_back(sidePoint(u, v, side, lift));
+        for (int i = 0; i <= across; ++i) {
+            float v = lerp(v0, v1, float(i) / float(across)) + slant * (u - u0);
+            row.push_back(onPanel(u, v, side, lift));
         }
         rows.push_back(std::move(row));
     }
@@ -67,46 +91,48 @@ void fairing(BikeBuilder& b) {
     Mesh nose, panels, belly;
     // Nose: rows along the bike, each an arc from low on the right over the top to the left.
     std::vector<std::vector<Vec3>> rows;
-    for (int k = 0; k <= 7; ++k) {
-        float z = lerp(-0.905f, -0.46f, float(k) / 7.0f);
+    for (int k = 0; k <= 5; ++k) {
+        float z = lerp(-0.905f, -0.46f, float(k) / 5.0f);
         Section s = noseSection(z);
         std::vector<Vec3> row;
-        for (int i = 0; i <= 14; ++i) row.push_back(sectionPoint(s, lerp(0.3f * kPi, 1.7f * kPi, float(i) / 14.0f)));
+        for (int i = 0; i <= 12; ++i) row.push_back(sectionPoint(s, lerp(0.3f * kPi, 1.7f * kPi, float(i) / 12.0f)));
         rows.push_back(std::move(row));
     }
-    addSheet(nose, Mat4{}, rows, {0, 1, 0}, kWhite);
+    addPanel(nose, Mat4{}, rows, {0, 1, 0}, 0.004f, kWhite);
     for (int side = -1; side <= 1; side += 2) {
         std::vector<std::vector<Vec3>> pr;
-        for (int k = 0; k <= 7; ++k) {
+        for (int k = 0; k <= kPanelRows; ++k) {
             std::vector<Vec3> row;
-            for (int i = 0; i <= 8; ++i) row.push_back(sidePoint(float(k) / 7.0f, float(i) / 8.0f, side));
+            for (int i = 0; i <= kPanelCols; ++i)
+                row.push_back(sidePoint(float(k) / kPanelRows, float(i) / kPanelCols, side));
             pr.push_back(std::move(row));
         }
-        addSheet(panels, Mat4{}, pr, {float(side), 0, 0}, kWhite);
+        addPanel(panels, Mat4{}, pr, {float(side), 0, 0}, 0.004f, kWhite);
     }
     nose += panels;
     b.framePart("Fairing", "Paint", nose);
     // The belly pan closes the panels under the engine.
     std::vector<std::vector<Vec3>> br;
-    for (int k = 0; k <= 5; ++k) {
-        float z = lerp(-0.33f, 0.0f, float(k) / 5.0f);
+    for (int k = 0; k <= 4; ++k) {
+        float z = lerp(-0.33f, 0.0f, float(k) / 4.0f);
         std::vector<Vec3> row;
-        for (int i = 0; i <= 6; ++i) {
-            float x = lerp(-0.166f, 0.166f, float(i) / 6.0f), q = x / 0.166f;
-            row.push_back({x, 0.2f + 0.1f * q * q + 0.02f * float(k) / 5.0f, z});
+        for (int i = 0; i <= 5; ++i) {
+            float x = lerp(-0.17f, 0.17f, float(i) / 5.0f), q = x / 0.17f;
+            row.push_back({x, 0.2f + 0.085f * q * q + 0.02f * float(k) / 4.0f, z});
         }
         br.push_back(std::move(row));
     }
-    addSheet(belly, Mat4{}, br, {0, -1, 0}, kWhite);
+    addPanel(belly, Mat4{}, br, {0, -1, 0}, 0.004f, kWhite);
     b.framePart("BellyPan", "PaintBlack", belly);
     // Vents, stripes and the race numbers on the panels.
     for (int side = -1; side <= 1; side += 2) {
         Mesh vent, stripe;
-        for (int k = 0; k < 3; ++k) vent += sidePatch(0.18f + 0.12f * float(k), 0.26f + 0.12f * float(k), 0.42f, 0.62f, side, 0.004f, -0.2f);
+        for (int k = 0; k < 3; ++k)
+            vent += sidePatch(0.18f + 0.12f * float(k), 0.26f + 0.12f * float(k), 0.42f, 0.62f, side, 0.004f, -0.2f, 2);
         stripe += sidePatch(0.0f, 0.95f, 0.2f, 0.24f, side, 0.003f, 0.25f);
         b.framePart(side > 0 ? "VentR" : "VentL", "Satin", vent);
         b.framePart(side > 0 ? "StripeR" : "StripeL", "PaintBlack", stripe);
-        Mesh number = sidePatch(0.42f, 0.8f, 0.62f, 0.86f, side, 0.003f);
+        Mesh number = sidePatch(0.42f, 0.8f, 0.62f, 0.86f, side, 0.003f, 0, 3);
         b.framePart(side > 0 ? "NumberR" : "NumberL", "Decal", number);
     }
     // Slit LED eyes either side of the ram-air mouth.
@@ -128,15 +154,36 @@ void fairing(BikeBuilder& b) {
     addSweep(mouth, Mat4{}, {{0, 0.768f, -0.906f}, {0, 0.772f, -0.85f}}, {0.026f, 0.024f}, 10, kWhite, true, false);
     for (Vec3& p : mouth.pos) p.x *= 1.5f;
     b.framePart("RamAir", "Satin", mouth);
-    // Carbon winglets: two stacked blades a side with an end plate.
+    // Carbon winglets: two stacked blades a side, each a cambered aerofoil swept back as it
+    // reaches out of the nose, joined at their tips by an end plate.
     Mesh wings;
     for (int side = -1; side <= 1; side += 2) {
         float s = float(side);
         for (float y : {0.76f, 0.81f}) {
-            Mat4 at = translation({s * 0.245f, y, -0.64f}).mul(rotationZ(s * 0.12f)).mul(rotationX(-0.12f));
-            addBox(wings, at, {0.06f, 0.0045f, 0.048f}, kWhite);
+            std::vector<std::vector<Vec3>> blade;
+            for (int k = 0; k <= 2; ++k) {
+                float t = float(k) / 2.0f, chord = lerp(0.1f, 0.085f, t), thick = lerp(0.0055f, 0.0035f, t);
+                Vec3 c{s * lerp(0.19f, 0.3f, t), y - 0.012f * t, -0.64f + 0.015f * t};
+                std::vector<Vec3> ring;
+                for (int i = 0; i < 8; ++i) {
+                    // Round nose ahead, sharp trailing edge behind, a little camber.
+                    float a = kTwoPi * float(i) / 8.0f, along = -std::cos(a), across = std::sin(a);
+                    float z = chord * 0.5f * along,
+                          h = thick * (1 - 0.55f * along) * across + 0.004f * (1 - along * along);
+                    ring.push_back(c + Vec3{0, h - 0.06f * z, z});
+                }
+                blade.push_back(std::move(ring));
+            }
+            addRingLoft(wings, Mat4{}, blade, kWhite, true, true);
         }
-        addBox(wings, translation({s * 0.305f, 0.785f, -0.64f}), {0.004f, 0.04f, 0.05f}, kWhite);
+        std::vector<std::vector<Vec3>> plate;
+        for (int k = 0; k <= 2; ++k) {
+            float z = lerp(-0.685f, -0.59f, float(k) / 2.0f);
+            plate.push_back({{s * 0.302f, 0.748f - 0.01f * float(k), z},
+                             {s * 0.304f, 0.79f, z},
+                             {s * 0.302f, 0.83f - 0.008f * float(k), z}});
+        }
+        addPanel(wings, Mat4{}, plate, {s, 0, 0}, 0.003f, kWhite);
     }
     b.framePart("KitG_Winglets", "Carbon", wings);
     // The double-bubble screen rising off the nose.
@@ -226,10 +273,10 @@ void chassis(BikeBuilder& b) {
         addSectionLoft(spars, Mat4{}, secs, 8, kWhite, true, true);
     }
     b.framePart("KitG_Frame", "Metal", spars);
-    // The in-line four, mostly under the fairing: cases, the block leaning forward, covers.
+    // The in-line four under the fairing: the cases and covers show under the belly pan's edge.
     addRoundedBox(engine, translation({0, 0.3f, -0.1f}), {0.15f, 0.11f, 0.17f}, 0.8f, 8);
-    addRoundedBox(engine, translation({0, 0.52f, -0.24f}).mul(rotationX(0.5f)), {0.16f, 0.13f, 0.09f}, 0.7f, 8);
-    addRevolveX(covers, translation({0.15f, 0.3f, -0.06f}), {{0.0f, 0.085f}, {0.022f, 0.08f}, {0.03f, 0.05f}, {0.03f, 0.0f}}, 16);
+    addRevolveX(covers, translation({0.135f, 0.3f, -0.06f}),
+                {{0.0f, 0.085f}, {0.022f, 0.08f}, {0.03f, 0.05f}, {0.03f, 0.0f}}, 16);
     b.framePart("KitG_Engine", Parts{{"Satin", engine}, {"Cast", covers}});
     ForkStyle f{.spread = 0.105f, .top = 0.985f, .bottomClamp = 0.82f, .sliderTop = 0.5f, .tubeR = 0.024f, .sliderR = 0.033f, .upsideDown = true,
                 .tubeMaterial = "Gold", .sliderMaterial = "Satin", .clampMaterial = "Cast"};

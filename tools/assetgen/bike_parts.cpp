@@ -57,7 +57,7 @@ Mesh tyre(float r, float rim, float width, int around) {
         bool tread;
     };
     std::vector<P> half;
-    const int crown = 3;
+    const int crown = 2;
     for (int k = 0; k <= crown; ++k) {
         float psi = (kPi / 2) * float(k) / float(crown);
         half.push_back({w * std::sin(psi), r - 0.5f * h + 0.5f * h * std::cos(psi), k > 0 && k < crown});
@@ -185,19 +185,19 @@ Mesh wheelFender(const Vec3& axle, float r, float a0, float a1, float half, floa
     for (int k = 0; k <= rows; ++k) {
         float a = lerp(a0, a1, float(k) / float(rows));
         std::vector<Vec3> row;
-        for (int i = 0; i <= 4; ++i) {
-            float u = float(i) / 4.0f * 2 - 1, rr = r - curl * u * u;
+        for (int i = 0; i <= 3; ++i) {
+            float u = float(i) / 3.0f * 2 - 1, rr = r - curl * u * u;
             row.push_back(axle + Vec3{u * half, rr * std::sin(a), -rr * std::cos(a)});
         }
         grid.push_back(std::move(row));
     }
     Mesh m;
-    addSheet(m, Mat4{}, grid, {0, 1, 0}, kWhite);
+    addPanel(m, Mat4{}, grid, {0, 1, 0}, 0.004f, kWhite);
     return m;
 }
 
-Mesh sidePanel(int side, const Vec3& topFront, const Vec3& topRear, const Vec3& lowFront, const Vec3& lowRear, float bulge, float fade,
-               int rows, int cols) {
+Mesh sidePanel(int side, const Vec3& topFront, const Vec3& topRear, const Vec3& lowFront, const Vec3& lowRear,
+               float bulge, float fade, int rows, int cols, float thickness) {
     float s = float(side);
     auto mirror = [&](Vec3 p) { return Vec3{p.x * s, p.y, p.z}; };
     std::vector<std::vector<Vec3>> grid;
@@ -214,7 +214,7 @@ Mesh sidePanel(int side, const Vec3& topFront, const Vec3& topRear, const Vec3& 
         grid.push_back(std::move(row));
     }
     Mesh m;
-    addSheet(m, Mat4{}, grid, {s, 0, 0}, kWhite);
+    addPanel(m, Mat4{}, grid, {s, 0, 0}, thickness, kWhite);
     return m;
 }
 
@@ -328,9 +328,15 @@ Mesh handlebar(const std::vector<Vec3>& right, float r) {
 Mesh gripMesh(float length, float r) {
     Mesh m;
     float h = length * 0.5f;
-    addLathe(m, Mat4{}, {{r * 1.35f, -h - 0.006f}, {r * 1.3f, -h}, {r, -h + 0.004f}, {r * 1.05f, h - 0.01f}, {r * 1.15f, h + 0.004f}, {r * 1.1f, h + 0.022f},
-                         {0, h + 0.026f}},
-             9, kWhite);
+    addLathe(m, Mat4{},
+             {{r * 1.35f, -h - 0.006f},
+              {r * 1.3f, -h},
+              {r, -h + 0.004f},
+              {r * 1.05f, h - 0.01f},
+              {r * 1.15f, h + 0.004f},
+              {r * 1.1f, h + 0.022f},
+              {0, h + 0.026f}},
+             7, kWhite);
     return m;
 }
 
@@ -398,7 +404,8 @@ Mesh piping(const std::vector<Section>& secs, float angle, float r) {
         Vec3 p = sectionPoint(s, angle);
         edge.push_back(p + normalize(p - s.centre).scale(r * 0.5f));
     }
-    Mesh m = rail(edge, r, 5);
+    // Three sides are round enough at this size.
+    Mesh m = rail(edge, r, 3);
     m += mirroredX(m);
     return m;
 }

@@ -31,14 +31,15 @@ Mesh caliper(float r, float a, float x, float length);
 Mesh sprocket(float r, float x, int teeth);
 
 // A fender over a wheel of radius r on an axle along x: from angle a0 to a1 (0 ahead of the
-// axle, rising over the top), `half` wide, its sides curling down by `curl`.
+// axle, rising over the top), `half` wide, its sides curling down by `curl`; a moulding 4 mm
+// thick.
 Mesh wheelFender(const Vec3& axle, float r, float a0, float a1, float half, float curl, int rows = 8);
 
 // A side panel on the right (mirrored for side -1) spanning two edges: the top one from topFront
 // to topRear, the low one from lowFront to lowRear; it bulges out by `bulge` between them, less
-// towards the rear by `fade`.
-Mesh sidePanel(int side, const Vec3& topFront, const Vec3& topRear, const Vec3& lowFront, const Vec3& lowRear, float bulge, float fade,
-               int rows = 4, int cols = 4);
+// towards the rear by `fade`; a moulding `thickness` thick.
+Mesh sidePanel(int side, const Vec3& topFront, const Vec3& topRear, const Vec3& lowFront, const Vec3& lowRear,
+               float bulge, float fade, int rows = 4, int cols = 4, float thickness = 0.004f);
 
 // A stanchion from y0 to y1 along the local y axis at x, radius r (the steering frame).
 Mesh forkTube(float x, float y0, float y1, float r);

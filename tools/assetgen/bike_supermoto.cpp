@@ -70,18 +70,28 @@ void body(BikeBuilder& b) {
                          0.8f, 16);
     // Radiator shrouds: tall wings from the tank's front down past the radiators.
     for (int side = -1; side <= 1; side += 2)
-        tank += sidePanel(side, {0.1f, 0.98f, -0.45f}, {0.12f, 0.93f, -0.24f}, {0.17f, 0.55f, -0.47f}, {0.17f, 0.62f, -0.33f}, 0.045f, 0.4f, 4, 5);
+        tank += sidePanel(side, {0.1f, 0.98f, -0.45f}, {0.12f, 0.93f, -0.24f}, {0.17f, 0.55f, -0.47f},
+                          {0.17f, 0.62f, -0.33f}, 0.045f, 0.4f, 4, 4);
     b.framePart("KitM_Shrouds", "Paint", tank);
-    // Number boards under the seat and the long, thin rear fender rising to a point.
+    // Number boards under the seat, moulded to bow out a little, and the long, thin rear
+    // fender rising to a point.
     Mesh boards, fender;
     for (int side = -1; side <= 1; side += 2) {
         float s = float(side);
         std::vector<std::vector<Vec3>> rows;
-        for (int k = 0; k <= 3; ++k) {
-            float t = float(k) / 3.0f;
-            rows.push_back({{s * 0.11f, lerp(0.8f, 0.84f, t), lerp(0.2f, 0.62f, t)}, {s * 0.135f, lerp(0.6f, 0.74f, t), lerp(0.24f, 0.58f, t)}});
+        for (int k = 0; k <= 4; ++k) {
+            float t = float(k) / 4.0f;
+            Vec3 top{s * 0.11f, lerp(0.8f, 0.84f, t), lerp(0.2f, 0.62f, t)},
+                low{s * 0.135f, lerp(0.6f, 0.74f, t), lerp(0.24f, 0.58f, t)};
+            std::vector<Vec3> row;
+            for (int i = 0; i <= 3; ++i) {
+                float u = float(i) / 3.0f;
+                row.push_back(Vec3::lerp(top, low, u) +
+                              Vec3{s * 0.012f * std::sin(kPi * u) * std::sin(kPi * (0.15f + 0.7f * t)), 0, 0});
+            }
+            rows.push_back(std::move(row));
         }
-        addSheet(boards, Mat4{}, rows, {s, 0, 0}, kWhite);
+        addPanel(boards, Mat4{}, rows, {s, 0, 0}, 0.004f, kWhite);
     }
     fender = bodyLoft({{0.55f, 0.835f, 0.8f, 0.1f}, {0.72f, 0.86f, 0.835f, 0.09f}, {0.88f, 0.89f, 0.87f, 0.07f}, {1.0f, 0.91f, 0.895f, 0.04f}}, 3.0f, 1.0f, 1.0f, 12);
     b.framePart("KitM_Sides", "Decal", boards);
@@ -106,13 +116,13 @@ void front(BikeBuilder& b) {
         for (int k = 0; k <= 3; ++k) {
             Vec3 c = Vec3::lerp(low, high, float(k) / 3.0f);
             std::vector<Vec3> row;
-            for (int i = 0; i <= 4; ++i) {
-                float a = lerp(-1.3f, 1.3f, float(i) / 4.0f);
+            for (int i = 0; i <= 2; ++i) {
+                float a = lerp(-1.3f, 1.3f, float(i) / 2.0f);
                 row.push_back(c + forward.scale(0.034f * std::cos(a)) + Vec3{0.04f * std::sin(a), 0, 0});
             }
             rows.push_back(std::move(row));
         }
-        addSheet(guards, Mat4{}, rows, forward, kWhite);
+        addPanel(guards, Mat4{}, rows, forward, 0.003f, kWhite);
     }
     b.forkPart("KitM_ForkGuards", Parts{{"Satin", guards}});
     // The beak fender high under the bottom clamp, clear of the tyre's travel.
@@ -124,14 +134,14 @@ void front(BikeBuilder& b) {
         float y = clamp.y - 0.09f + 0.05f * std::sin(kPi * std::pow(t, 0.8f)) - 0.06f * (1 - t) * (1 - t);
         float w = lerp(0.05f, 0.085f, std::sin(kPi * std::min(t * 1.4f, 1.0f)));
         std::vector<Vec3> row;
-        for (int i = 0; i <= 4; ++i) {
-            float u = float(i) / 4.0f * 2 - 1;
+        for (int i = 0; i <= 3; ++i) {
+            float u = float(i) / 3.0f * 2 - 1;
             row.push_back({u * w, y - 0.03f * u * u, z});
         }
         rows.push_back(std::move(row));
     }
     Mesh fender;
-    addSheet(fender, Mat4{}, rows, {0, 1, 0}, kWhite);
+    addPanel(fender, Mat4{}, rows, {0, 1, 0}, 0.004f, kWhite);
     b.steerPart("KitM_Fender", "Paint", fender);
     // The number plate in front of the fork with a small lamp low in it.
     Vec3 pc = b.onSteerAxis(0.88f) + Vec3{0, 0, -0.1f};
@@ -147,7 +157,7 @@ void front(BikeBuilder& b) {
         pr.push_back(std::move(row));
     }
     Mesh plate, lamp, lampBody;
-    addSheet(plate, Mat4{}, pr, {0, 0, -1}, kWhite);
+    addPanel(plate, Mat4{}, pr, {0, 0, -1}, 0.004f, kWhite);
     addRoundedBox(lampBody, translation(pc + Vec3{0, -0.04f, -0.055f}), {0.045f, 0.025f, 0.02f}, 0.8f, 8);
     addRoundedBox(lamp, translation(pc + Vec3{0, -0.04f, -0.074f}), {0.035f, 0.016f, 0.004f}, 0.8f, 8);
     b.steerPart("KitM_Plate", Parts{{"Paint", plate}, {"Satin", lampBody}});
@@ -162,13 +172,13 @@ void front(BikeBuilder& b) {
     for (int side = -1; side <= 1; side += 2) {
         float s = float(side);
         std::vector<std::vector<Vec3>> hr;
-        for (int k = 0; k <= 4; ++k) {
-            float t = float(k) / 4.0f;
+        for (int k = 0; k <= 3; ++k) {
+            float t = float(k) / 3.0f;
             float x = s * lerp(0.22f, 0.4f, t);
             float a = lerp(0.2f, 1.0f, std::sin(kPi * t));
             hr.push_back({{x, g.y - 0.02f, g.z - 0.02f - 0.11f * a}, {x, g.y + 0.06f * a, g.z - 0.03f - 0.06f * a}});
         }
-        addSheet(guards2, Mat4{}, hr, {0, 0, -1}, kWhite);
+        addPanel(guards2, Mat4{}, hr, {0, 0, -1}, 0.004f, kWhite);
     }
     b.steerPart("KitM_Bars", Parts{{"Satin", bar}, {"Cast", risers}});
     b.steerPart("KitM_Handguards", "Paint", guards2);

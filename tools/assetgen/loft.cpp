@@ -136,6 +136,51 @@ void addSheet(Mesh& m, const Mat4& xf, const std::vector<std::vector<Vec3>>& row
     smoothNormals(m, first, firstIndex);
 }
 
+void addPanel(Mesh& m, const Mat4& xf, const std::vector<std::vector<Vec3>>& rows, const Vec3& outside, float thickness,
+              const Vec4& c) {
+    if (rows.size() < 2 || rows[0].size() < 2) return;
+    uint32_t first = m.vertexCount();
+    addSheet(m, xf, rows, outside, c);
+    if (m.vertexCount() == first) return;
+    // The back face lies behind the front one along its smoothed normals.
+    size_t n = rows[0].size();
+    std::vector<std::vector<Vec3>> back = rows, front = rows;
+    for (size_t k = 0; k < rows.size(); ++k)
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t v = first + uint32_t(k * n + i);
+            front[k][i] = m.pos[v];
+            back[k][i] = m.pos[v] - m.nrm[v].scale(thickness);
+        }
+    addSheet(m, Mat4{}, back, -xf.transformDir(outside), c);
+    // The rim: round the edge of both faces, the first row, the last column, the last row
+    // backwards and the first column backwards.
+    std::vector<Vec3> edgeFront, edgeBack;
+    auto take = [&](size_t k, size_t i) {
+        edgeFront.push_back(front[k][i]);
+        edgeBack.push_back(back[k][i]);
+    };
+    size_t last = rows.size() - 1;
+    for (size_t i = 0; i + 1 < n; ++i) take(0, i);
+    for (size_t k = 0; k < last; ++k) take(k, n - 1);
+    for (size_t i = n - 1; i > 0; --i) take(last, i);
+    for (size_t k = last; k > 0; --k) take(k, 0);
+    edgeFront.push_back(edgeFront.front());
+    edgeBack.push_back(edgeBack.front());
+    std::vector<std::vector<Vec3>> rim = {edgeFront, edgeBack};
+    // Each rim quad faces away from the panel's middle, across the edge.
+    Vec3 middle = front[rows.size() / 2][n / 2];
+    uint32_t rimFirst = m.vertexCount();
+    size_t rimIndex = m.idx.size();
+    addSheet(m, Mat4{}, rim, {0, 0, 0}, c);
+    float facing = 0;
+    for (size_t t = rimIndex; t + 2 < m.idx.size(); t += 3) {
+        const Vec3 &a = m.pos[m.idx[t]], &b = m.pos[m.idx[t + 1]], &e = m.pos[m.idx[t + 2]];
+        facing += dot(cross(b - a, e - a), (a + b + e).scale(1.0f / 3) - middle);
+    }
+    if (facing < 0) flipFrom(m, rimIndex);
+    smoothNormals(m, rimFirst, rimIndex);
+}
+
 void addSweep(Mesh& m, const Mat4& xf, const std::vector<Vec3>& path, const std::vector<float>& radii, int sides,
               const Vec4& c, bool capStart, bool capEnd) {
     if (path.size() < 2 || radii.size() != path.size()) return;

@@ -35,6 +35,11 @@ void addSectionLoft(Mesh& m, const Mat4& xf, const std::vector<Section>& section
 // An open sheet through rows of points of equal length; normals face `outside` (a direction).
 void addSheet(Mesh& m, const Mat4& xf, const std::vector<std::vector<Vec3>>& rows, const Vec3& outside,
               const Vec4& c);
+// A panel with thickness: the sheet through the rows as its outer face (facing `outside`), a
+// second face `thickness` behind it, and a rim round the edge joining the two, so that seen
+// edge-on it is a panel and not a card.
+void addPanel(Mesh& m, const Mat4& xf, const std::vector<std::vector<Vec3>>& rows, const Vec3& outside, float thickness,
+              const Vec4& c);
 // A tube of varying radius swept along a path (parallel-transported frames, smooth bends).
 void addSweep(Mesh& m, const Mat4& xf, const std::vector<Vec3>& path, const std::vector<float>& radii, int sides,
               const Vec4& c, bool capStart = true, bool capEnd = true);

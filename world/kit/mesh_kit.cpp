@@ -51,6 +51,16 @@ void Mesh::append(const Mesh& other, const Mat4& m) {
 
 int uploadMesh(const Mesh& mesh, Gfx& gfx) { return gfx.addMesh(mesh.vertices, mesh.indices); }
 
+int uploadCoarserCopies(const std::vector<Mesh>& copies, int mesh, Gfx& gfx, bool casterOnly) {
+    int finer = mesh;
+    for (const Mesh& c : copies) {
+        const int coarser = uploadMesh(c, gfx);
+        gfx.setCoarserMesh(finer, coarser, casterOnly);
+        finer = coarser;
+    }
+    return finer;
+}
+
 Mesh makeBox(float w, float h, float d) {
     Mesh m;
     const Vec3 half{w * 0.5f, h * 0.5f, d * 0.5f};
@@ -121,19 +131,19 @@ Mesh makeSphere() {
     return m;
 }
 
-Mesh makeTorus() {
+Mesh makeTorus(int around, int tube) {
     Mesh m;
-    for (int i = 0; i <= 48; ++i) {
-        float al = float(i) * kTwoPi / 48.0f;
-        for (int j = 0; j <= 10; ++j) {
-            float be = float(j) * kTwoPi / 10.0f;
+    for (int i = 0; i <= around; ++i) {
+        float al = float(i) * kTwoPi / float(around);
+        for (int j = 0; j <= tube; ++j) {
+            float be = float(j) * kTwoPi / float(tube);
             float ring = 1 + 0.065f * std::cos(be);
             m.addVertex({ring * std::cos(al), ring * std::sin(al), 0.065f * std::sin(be)},
-                        {std::cos(be) * std::cos(al), std::cos(be) * std::sin(al), std::sin(be)}, float(i) / 48.0f,
-                        float(j) / 10.0f);
+                        {std::cos(be) * std::cos(al), std::cos(be) * std::sin(al), std::sin(be)},
+                        float(i) / float(around), float(j) / float(tube));
         }
     }
-    gridTriangles(m, 48, 10);
+    gridTriangles(m, around, tube);
     return m;
 }
 

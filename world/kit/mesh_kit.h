@@ -28,6 +28,10 @@ struct Mesh {
 
 // Gfx::addMesh of the mesh's lists; the renderer's mesh index.
 int uploadMesh(const Mesh& mesh, Gfx& gfx);
+// Uploads coarser copies of an uploaded mesh, finest first, as the chain the renderer draws
+// far instances of it from (Gfx::setCoarserMesh), for the shadow slices alone when casterOnly;
+// the coarsest mesh of the chain (mesh itself without copies).
+int uploadCoarserCopies(const std::vector<Mesh>& copies, int mesh, Gfx& gfx, bool casterOnly = false);
 
 // Box centred on the origin: 24 vertices, four per face with that face's normal.
 Mesh makeBox(float width, float height, float depth);
@@ -36,8 +40,9 @@ Mesh makeBox(float width, float height, float depth);
 Mesh makeCylinder(int segments, float topRadius, bool cap);
 // Unit UV sphere, 12 latitude bands by 18 longitude segments.
 Mesh makeSphere();
-// Ring of radius 1 around the z axis in the xy plane, tube radius 0.065, 48 by 10 segments.
-Mesh makeTorus();
+// Ring of radius 1 around the z axis in the xy plane, tube radius 0.065, 48 by 10 segments
+// (fewer for the coarser copies of far rings).
+Mesh makeTorus(int around = 48, int tube = 10);
 // Ribbon between the polylines a and b (b at least as long as a): u 0 on a and 1 on b, v
 // growing by vStep per point; smoothed normals.
 Mesh makeStrip(const std::vector<Vec3>& a, const std::vector<Vec3>& b, float vStep);
@@ -55,3 +60,19 @@ void latheCandyCane(Mesh& mesh, int detail = 0);
 // also the shape with the triangles of one pass and of none (a quarter and a sixteenth of
 // them), each corner where the finished surface has it.
 void subdivide(Mesh& mesh, std::vector<Mesh>* coarser = nullptr);
+// What a merge keeps apart in a cube: normals more than about 60 degrees apart and different
+// colours (Shaded); nothing, for a copy that only ever draws depth (ShapeOnly); normals and
+// the joint that moves a vertex most, for a skinned mesh, whose weights are not colours
+// (Skinned).
+enum class MergeKind { Shaded, ShapeOnly, Skinned };
+// The mesh with its vertices merged per cube of `cell` metres into the point nearest to the
+// planes of their faces (kept in the cube and in the mesh's box), each cube's vertices in as
+// many merged ones as the kind keeps apart; triangles that collapse go. Normals, texture
+// coordinates and colours are averaged by the area they stand for; joints come from a merged
+// vertex's first vertex, whose weights it keeps unless all of them share those joints.
+Mesh clusteredMesh(const Mesh& mesh, float cell, MergeKind kind = MergeKind::Shaded);
+// Up to `levels` coarser copies of a finished mesh for far instances, finest first: each
+// clustered at the typical triangle of the one before it (at least 1.5 times the cube before),
+// with at most 70 % of its triangles and its box short of the mesh's by at most a tenth of the
+// largest side; none for a mesh of 12 triangles or fewer.
+std::vector<Mesh> coarserCopies(const Mesh& mesh, int levels, MergeKind kind = MergeKind::Shaded);

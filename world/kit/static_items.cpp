@@ -45,13 +45,31 @@ int addRibbon(Gfx& gfx, const std::vector<Vec3>& a, const std::vector<Vec3>& b, 
     const int points = int(a.size());
     const int n = int(std::min(a.size(), b.size()));
     if (n < 2 || perChunk < 1) return points;
+    // The chunk's points d..e-1 taken every step-th (its last one always), as a strip whose
+    // texture runs on as the full ribbon's does.
+    auto chunkStrip = [&](int d, int e, int step) {
+        std::vector<Vec3> pa, pb;
+        std::vector<float> v;
+        for (int i = d;; i = std::min(i + step, e - 1)) {
+            pa.push_back(a[size_t(i)]);
+            pb.push_back(b[size_t(i)]);
+            v.push_back(float(i) * vStep);
+            if (i == e - 1) break;
+        }
+        Mesh strip = makeStrip(pa, pb, vStep);
+        for (size_t i = 0; i < strip.vertices.size(); ++i) strip.vertices[i].uv[1] = v[i / 2];
+        return strip;
+    };
     for (int d = 0;; d += perChunk) {
         if (d + 1 >= n) break;
         int e = std::min(d + perChunk + 1, n);
-        std::vector<Vec3> pa(a.begin() + d, a.begin() + e), pb(b.begin() + d, b.begin() + e);
-        Mesh strip = makeStrip(pa, pb, vStep);
-        for (size_t i = 0; i < strip.vertices.size(); ++i) strip.vertices[i].uv[1] = float(d + int(i) / 2) * vStep;
-        addMeshItem(gfx, strip, material, castsShadow);
+        addMeshItem(gfx, chunkStrip(d, e, 1), material, castsShadow);
+        // Far chunks from every second and every fourth point: along a curve of the track the
+        // coarser strip stays within a few centimetres of the full one.
+        std::vector<Mesh> copies;
+        for (int step : {2, 4})
+            if (e - d > 2 * step) copies.push_back(chunkStrip(d, e, step));
+        uploadCoarserCopies(copies, gfx.staticItems.back().mesh, gfx);
     }
     return points;
 }

@@ -23,6 +23,9 @@ int sceneryBuildThreads = 0;
 void makeSharedParts(SceneryBuild& b) {
     b.cylinder8 = uploadMesh(makeCylinder(8, 1, false), b.gfx);
     b.cylinder6 = uploadMesh(makeCylinder(6, 1, false), b.gfx);
+    // Far posts and rods from prisms of half the sides, each within its cylinder.
+    uploadCoarserCopies({makeCylinder(4, 1, false)}, b.cylinder8, b.gfx);
+    uploadCoarserCopies({makeCylinder(3, 1, false)}, b.cylinder6, b.gfx);
     unitBoxMesh = uploadMesh(makeBox(1, 1, 1), b.gfx);
     b.metal = makeMaterial({0.42f, 0.4f, 0.44f}, 0.38f, 0.85f, -1, 0, 0);
     b.darkMetal = makeMaterial({0.2f, 0.19f, 0.22f}, 0.45f, 0.75f, -1, 0, 0);

@@ -69,6 +69,8 @@ void ringIce(SceneryBuild& b, const JumpRing& ring) {
     Material m = makeMaterial({0.78f, 0.9f, 1}, 0.04f, 0, -1, 0, F_ICE);
     m.emissive = {0.35f, 0.45f, 0.6f};
     addMeshItem(b.gfx, ice, m, 1);
+    // Its shadow in the far slices from coarser copies; the glinting spikes themselves stay.
+    uploadCoarserCopies(coarserCopies(ice, 3, MergeKind::ShapeOnly), b.gfx.staticItems.back().mesh, b.gfx, true);
 }
 
 }  // namespace

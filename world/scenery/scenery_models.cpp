@@ -46,6 +46,15 @@ uint32_t speciesFlags(const std::string& node, const std::string& material) {
     return 0;
 }
 
+// The props, stands and loops seen from afar are drawn from coarser copies of their own mesh,
+// where there are enough triangles to save. Not the trees, whose far shapes are models of
+// their own, nor the lights, whose glints stay bright at any size.
+bool mergedFromAfar(const Mesh& geometry, const Material& m) {
+    if (geometry.indices.size() / 3 <= 256) return false;
+    if (m.flags & (F_BOUGH | F_TREE | F_LEAF | F_SWAY | F_PULSE | F_TWINKLE)) return false;
+    return m.emissive.x <= 0 && m.emissive.y <= 0 && m.emissive.z <= 0;
+}
+
 void registerModel(SceneryBuild& b, const GModel& model, bool winter) {
     for (const GNode& node : model.nodes) {
         if (node.mesh < 0 || size_t(node.mesh) >= model.meshes.size()) continue;
@@ -66,6 +75,10 @@ void registerModel(SceneryBuild& b, const GModel& model, bool winter) {
 
         Mesh geometry;
         std::vector<Mesh> coarser;  // the same shape for far instances, finest first
+        // The seated crowd is drawn only within 36 m, where its full model shows, and the
+        // loops' frames stand out far along the track with struts a merge would thin away:
+        // their coarser copies serve the shadow slices alone.
+        const bool casterOnly = startsWith(node.name, "Fan") || startsWith(node.name, "Helix");
         if (winter && node.name == "CandyCane") {
             latheCandyCane(geometry);
             coarser.resize(2);
@@ -82,13 +95,15 @@ void registerModel(SceneryBuild& b, const GModel& model, bool winter) {
             geometry.indices = prim.indices;
             if (winter && (startsWith(node.name, "Snowbank") || node.name == "CandyCaneSnow"))
                 subdivide(geometry, &coarser);
+            else if (mergedFromAfar(geometry, m))
+                coarser = coarserCopies(geometry, 4, casterOnly ? MergeKind::ShapeOnly : MergeKind::Shaded);
         }
         const int mesh = uploadMesh(geometry, b.gfx);
-        for (int finer = mesh; const Mesh& c : coarser) {
-            const int next = uploadMesh(c, b.gfx);
-            b.gfx.setCoarserMesh(finer, next);
-            finer = next;
-        }
+        const int coarsest = uploadCoarserCopies(coarser, mesh, b.gfx, casterOnly);
+        // The canes' shadows in the far slices, out to 450 m, from their coarsest shape merged
+        // further still.
+        if (winter && (node.name == "CandyCane" || node.name == "CandyCaneSnow"))
+            uploadCoarserCopies(coarserCopies(coarser.back(), 2, MergeKind::ShapeOnly), coarsest, b.gfx, true);
 
         DrawItem& entry = modelRegistryEntry(node.name);
         entry = DrawItem{};

@@ -9,6 +9,7 @@
 
 void makePropMeshes(Gfx& gfx) {
     ringMesh = uploadMesh(makeTorus(), gfx);
+    uploadCoarserCopies({makeTorus(24, 6), makeTorus(12, 4)}, ringMesh, gfx);
     Mesh quad;
     int a = quad.addVertex({-0.5f, -0.5f, 0}, {0, 0, 1}, 0, 1);
     int b = quad.addVertex({0.5f, -0.5f, 0}, {0, 0, 1}, 1, 1);

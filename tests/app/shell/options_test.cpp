@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <string>
 
 #include "app/command_line.h"
 
@@ -73,8 +74,8 @@ TEST(StartOptions, EnvironmentOverridesOnlyInSelfStartingRuns) {
 }
 
 // What the environment gives is kept to what a settings file may hold: a size or count that
-// is not offered goes down to the next one offered, a range is clamped, and text that is not a
-// number, or a number beyond float's range, leaves the value as it was.
+// is not offered reads as the default, a range is clamped, and text that is not a number, or a
+// number beyond float's range, leaves the value as it was.
 TEST(StartOptions, EnvironmentOverridesKeepToTheSettingsRanges) {
     setCommandLineText("");
     struct Case {
@@ -83,13 +84,13 @@ TEST(StartOptions, EnvironmentOverridesKeepToTheSettingsRanges) {
         int32_t Settings::*field;
         int32_t expected;
     } cases[] = {
-        {"KV_SHRES", "-5", &Settings::shadowRes, 1024},     {"KV_SHRES", "16384", &Settings::shadowRes, 4096},
-        {"KV_SHRES", "8192", &Settings::shadowRes, 4096},   {"KV_SHRES", "3000", &Settings::shadowRes, 2048},
-        {"KV_SHRES", "512", &Settings::shadowRes, 1024},    {"KV_SHRES", "1e30", &Settings::shadowRes, 4096},
+        {"KV_SHRES", "-5", &Settings::shadowRes, 2048},     {"KV_SHRES", "16384", &Settings::shadowRes, 2048},
+        {"KV_SHRES", "1024", &Settings::shadowRes, 1024},   {"KV_SHRES", "4096.7", &Settings::shadowRes, 4096},
+        {"KV_SHRES", "512", &Settings::shadowRes, 2048},    {"KV_SHRES", "1e30", &Settings::shadowRes, 2048},
         {"KV_SHRES", "abc", &Settings::shadowRes, 2048},    {"KV_SHRES", "1e39", &Settings::shadowRes, 2048},
         {"KV_DET", "99999", &Settings::detail, 2},          {"KV_DET", "-2147483904", &Settings::detail, 0},
         {"KV_DET", "1.9", &Settings::detail, 1},            {"KV_DET", "abc", &Settings::detail, 2},
-        {"KV_MSAA", "0", &Settings::msaa, 1},               {"KV_MSAA", "3", &Settings::msaa, 2},
+        {"KV_MSAA", "0", &Settings::msaa, 4},               {"KV_MSAA", "1", &Settings::msaa, 1},
         {"KV_MSAA", "8", &Settings::msaa, 4},               {"KV_MSAA", "3e9", &Settings::msaa, 4},
         {"KV_MSAA", "nan", &Settings::msaa, 4},             {"KV_MSAA", "abc", &Settings::msaa, 4},
         {"KV_CLOUD", "-7.9", &Settings::cloudSteps, 8},     {"KV_CLOUD", "1e30", &Settings::cloudSteps, 128},
@@ -114,6 +115,28 @@ TEST(StartOptions, EnvironmentOverridesKeepToTheSettingsRanges) {
         EXPECT_EQ(s.scale, c.expected) << "KV_RS=" << c.text;
         unsetenv("KV_RS");
     }
+}
+
+// A variable and a settings file line with the same number give the same setting: a count or
+// size that is not offered is the default in both, not the next one below.
+TEST(StartOptions, EnvironmentOverridesReadNumbersAsTheSettingsFileDoes) {
+    setCommandLineText("");
+    const struct {
+        const char* variable;
+        const char* key;
+        int32_t Settings::*field;
+    } keys[] = {{"KV_MSAA", "msaa", &Settings::msaa}, {"KV_SHRES", "shadowRes", &Settings::shadowRes}};
+    for (const auto& k : keys)
+        for (const char* number : {"1", "2", "3", "4", "2.9", "-1", "1023", "1024", "3000", "4096", "8192"}) {
+            Settings fromFile, fromEnv;
+            fromFile.msaa = fromEnv.msaa = 1;  // neither the default nor what a number gives
+            fromFile.shadowRes = fromEnv.shadowRes = 1024;
+            fromFile.read("gfxv 4 " + std::string(k.key) + " " + number);
+            setenv(k.variable, number, 1);
+            applyStartOptions(fromEnv, true);
+            unsetenv(k.variable);
+            EXPECT_EQ(fromEnv.*k.field, fromFile.*k.field) << k.variable << "=" << number;
+        }
 }
 
 TEST(RunSettings, CheckAndTrailerRuns) {

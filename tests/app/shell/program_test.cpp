@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "platform/files.h"
 #include "tests/online/fixture_service.h"
 #include "tests/platform/png_maker.h"
 #include "tests/text_file.h"
@@ -219,7 +220,14 @@ TEST_F(ProgramTest, StartUpRemovesTheLeftoversOfCutShortWritesAndNothingElse) {
                                     dir / "Kestrelvox-update-notes"};
     for (const fs::path& p : leftovers) std::ofstream(p) << "part of a write";
     for (const fs::path& p : others) std::ofstream(p) << "whole";
+    // The update another running copy has just staged, which it holds in use until its swap.
+    const fs::path staged = dir / "Kestrelvox-update-{89ABCDEF-0123-4567-89AB-CDEF01234567}";
+    int held = -1;
+    std::string err;
+    ASSERT_EQ(plat::writeNewFile(staged.string(), "whole", err, 0700, &held), plat::NewFile::Written) << err;
+    others.push_back(staged);
     ProgramRun r = start(KV_PROGRAM_NOASSETS, "--loopcheck");
+    ::close(held);
     EXPECT_NE(r.log.find("Sky image missing from assets"), std::string::npos) << r.log;  // got past the folders
     for (const fs::path& p : leftovers) {
         EXPECT_FALSE(fs::exists(p)) << p;

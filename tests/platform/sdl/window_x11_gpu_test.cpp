@@ -15,6 +15,9 @@
 #include <string>
 
 #include "platform/sdl/window.h"
+// After the game's own headers: Xlib's macros (None, KeyPress) would clash with their names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -81,35 +84,79 @@ bool pumpFor(int ms, int& w, int& h, bool (*done)(plat::Window*) = nullptr, plat
     return resized;
 }
 
+// Where the X server has the top-level window called title, as "x,y widthxheight"; empty when
+// there is no such window.
+std::string placeOnServer(const char* title) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return {};
+    std::string place;
+    Window root = DefaultRootWindow(d), parent = None, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, root, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && place.empty(); ++i) {
+            char* name = nullptr;
+            XWindowAttributes a;
+            if (XFetchName(d, children[i], &name) && name && std::string(name) == title &&
+                XGetWindowAttributes(d, children[i], &a))
+                place = std::to_string(a.x) + "," + std::to_string(a.y) + " " + std::to_string(a.width) + "x" +
+                        std::to_string(a.height);
+            if (name) XFree(name);
+        }
+        if (children) XFree(children);
+    }
+    XCloseDisplay(d);
+    return place;
+}
+
+std::string clientSizeText(plat::Window* w) {
+    int cw = 0, ch = 0;
+    plat::clientSize(w, cw, ch);
+    return std::to_string(cw) + "x" + std::to_string(ch);
+}
+
 }  // namespace
 
-TEST(WindowUnderX, ARefusedFullscreenKeepsTheRealSizeAndResizesAreFollowed) {
+// No window manager carries a fullscreen switch out, so the window covers the display itself
+// and goes back to its own place, at start-up (before it is shown) and later alike; the game
+// learns each size, as it does any size the server carries out.
+TEST(WindowUnderX, WithoutAWindowManagerFullscreenCoversTheDisplayAndResizesAreFollowed) {
     XServer x;
     if (!x.start()) GTEST_SKIP() << "no Xvfb";
     std::string err;
     plat::Window* w = plat::createWindow("Kestrelvox", err);
     ASSERT_NE(w, nullptr) << err;
-    // No window manager carries the switch out: the window stays 4/5 of the screen, whatever
-    // size SDL now believes it has.
+    EXPECT_EQ(placeOnServer("Kestrelvox"), "128,72 1024x576");
     plat::setFullscreen(w, true);
     plat::showWindow(w);
     int ew = 0, eh = 0;
     pumpFor(300, ew, eh);
-    int cw = 0, ch = 0;
-    plat::clientSize(w, cw, ch);
-    EXPECT_EQ(cw, 1024);
-    EXPECT_EQ(ch, 576);
+    EXPECT_EQ(placeOnServer("Kestrelvox"), "0,0 1280x720");
+    EXPECT_EQ(clientSizeText(w), "1280x720");
+
+    // The player's toggles, on the window shown.
+    const struct {
+        bool fullscreen;
+        const char* place;
+        const char* size;
+    } toggles[] = {{false, "128,72 1024x576", "1024x576"}, {true, "0,0 1280x720", "1280x720"},
+                   {false, "128,72 1024x576", "1024x576"}};
+    for (const auto& t : toggles) {
+        SCOPED_TRACE(t.fullscreen ? "to fullscreen" : "to windowed");
+        plat::setFullscreen(w, t.fullscreen);
+        ew = eh = 0;
+        EXPECT_TRUE(pumpFor(300, ew, eh));
+        EXPECT_EQ(std::to_string(ew) + "x" + std::to_string(eh), t.size);
+        EXPECT_EQ(placeOnServer("Kestrelvox"), t.place);
+        EXPECT_EQ(clientSizeText(w), t.size);
+    }
 
     // A size the server does carry out reaches the game as an event and as the client size.
-    plat::setFullscreen(w, false);
     plat::makePopupWindow(w, 640, 360);
     ew = eh = 0;
     EXPECT_TRUE(pumpFor(300, ew, eh));
     EXPECT_EQ(ew, 640);
     EXPECT_EQ(eh, 360);
-    plat::clientSize(w, cw, ch);
-    EXPECT_EQ(cw, 640);
-    EXPECT_EQ(ch, 360);
+    EXPECT_EQ(clientSizeText(w), "640x360");
     plat::destroyWindow(w);
 }
 

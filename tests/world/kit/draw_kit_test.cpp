@@ -75,6 +75,48 @@ TEST(StaticItems, MaterialMeshItemAndRibbonChunks) {
     }
 }
 
+TEST(StaticItems, FarRibbonChunksTakeEverySecondAndFourthPoint) {
+    const Material m = makeMaterial({1, 1, 1}, 0.5f, 0, -1, 0, 0);
+    // A quarter circle of radius 30 m, a point every 1.4 m or so.
+    auto arc = [](int n, float radius) {
+        std::vector<Vec3> p;
+        for (int i = 0; i < n; ++i) {
+            const float t = float(i) * 0.047f;
+            p.push_back({radius * std::cos(t), 0, radius * std::sin(t)});
+        }
+        return p;
+    };
+    struct Case {
+        int points;
+        std::vector<size_t> chain;  // points of the chunk and of each coarser copy
+    } cases[] = {{2, {2}}, {4, {4}}, {5, {5, 3}}, {8, {8, 5}}, {9, {9, 5, 3}}, {10, {10, 6, 4}}, {49, {49, 25, 13}}};
+    for (const Case& c : cases) {
+        auto g = bareGfx();
+        addRibbon(*g, arc(c.points, 30), arc(c.points, 31), 0.5f, m, 0, 48);
+        ASSERT_EQ(g->staticItems.size(), 1u);
+        const std::vector<Vertex>& full = g->cpuVertices[size_t(g->staticItems[0].mesh)];
+        std::vector<size_t> chain;
+        for (int mesh = g->staticItems[0].mesh; mesh >= 0; mesh = g->meshes[size_t(mesh)].coarser) {
+            const std::vector<Vertex>& v = g->cpuVertices[size_t(mesh)];
+            chain.push_back(v.size() / 2);
+            EXPECT_EQ(g->meshes[size_t(mesh)].casterOnly, 0);
+            // The copy's ends are the chunk's, and each of its points is one of the chunk's
+            // with the same texture coordinates.
+            EXPECT_EQ(v.front().position.x, full.front().position.x);
+            EXPECT_EQ(v.back().position.z, full.back().position.z);
+            EXPECT_FLOAT_EQ(v.back().uv[1], float(c.points - 1) * 0.5f);
+            for (const Vertex& p : v) {
+                bool found = false;
+                for (const Vertex& f : full)
+                    found = found || (f.position.x == p.position.x && f.position.z == p.position.z &&
+                                      f.uv[0] == p.uv[0] && f.uv[1] == p.uv[1]);
+                EXPECT_TRUE(found) << c.points;
+            }
+        }
+        EXPECT_EQ(chain, c.chain) << c.points;
+    }
+}
+
 TEST(ModelRegistry, DrawModelCarriesTheTemplateAndItsRealExtent) {
     clearModelRegistry();
     auto gfx = bareGfx();

@@ -1,10 +1,12 @@
+#include "world/kit/mesh_kit.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "world/kit/mesh_kit.h"
+#include "gfx/gfx.h"
 
 namespace {
 
@@ -260,4 +262,121 @@ TEST(MeshKit, TheCoarserSnowShapesTakeTheirCornersFromTheSmoothedOne) {
             EXPECT_TRUE(found);
         }
     EXPECT_TRUE(near(coarser[1].vertices[0].position, {-1, 0, -1}, 0));
+}
+
+namespace {
+
+// A box of side 1 round the origin with every face cut into n x n quads of its own vertices,
+// coloured by face: red on +x, blue elsewhere.
+Mesh finelyCutBox(int n) {
+    Mesh m;
+    const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const Vec3& nrm : normals) {
+        const Vec3 u = std::fabs(nrm.y) > 0.5f ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
+        const Vec3 w = cross(nrm, u);
+        const int first = int(m.vertices.size());
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i) {
+                const Vec3 p = nrm * 0.5f + u * (float(i) / float(n) - 0.5f) + w * (float(j) / float(n) - 0.5f);
+                const int v = m.addVertex(p, nrm, 0, 0);
+                const bool red = nrm.x > 0.5f;
+                m.vertices[size_t(v)].weights[0] = red ? 1.0f : 0.0f;
+                m.vertices[size_t(v)].weights[2] = red ? 0.0f : 1.0f;
+            }
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const int a = first + j * (n + 1) + i;
+                m.addQuad(a, a + 1, a + n + 2, a + n + 1);
+            }
+    }
+    return m;
+}
+
+float largestAxis(const Vec3& p) { return std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)}); }
+
+}  // namespace
+
+TEST(MeshKit, ClusteringKeepsCornersFlatSidesEdgesAndColours) {
+    const Mesh box = finelyCutBox(10);
+    const Mesh coarse = clusteredMesh(box, 0.3f);
+    ASSERT_FALSE(coarse.indices.empty());
+    EXPECT_LT(coarse.indices.size() * 4, box.indices.size());
+    for (const Vertex& v : coarse.vertices) {
+        // On the box's own sides: the planes of its faces hold each merged point there.
+        EXPECT_NEAR(largestAxis(v.position), 0.5f, 1e-4f);
+        // Each side keeps its own normal and colour: no vertex stands for two faces.
+        EXPECT_NEAR(largestAxis(v.normal), 1.0f, 1e-5f);
+        EXPECT_NEAR(v.normal.length(), 1.0f, 1e-5f);
+        const bool red = v.normal.x > 0.5f;
+        EXPECT_FLOAT_EQ(v.weights[0], red ? 1.0f : 0.0f);
+        EXPECT_FLOAT_EQ(v.weights[2], red ? 0.0f : 1.0f);
+    }
+    // Every corner of the box is still there.
+    for (float x : {-0.5f, 0.5f})
+        for (float y : {-0.5f, 0.5f})
+            for (float z : {-0.5f, 0.5f}) {
+                bool found = false;
+                for (const Vertex& v : coarse.vertices) found = found || near(v.position, {x, y, z}, 1e-4f);
+                EXPECT_TRUE(found) << x << " " << y << " " << z;
+            }
+    // Triangles keep facing outwards and none is drawn twice.
+    for (size_t t = 0; t < coarse.indices.size(); t += 3) {
+        const Vec3 n = triangleNormal(coarse, t);
+        EXPECT_GT(dot(n, coarse.vertices[coarse.indices[t]].normal), 0) << t / 3;
+    }
+    // Merged whatever its normals and colours, a cube becomes one point.
+    const Mesh shape = clusteredMesh(box, 0.3f, MergeKind::ShapeOnly);
+    EXPECT_LT(shape.vertices.size(), coarse.vertices.size());
+    for (const Vertex& v : shape.vertices) EXPECT_NEAR(largestAxis(v.position), 0.5f, 1e-4f);
+    // Skinned, the upper half moved by joint 1 and the lower by joint 2: no merged vertex
+    // stands for both, so each follows its own joint as the ones it merges do.
+    Mesh skinned = box;
+    for (Vertex& v : skinned.vertices) {
+        v.joints[0] = v.position.y > 0 ? 1 : 2;
+        v.weights[0] = 1;
+        v.weights[2] = 0;
+    }
+    const Mesh posed = clusteredMesh(skinned, 0.3f, MergeKind::Skinned);
+    ASSERT_FALSE(posed.indices.empty());
+    for (const Vertex& v : posed.vertices) {
+        EXPECT_FLOAT_EQ(v.weights[0], 1);
+        if (v.joints[0] == 1) {
+            EXPECT_GE(v.position.y, 0);
+        } else {
+            EXPECT_LE(v.position.y, 1e-4f);
+        }
+    }
+}
+
+TEST(MeshKit, CoarserCopiesThinOutStepByStepAndKeepTheirReach) {
+    const Mesh sphere = makeSphere();
+    const std::vector<Mesh> copies = coarserCopies(sphere, 4);
+    ASSERT_GE(copies.size(), 2u);
+    const Mesh* finer = &sphere;
+    for (const Mesh& c : copies) {
+        EXPECT_LE(10 * c.indices.size(), 7 * finer->indices.size());
+        EXPECT_GE(c.indices.size(), 12u);
+        // A copy is drawn once the finer mesh's triangles shrink under a pixel: by then it
+        // strays from the surface by little more than that.
+        const float pixel = meshTriangleSize(finer->vertices, finer->indices);
+        finer = &c;
+        float reach[3] = {0, 0, 0};
+        for (const Vertex& v : c.vertices) {
+            EXPECT_LE(largestAxis(v.position), 1.0f);  // inside the sphere's box
+            EXPECT_NEAR(v.position.length(), 1.0f, 1.5f * pixel);
+            reach[0] = std::max(reach[0], std::fabs(v.position.x));
+            reach[1] = std::max(reach[1], std::fabs(v.position.y));
+            reach[2] = std::max(reach[2], std::fabs(v.position.z));
+        }
+        for (float r : reach) EXPECT_GE(r, 0.8f);
+    }
+    // Too few triangles to save any, or a single triangle: no copies.
+    EXPECT_TRUE(coarserCopies(makeBox(1, 1, 1), 4).empty());
+    Mesh one;
+    one.addVertex({0, 0, 0}, {0, 0, 1}, 0, 0);
+    one.addVertex({1, 0, 0}, {0, 0, 1}, 0, 0);
+    one.addVertex({0, 1, 0}, {0, 0, 1}, 0, 0);
+    one.indices = {0, 1, 2};
+    EXPECT_TRUE(coarserCopies(one, 4).empty());
+    EXPECT_TRUE(clusteredMesh(Mesh{}, 1).indices.empty());
 }

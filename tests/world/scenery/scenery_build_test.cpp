@@ -112,13 +112,32 @@ TEST(SceneryBuild, DefaultCircuitCounts) {
         EXPECT_NEAR(r.centre.z, c.z, 1e-3f);
         // Its ice grows round it: one icy item centred on the ring, a little wider than it (the
         // sphere holds the box round the spikes).
+        // Its shadow in the far slices comes from coarser copies.
         size_t ice = 0;
         for (const DrawItem& d : gfx->staticItems)
             if ((d.material.flags & F_ICE) && (d.centre - r.centre).length() < 1 && d.radius > r.radius &&
-                d.radius < 2.5f * r.radius)
+                d.radius < 2.5f * r.radius) {
                 ++ice;
+                const int copy = gfx->meshes[size_t(d.mesh)].coarser;
+                ASSERT_GE(copy, 0) << i;
+                EXPECT_EQ(gfx->meshes[size_t(copy)].casterOnly, 1) << i;
+            }
         EXPECT_EQ(ice, 1u) << i;
     }
+    // The ring over each jump and the eight- and six-sided posts and rods are drawn from afar
+    // with fewer segments.
+    auto chainOf = [&](int mesh) {
+        std::vector<size_t> indices;
+        for (int m = mesh; m >= 0; m = gfx->meshes[size_t(m)].coarser)
+            indices.push_back(gfx->cpuIndices[size_t(m)].size());
+        return indices;
+    };
+    EXPECT_EQ(chainOf(ringMesh), (std::vector<size_t>{48 * 10 * 6, 24 * 6 * 6, 12 * 4 * 6}));
+    std::set<std::vector<size_t>> cylinders;
+    for (const InstanceBatch& b : gfx->batches)
+        if (gfx->cpuVertices[size_t(b.mesh)].size() == 2 * 9 || gfx->cpuVertices[size_t(b.mesh)].size() == 2 * 7)
+            cylinders.insert(chainOf(b.mesh));
+    EXPECT_EQ(cylinders, (std::set<std::vector<size_t>>{{48, 24}, {36, 18}}));
     // Lamps: 34 boost pads, 22 in each loop and 84 lamp posts (87 slots every 48 m from 20 m,
     // of which the loops at 538.7, 925.7 and 2473.3 m each take one; the loop at 2243.2 m
     // falls between two posts).
@@ -199,7 +218,8 @@ TEST(SceneryBuild, RegisteredModelsCarryTheirFlagsAndRealExtent) {
     EXPECT_FLOAT_EQ(modelRegistry.at("CandyCane").material.clearcoat, 0.22f);
     EXPECT_EQ(gfx->cpuVertices[size_t(modelRegistry.at("CandyCane").mesh)].size(), 185u * 41u);  // lathed
     // The lathed cane and the subdivided snow each have two coarser copies for far instances,
-    // with at most a third of the triangles at each step.
+    // with at most a third of the triangles at each step; the canes, which cast shadows out to
+    // 450 m, two more merged from the coarsest for the shadow slices alone.
     for (const char* name : {"CandyCane", "CandyCaneSnow", "Snowbank0", "Snowbank1", "Snowbank2"}) {
         int mesh = modelRegistry.at(name).mesh;
         for (int step = 0; step < 2; ++step) {
@@ -207,11 +227,40 @@ TEST(SceneryBuild, RegisteredModelsCarryTheirFlagsAndRealExtent) {
             ASSERT_GE(m.coarser, 0) << name << " " << step;
             EXPECT_GT(m.triangleSize, 0) << name;
             EXPECT_LE(3 * gfx->cpuIndices[size_t(m.coarser)].size(), gfx->cpuIndices[size_t(mesh)].size()) << name;
+            EXPECT_EQ(gfx->meshes[size_t(m.coarser)].casterOnly, 0) << name;
             mesh = m.coarser;
         }
-        EXPECT_EQ(gfx->meshes[size_t(mesh)].coarser, -1) << name;
+        int casters = 0;
+        for (int m = gfx->meshes[size_t(mesh)].coarser; m >= 0; m = gfx->meshes[size_t(m)].coarser, ++casters)
+            EXPECT_EQ(gfx->meshes[size_t(m)].casterOnly, 1) << name;
+        EXPECT_EQ(casters, startsWith(name, "CandyCane") ? 2 : 0) << name;
     }
     EXPECT_EQ(gfx->meshes[size_t(modelRegistry.at("XmasFirL1").mesh)].coarser, -1);
+    // The props, the crowd and the loops are merged for far instances; the crowd's and the
+    // loops' copies only ever cast shadows. The trees and the lights keep one mesh.
+    struct Chain {
+        const char* name;
+        bool merged, casterOnly;
+    };
+    const Chain chains[] = {{"Fan3", true, true},
+                            {"HelixFrame", true, true},
+                            {"Snowman", true, false},
+                            {"Gingerbread", true, false},
+                            {"HelixLight", false, false},
+                            {"XmasFirFronds", false, false},
+                            {"GingerbreadGlow", false, false},
+                            {"FirTips", false, false},
+                            {"MysteryCase", false, false}};
+    for (const Chain& c : chains) {
+        const DrawItem& d = modelRegistry.at(c.name);
+        int mesh = gfx->meshes[size_t(d.mesh)].coarser;
+        EXPECT_EQ(mesh >= 0, c.merged) << c.name;
+        for (; mesh >= 0; mesh = gfx->meshes[size_t(mesh)].coarser) {
+            EXPECT_EQ(gfx->meshes[size_t(mesh)].casterOnly, c.casterOnly ? 1 : 0) << c.name;
+            for (const Vertex& v : gfx->cpuVertices[size_t(mesh)])
+                ASSERT_LE((v.position - d.centre).length(), d.radius * 1.0001f + 1e-4f) << c.name;
+        }
+    }
     // Every model's vertices lie inside its template's sphere, and the loop's is as big as the
     // loop (not a 3 m ball that culls it away).
     for (const auto& [name, d] : modelRegistry)
