@@ -44,8 +44,8 @@ BENCHMARK(BM_DressedFrame)
 
 // The first start on software GL: the grid in its 1024 x 576 window at the lowest preset with
 // one sample, at render scales from half to full (percent), dynamic resolution off so each
-// scale counts as it stands. The first-start graphics take the sharpest scale that holds the
-// race at 30 frames a second or more, with the dynamic resolution's room below it.
+// scale counts as it stands: the first-start graphics would take the sharpest scale that
+// holds a race at 30 frames a second, where one does.
 void BM_FirstStartScale(benchmark::State& state) {
     Gfx* g = dressedFilmSet(state, 1024, 576);
     if (!g) return;
