@@ -32,9 +32,11 @@ struct FixedCopy {
     bool vertex;
     const char* fixes;
     uint32_t* (*slot)(Gfx&);
+    bool plain = false;  // FIX_PLAIN too: without the procedural surfaces' code
 };
 
-// The copies of entry points with a uniform switch fixed at compile time.
+// The copies of entry points with a uniform switch fixed at compile time; the plain copies of
+// PSMain also leave out the procedural surfaces (FIX_PLAIN).
 const FixedCopy kFixedCopies[] = {
     {"VSMain", true, "#define FIX_INST 0\n#define FIX_SKIN 0\n", [](Gfx& g) { return &g.VSMainFixed[0]; }},
     {"VSMain", true, "#define FIX_INST 1\n#define FIX_SKIN 0\n", [](Gfx& g) { return &g.VSMainFixed[1]; }},
@@ -45,6 +47,14 @@ const FixedCopy kFixedCopies[] = {
     {"PSMain", false, "#define FIX_OVERCAST 0\n#define FIX_SOFT 1\n", [](Gfx& g) { return &g.PSMainFixed[0][1]; }},
     {"PSMain", false, "#define FIX_OVERCAST 1\n#define FIX_SOFT 0\n", [](Gfx& g) { return &g.PSMainFixed[1][0]; }},
     {"PSMain", false, "#define FIX_OVERCAST 1\n#define FIX_SOFT 1\n", [](Gfx& g) { return &g.PSMainFixed[1][1]; }},
+    {"PSMain", false, "#define FIX_OVERCAST 0\n#define FIX_SOFT 0\n", [](Gfx& g) { return &g.PSMainPlain[0][0]; },
+     true},
+    {"PSMain", false, "#define FIX_OVERCAST 0\n#define FIX_SOFT 1\n", [](Gfx& g) { return &g.PSMainPlain[0][1]; },
+     true},
+    {"PSMain", false, "#define FIX_OVERCAST 1\n#define FIX_SOFT 0\n", [](Gfx& g) { return &g.PSMainPlain[1][0]; },
+     true},
+    {"PSMain", false, "#define FIX_OVERCAST 1\n#define FIX_SOFT 1\n", [](Gfx& g) { return &g.PSMainPlain[1][1]; },
+     true},
     {"PSSky", false, "#define FIX_OVERCAST 0\n", [](Gfx& g) { return &g.PSSkyFixed[0]; }},
     {"PSSky", false, "#define FIX_OVERCAST 1\n", [](Gfx& g) { return &g.PSSkyFixed[1]; }},
     {"PSCloud", false, "#define FIX_OVERCAST 0\n", [](Gfx& g) { return &g.PSCloudFixed[0]; }},
@@ -143,7 +153,10 @@ bool Gfx::compileShaders(const std::string& source, std::string& error) {
         if (e.slot == &Gfx::VSMain && !depthLayout) makeDepthLayout(depthLayout);
         if (e.slot == &Gfx::VSUI && !uiLayout) makeUiLayout(uiLayout);
     }
-    for (const FixedCopy& c : kFixedCopies) *c.slot(*this) = compileShader(source, c.name, c.vertex, error, c.fixes);
+    const std::string plain = "#define FIX_PLAIN " + std::to_string(kProceduralSurfaces) + "u\n";
+    for (const FixedCopy& c : kFixedCopies)
+        *c.slot(*this) =
+            compileShader(source, c.name, c.vertex, error, (std::string(c.fixes) + (c.plain ? plain : "")).c_str());
     return error.size() == before;
 }
 

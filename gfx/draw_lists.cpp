@@ -13,6 +13,7 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
     uint32_t boundVS = 0, boundRows = 0;
     for (const DrawItem& item : items) {
         if (!itemVisible(item, shadow, cascade, translucent, planes, planeCount)) continue;
+        if (cutFilter && (shadowPixelShader(item) != 0) != (cutFilter == 1)) continue;
         const GpuMesh& mesh = meshes[size_t(itemDetailMesh(item, shadow, cascade))];
         if (!mesh.vertexBuffer || !mesh.indexBuffer) continue;
         int rows = 1, firstRow = 0;
@@ -43,8 +44,10 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
         }
 
         uint32_t ps = 0;
-        if (pickShadowPS) {
-            ps = shadowPixelShader(item);
+        if (pickShadowPS || shadePS) {
+            ps = pickShadowPS                                                ? shadowPixelShader(item)
+                 : (plainPS && !(item.material.flags & kProceduralSurfaces)) ? plainPS
+                                                                             : shadePS;
             if (ps != boundPS) {
                 glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, ps);
                 boundPS = ps;
@@ -88,6 +91,12 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
             glDrawElements(GL_TRIANGLES, GLsizei(mesh.indexCount), GL_UNSIGNED_INT, nullptr);
 
         countTriangles(item, shadow, uint64_t(mesh.indexCount / 3) * uint64_t(rows));
+        if (drawingPass >= 0 && drawingPass < kPassCount) {
+            PassCounts& pc = passCounts[drawingPass];
+            pc.triangles += uint64_t(mesh.indexCount / 3) * uint64_t(rows);
+            pc.vertices += uint64_t(mesh.vertexCount) * uint64_t(rows);
+            ++pc.draws;
+        }
     }
     glBindVertexArray(meshLayout);
 }

@@ -159,6 +159,7 @@ void Gfx::cullBatchRows(const std::vector<DrawItem>& batchItems, bool shadow, in
     // per mesh of the chain, which software GL pays for per call.
     struct Kept {
         int group, level, row, mesh;
+        float distance;  // from the eye, in the view: nearer instances go first
     };
     std::vector<Kept> kept;
     std::vector<size_t> groupItem;                  // the first batch item of each group
@@ -191,12 +192,15 @@ void Gfx::cullBatchRows(const std::vector<DrawItem>& batchItems, bool shadow, in
             int mesh = perMetre > 0 ? meshForDetail(item.mesh, perMetre, shadow) : item.mesh;
             int level = 0;
             for (int m = item.mesh; m != mesh && level < kMaxChain; m = meshes[size_t(m)].coarser) ++level;
-            kept.push_back({group, level, r, mesh});
+            kept.push_back({group, level, r, mesh, shadow ? 0.0f : (ib.centre - eye).length()});
         }
     }
-    // One item per group and mesh of its chain, finest first, rows in batch order.
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const Kept& a, const Kept& b) { return a.group != b.group ? a.group < b.group : a.level < b.level; });
+    // One item per group and mesh of its chain, finest first, rows near to far in the view
+    // (what they hide is then tested away before it is shaded) and in batch order in a slice.
+    std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
+        if (a.group != b.group) return a.group < b.group;
+        return a.level != b.level ? a.level < b.level : a.distance < b.distance;
+    });
     for (size_t k = 0; k < kept.size();) {
         size_t end = k;
         while (end < kept.size() && kept[end].group == kept[k].group && kept[end].level == kept[k].level) ++end;

@@ -54,6 +54,7 @@ void statusLine() {
     startupLog(gfx.gpuText.c_str());
     startupLog(gfx.cpuText.c_str());
     startupLog(gfx.trisText.c_str());
+    startupLog(gfx.passText.c_str());
     frameStats.waitMaxMs = frameStats.updateMaxMs = frameStats.renderMaxMs = frameStats.presentMaxMs = 0;
 }
 

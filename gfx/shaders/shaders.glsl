@@ -712,6 +712,9 @@ Surf getSurf() {
     vec2 uv = vsUv;
     float u = uv.x, v = uv.y;
     uint fl = flags.x;
+#ifdef FIX_PLAIN
+    fl &= ~uint(FIX_PLAIN);  // the copy for items with none of these surfaces
+#endif
     float dc = distance(wp, camPos.xyz);
     // Every derivative is taken here, while the whole pixel quad is still alive.
     float fwNeedle = fwidth(11.0 * (u - 100.0 * floor(u / 100.0)));
@@ -953,6 +956,9 @@ void PSMain() {
     float dist = length(V);
     V /= max(dist, 1e-6);
     uint fl = flags.x;
+#ifdef FIX_PLAIN
+    fl &= ~uint(FIX_PLAIN);
+#endif
     if ((fl & F_UNLIT) != 0u) {
         outColor = vec4(S.albedo.rgb + emis.rgb, S.albedo.a);
         return;
@@ -1098,12 +1104,18 @@ void PSCloud() {
     vec3 rd = viewRay(fsUv);
     vec2 pixel = floor(gl_FragCoord.xy);
     outColor = vec4(0.0, 0.0, 0.0, 1.0);
-    if (rtOpt.x > 0.5) {
-        // Skip blocks that geometry covers completely.
-        ivec2 fp = ivec2(pixel) * 2;
-        if (texelFetch(GDepth, fp, 0).r > 0.0 && texelFetch(GDepth, fp + ivec2(1, 0), 0).r > 0.0 &&
-            texelFetch(GDepth, fp + ivec2(0, 1), 0).r > 0.0 && texelFetch(GDepth, fp + ivec2(1, 1), 0).r > 0.0)
-            return;
+    if (postA.x > 0.5) {
+        // Skip a block that geometry covers completely, with the blocks round it: the sky reads
+        // this pixel for every full-size pixel within two of its block (postA.x: GDepth holds
+        // the depth of everything opaque, 0 where the sky shows).
+        vec2 texel = 1.0 / vec2(textureSize(GDepth, 0));
+        bool covered = true;
+        for (int j = 0; j < 3 && covered; ++j)
+            for (int i = 0; i < 3 && covered; ++i) {
+                vec4 z = textureGather(GDepth, (pixel * 2.0 + vec2(2 * i - 1, 2 * j - 1)) * texel);
+                covered = min(min(z.x, z.y), min(z.z, z.w)) > 0.0;
+            }
+        if (covered) return;
     }
     if (cloud2.w < 0.5 || rd.y <= 0.012) return;
     vec3 eye = camPos.xyz;
