@@ -137,28 +137,6 @@ struct Settings {
     std::string progressText() const;    // garage and progress lines, LF line ends, no version line
 };
 
-// Copies the graphics block (msaa to dynfps), field by field, between any two records that
-// hold it under the settings record's names: Settings and the renderer's GraphicsSettings
-// (which Gfx holds as its settings mirror). The one list of the block's fields.
-template <class To, class From>
-void copyGraphicsBlock(To& to, const From& from) {
-    to.msaa = from.msaa;
-    to.scale = from.scale;
-    to.shadowRes = from.shadowRes;
-    to.shadows = from.shadows;
-    to.cloudSteps = from.cloudSteps;
-    to.clouds = from.clouds;
-    to.bloom = from.bloom;
-    to.vsync = from.vsync;
-    to.rt = from.rt;
-    to.soft = from.soft;
-    to.wet = from.wet;
-    to.hwrt = from.hwrt;
-    to.fxaa = from.fxaa;
-    to.mblur = from.mblur;
-    to.dynfps = from.dynfps;
-}
-
 // The graphics a computer that draws in software (Mesa's llvmpipe, softpipe or swrast) starts
 // with on its first start: the lowest preset at half render scale with one sample, and the
 // dynamic resolution holding 60 frames a second. Only the graphics block changes.

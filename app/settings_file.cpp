@@ -4,11 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <iterator>
 #include <limits>
 #include <locale.h>
 
 #include "app/math.h"
+#include "app/settings_keys.h"
 #include "app/startup_log.h"
 #include "platform/files.h"
 
@@ -59,20 +59,17 @@ struct LineWriter {
     }
 };
 
-void putKit(LineWriter& w, const Settings& s) {
-    w.putInt("bike", s.bike);
-    w.putColour("paint", s.paint);
-    w.putColour("accent", s.accent);
-    w.putColour("wheel", s.wheel);
-    w.putColour("suit", s.suit);
-    w.putColour("helmet", s.helmet);
-    w.putInt("finish", s.finish);
+// A key's line, written as its field's type is.
+void putKey(LineWriter& w, const SettingKey& k, const Settings& s) {
+    if (k.i) w.putInt(k.key, k.i.in(s));
+    else if (k.f) w.putFloat(k.key, k.f.in(s));
+    else if (k.b) w.putBool(k.key, k.b.in(s));
+    else if (k.rule == KeyRule::Colour) w.putColour(k.key, s.*k.u);
+    else w.putInt(k.key, s.*k.u);
 }
 
-void putProgress(LineWriter& w, const Settings& s) {
-    w.putInt("money", s.money);
-    w.putInt("owned", s.owned);
-    w.putInt("finOwned", s.finOwned);
+// The upgrades, career results, stunt scores and lap bests, behind the progress keys.
+void putProgressFamilies(LineWriter& w, const Settings& s) {
     for (int b = 0; b < 5; ++b)
         for (int k = 0; k < 3; ++k) w.putInt(LineWriter::indexed("upg", b, k), s.upg[b][k]);
     for (int e = 0; e < 8; ++e) w.putInt(LineWriter::indexed("ev", e), s.ev[e]);
@@ -164,65 +161,6 @@ uint32_t parseHex(std::string_view s) {
 
 bool isDigitIn(char c, char hi) { return c >= '0' && c <= hi; }
 
-struct IntRule {
-    std::string_view key;
-    int32_t Settings::*field;
-    int32_t lo, hi;
-};
-constexpr IntRule kClampedInts[] = {
-    {"fpsLimit", &Settings::fpsLimit, 0, 8},  {"detail", &Settings::detail, 0, 2},
-    {"grade", &Settings::grade, 0, 3},        {"laps", &Settings::laps, 1, 9},
-    {"rivals", &Settings::rivals, 0, 7},      {"diff", &Settings::diff, 0, 2},
-    {"aggr", &Settings::aggr, 0, 2},          {"region", &Settings::region, 0, 9},
-    {"cloudSteps", &Settings::cloudSteps, 8, 128}, {"dynfps", &Settings::dynfps, 0, 240},
-    {"bike", &Settings::bike, 0, 4},          {"finish", &Settings::finish, 0, 4},
-};
-
-struct FloatRule {
-    std::string_view key;
-    float Settings::*field;
-    float lo, hi;  // NaN gives lo
-};
-constexpr FloatRule kClampedFloats[] = {
-    {"fov", &Settings::fov, 50, 90}, {"vol", &Settings::vol, 0, 1},         {"sfx", &Settings::sfx, 0, 1},
-    {"eng", &Settings::eng, 0, 1},   {"scale", &Settings::scale, 0.5f, 1.5f},
-};
-
-// The sample counts and shadow-map sizes a file may name; any other value reads as the default.
-constexpr int32_t kMsaaCounts[] = {1, 2, 4};
-constexpr int32_t kShadowSizes[] = {1024, 2048, 4096};
-
-template <size_t N>
-int32_t offeredOr(const int32_t (&values)[N], int32_t v, int32_t fallback) {
-    return std::find(std::begin(values), std::end(values), v) != std::end(values) ? v : fallback;
-}
-int32_t msaaRule(int32_t i) { return offeredOr(kMsaaCounts, i, 4); }
-int32_t shadowResRule(int32_t i) { return offeredOr(kShadowSizes, i, 2048); }
-
-struct BoolRule {
-    std::string_view key;
-    bool Settings::*field;
-};
-constexpr BoolRule kBools[] = {
-    {"names", &Settings::names},   {"flames", &Settings::flames}, {"cinema", &Settings::cinema},
-    {"quack", &Settings::quack},   {"assist", &Settings::assist}, {"mph", &Settings::mph},
-    {"shake", &Settings::shake},   {"map", &Settings::map},       {"fps", &Settings::fps},
-    {"shadows", &Settings::shadows}, {"clouds", &Settings::clouds}, {"bloom", &Settings::bloom},
-    {"vsync", &Settings::vsync},   {"rt", &Settings::rt},         {"soft", &Settings::soft},
-    {"wet", &Settings::wet},       {"hwrt", &Settings::hwrt},     {"fxaa", &Settings::fxaa},
-    {"mblur", &Settings::mblur},   {"slowmo", &Settings::slowmo}, {"rumble", &Settings::rumble},
-    {"comms", &Settings::comms},
-};
-
-struct ColourRule {
-    std::string_view key;
-    uint32_t Settings::*field;
-};
-constexpr ColourRule kColours[] = {
-    {"paint", &Settings::paint}, {"accent", &Settings::accent}, {"wheel", &Settings::wheel},
-    {"suit", &Settings::suit},   {"helmet", &Settings::helmet},
-};
-
 // One key and value into the record. Returns nothing: a key without a rule is skipped.
 void applyPair(Settings& s, std::string_view key, std::string_view value, int& version) {
     const float f = toSingle(parseDecimal(value));
@@ -236,40 +174,16 @@ void applyPair(Settings& s, std::string_view key, std::string_view value, int& v
                                 : static_cast<uint32_t>(i);
     const int32_t nonNegative = std::max(i, 0);
 
-    for (const IntRule& r : kClampedInts)
-        if (key == r.key) {
-            s.*r.field = std::clamp(i, r.lo, r.hi);
-            return;
-        }
-    for (const FloatRule& r : kClampedFloats)
-        if (key == r.key) {
-            s.*r.field = clamp(f, r.lo, r.hi);
-            return;
-        }
-    for (const BoolRule& r : kBools)
-        if (key == r.key) {
-            s.*r.field = i != 0;
-            return;
-        }
-    for (const ColourRule& r : kColours)
-        if (key == r.key) {
-            s.*r.field = parseHex(value);
-            return;
-        }
+    if (const SettingKey* k = findSettingKey(key)) {
+        if (k->i) k->i.in(s) = k->allowed(i);
+        else if (k->f) k->f.in(s) = k->allowed(f);
+        else if (k->b) k->b.in(s) = i != 0;
+        else if (k->rule == KeyRule::Colour) s.*k->u = parseHex(value);
+        else s.*k->u = mask | k->bits;
+        return;
+    }
 
     if (key == "gfxv") version = i;
-    else if (key == "cam") s.cam = i & 3;  // wraps: 5 reads as 1, -1 as 3
-    else if (key == "preset") s.preset = i;
-    else if (key == "msaa") s.msaa = msaaRule(i);
-    else if (key == "shadowRes") s.shadowRes = shadowResRule(i);
-    else if (key == "qmode") s.quick.mode = std::clamp(i, 0, 4);
-    else if (key == "qtrack") s.quick.track = i == 2 ? 2 : 0;
-    else if (key == "qtod") s.quick.timeOfDay = std::clamp(i, 0, 2);
-    else if (key == "qrain") s.quick.weather = i != 0;
-    else if (key == "qitems") s.quick.items = i != 0;
-    else if (key == "money") s.money = nonNegative;
-    else if (key == "owned") s.owned = mask | 1u;
-    else if (key == "finOwned") s.finOwned = mask | 3u;
     else if (key.size() == 5 && key.starts_with("upg")) {
         if (isDigitIn(key[3], '4') && isDigitIn(key[4], '2')) s.upg[key[3] - '0'][key[4] - '0'] = std::clamp(i, 0, 3);
     } else if (key.size() == 3 && key.starts_with("ev")) {
@@ -299,29 +213,8 @@ void applyPair(Settings& s, std::string_view key, std::string_view value, int& v
 // What belongs to this computer rather than to a profile.
 void copyDeviceFields(const Settings& from, Settings& to) {
     std::copy(&from.keys[0][0], &from.keys[0][0] + sizeof from.keys, &to.keys[0][0]);
-    to.fpsLimit = from.fpsLimit;
-    to.detail = from.detail;
-    to.grade = from.grade;
-    to.names = from.names;
-    to.flames = from.flames;
-    to.cinema = from.cinema;
-    to.quack = from.quack;
-    to.cam = from.cam;
-    to.assist = from.assist;
-    to.mph = from.mph;
-    to.shake = from.shake;
-    to.map = from.map;
-    to.fps = from.fps;
-    to.region = from.region;
-    to.fov = from.fov;
-    to.vol = from.vol;
-    to.sfx = from.sfx;
-    to.eng = from.eng;
-    to.preset = from.preset;
-    copyGraphicsBlock(to, from);
-    to.slowmo = from.slowmo;
-    to.rumble = from.rumble;
-    to.comms = from.comms;
+    for (const SettingKey& k : settingKeys())
+        if (k.owner == KeyOwner::Device) k.copy(from, to);
 }
 
 // A device file that is there but cannot be read (no permission, a folder, a pipe) still holds
@@ -343,73 +236,13 @@ bool sameDeviceFields(const Settings& a, const Settings& b) {
 
 }  // namespace
 
-int32_t allowedSetting(std::string_view key, int32_t v) {
-    if (key == "msaa") return msaaRule(v);
-    if (key == "shadowRes") return shadowResRule(v);
-    for (const IntRule& r : kClampedInts)
-        if (key == r.key) return std::clamp(v, r.lo, r.hi);
-    return v;
-}
-
-float allowedSetting(std::string_view key, float v) {
-    for (const FloatRule& r : kClampedFloats)
-        if (key == r.key) return clamp(v, r.lo, r.hi);
-    return v;
-}
-
 std::string Settings::fileText() const {
     // Lines end with CR LF on every platform, so a file is the same bytes wherever it was saved.
     LineWriter w{{}, "\r\n"};
     w.out.reserve(1536);
     w.putInt("gfxv", kFileVersion);
-    w.putInt("fpsLimit", fpsLimit);
-    w.putInt("detail", detail);
-    w.putInt("grade", grade);
-    w.putBool("names", names);
-    w.putBool("flames", flames);
-    w.putBool("cinema", cinema);
-    w.putBool("quack", quack);
-    w.putInt("laps", laps);
-    w.putInt("rivals", rivals);
-    w.putInt("diff", diff);
-    w.putInt("aggr", aggr);
-    w.putInt("cam", cam);
-    w.putBool("assist", assist);
-    w.putBool("mph", mph);
-    w.putInt("region", region);
-    w.putBool("shake", shake);
-    w.putBool("map", map);
-    w.putBool("fps", fps);
-    w.putFloat("fov", fov);
-    w.putFloat("vol", vol);
-    w.putFloat("sfx", sfx);
-    w.putFloat("eng", eng);
-    w.putInt("preset", preset);
-    w.putInt("msaa", msaa);
-    w.putFloat("scale", scale);
-    w.putInt("shadowRes", shadowRes);
-    w.putBool("shadows", shadows);
-    w.putBool("clouds", clouds);
-    w.putInt("cloudSteps", cloudSteps);
-    w.putBool("bloom", bloom);
-    w.putBool("vsync", vsync);
-    w.putBool("fxaa", fxaa);
-    w.putBool("mblur", mblur);
-    w.putInt("dynfps", dynfps);
-    w.putBool("rt", rt);
-    w.putBool("soft", soft);
-    w.putBool("wet", wet);
-    w.putBool("hwrt", hwrt);
-    putKit(w, *this);
-    w.putInt("qmode", quick.mode);
-    w.putInt("qtrack", quick.track);
-    w.putInt("qtod", quick.timeOfDay);
-    w.putBool("qrain", quick.weather);
-    w.putBool("qitems", quick.items);
-    w.putBool("slowmo", slowmo);
-    w.putBool("rumble", rumble);
-    w.putBool("comms", comms);
-    putProgress(w, *this);
+    for (const SettingKey& k : settingKeys()) putKey(w, k, *this);
+    putProgressFamilies(w, *this);
     for (int a = 0; a < kActionCount; ++a) {
         w.begin(LineWriter::indexed("key", a));
         w.out += std::to_string(keys[a][0]);
@@ -422,8 +255,9 @@ std::string Settings::fileText() const {
 
 std::string Settings::progressText() const {
     LineWriter w{{}, "\n"};
-    putKit(w, *this);
-    putProgress(w, *this);
+    for (const SettingKey& k : settingKeys())
+        if (k.owner == KeyOwner::Progress) putKey(w, k, *this);
+    putProgressFamilies(w, *this);
     return std::move(w.out);
 }
 

@@ -12,13 +12,6 @@
 // A settings file is about 1.3 KB; anything far larger is not one of ours and is not read.
 constexpr size_t kMaxSettingsFileBytes = 1 << 20;
 
-// A value for key from outside a settings file (the environment overrides), taken as the
-// file's reader takes the same number: clamped to the key's range, and for "msaa" and
-// "shadowRes" a count or size that is not offered reads as the default (4 and 2048). A key
-// without a rule keeps the value.
-int32_t allowedSetting(std::string_view key, int32_t v);
-float allowedSetting(std::string_view key, float v);
-
 // Reads the device file into a record with the defaults and the preset-2 graphics, then copies
 // its device fields (bindings, display, graphics, audio, HUD and comfort options) into live.
 // False, live untouched, when the path is empty or the file cannot be read. A file that is

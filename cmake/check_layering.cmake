@@ -4,6 +4,8 @@ cmake_minimum_required(VERSION 3.25)
 # 2. Every project header that a recorded folder includes ("folder/name.h") belongs to the
 #    target itself or to a library it links, directly or through others. Headers of folders
 #    no target records (tests/, generated files) are not checked.
+# 3. The shell reaches the developer runs (the tools' headers and the sound exports) through
+#    one door: app/shell/developer_runs.cpp is its only file that includes them.
 include(${MANIFEST})
 set(problems "")
 
@@ -110,8 +112,23 @@ foreach(t IN LISTS KV_TARGETS)
   endforeach()
 endforeach()
 
+# 3. The developer runs' door.
+set(door app/shell/developer_runs.cpp)
+file(GLOB shell_files ${SOURCE_DIR}/app/shell/*.cpp ${SOURCE_DIR}/app/shell/*.h)
+foreach(file IN LISTS shell_files)
+  file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
+  if(rel STREQUAL door)
+    continue()
+  endif()
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"(tools/|audio/audio_test_modes\\.h)")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")
+    string(APPEND problems "${rel}: includes ${inc}, a developer run's header, which the shell reaches only through ${door}\n")
+  endforeach()
+endforeach()
+
 if(problems)
   message(FATAL_ERROR "Layering problems:\n${problems}")
 endif()
 list(LENGTH KV_TARGETS count)
-message(STATUS "${count} targets: no link cycle, every project include declared")
+message(STATUS "${count} targets: no link cycle, every project include declared, one door into the developer runs")

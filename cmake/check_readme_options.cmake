@@ -1,8 +1,9 @@
 cmake_minimum_required(VERSION 3.25)
 # cmake -DSOURCE_DIR=<dir> -P check_readme_options.cmake: the README's tables of command-line
 # options and KV_ environment variables against what the program's code reads, both ways.
-# The code's side: hasOption("..."), argInt("...", ...) and getenv/envFloat/envInt("KV_...") in the
-# program's sources (not the tests, the asset generator or the other developer tools). The
+# The code's side: hasOption("..."), argInt("...", ...), getenv/envFloat/envInt("KV_...") and the
+# settings keys' environment column, fromEnv("KV_...") (app/settings_keys.cpp), in the program's
+# sources (not the tests, the asset generator or the other developer tools). The
 # README's side: the first cell of each table row, "`--mode N`" read as "--mode".
 set(folders app race world gfx audio ui online update presence tools platform)
 set(code_options "")
@@ -11,7 +12,7 @@ foreach(folder IN LISTS folders)
   file(GLOB_RECURSE files ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
   list(FILTER files EXCLUDE REGEX "/tools/(assetgen|trackinfo|gfxdemo)/")
   foreach(file IN LISTS files)
-    file(STRINGS ${file} lines REGEX "(hasOption|argInt|getenv|envFloat|envInt)\\(\"")
+    file(STRINGS ${file} lines REGEX "(hasOption|argInt|getenv|envFloat|envInt|fromEnv)\\(\"")
     foreach(line IN LISTS lines)
       string(REGEX MATCHALL "(hasOption|argInt)\\(\"[^\"]+\"" found "${line}")
       foreach(f IN LISTS found)
@@ -19,7 +20,7 @@ foreach(folder IN LISTS folders)
         string(STRIP "${name}" name)
         list(APPEND code_options "${name}")
       endforeach()
-      string(REGEX MATCHALL "(getenv|envFloat|envInt)\\(\"KV_[A-Z0-9_]+\"" found "${line}")
+      string(REGEX MATCHALL "(getenv|envFloat|envInt|fromEnv)\\(\"KV_[A-Z0-9_]+\"" found "${line}")
       foreach(f IN LISTS found)
         string(REGEX REPLACE "^[a-zA-Z]+\\(\"([^\"]+)\"$" "\\1" name "${f}")
         list(APPEND code_variables "${name}")

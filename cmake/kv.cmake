@@ -52,3 +52,15 @@ function(kv_layer target)
   set_property(TARGET ${target} PROPERTY KV_HEADERS ${ARG_HEADERS})
   set_property(GLOBAL APPEND PROPERTY KV_LAYERED_TARGETS ${target})
 endfunction()
+
+# kv_embed_text(<target> <text file> <symbol>): the file's text as `const char* const <symbol>`
+# in a source generated for the target, written again whenever the file changes.
+function(kv_embed_text target file symbol)
+  get_filename_component(stem ${file} NAME_WE)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${stem}_text.cpp)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DIN=${file} -DOUT=${out} -DNAME=${symbol} -P ${CMAKE_SOURCE_DIR}/cmake/embed_text.cmake
+    DEPENDS ${file} ${CMAKE_SOURCE_DIR}/cmake/embed_text.cmake
+    COMMENT "Embedding ${stem}")
+  target_sources(${target} PRIVATE ${out})
+endfunction()

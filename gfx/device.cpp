@@ -5,18 +5,8 @@
 
 #include "gfx/gfx.h"
 #include "platform/sdl/gl.h"
+#include "platform/sdl/gl_program.h"
 #include "platform/sdl/window.h"
-
-// Mesa's software rasterisers take anisotropic filtering literally: one tile of a surface seen
-// at a grazing angle (a tank or road under the helmet camera) can shade for minutes. They get
-// plain trilinear filtering.
-bool softwareRasteriser() {
-    const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (!r) return false;
-    std::string name(r);
-    return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
-           name.find("swrast") != std::string::npos;
-}
 
 namespace {
 
@@ -42,9 +32,11 @@ struct FixedCopy {
     bool vertex;
     const char* fixes;
     uint32_t* (*slot)(Gfx&);
+    bool plain = false;  // FIX_PLAIN too: without the procedural surfaces' code
 };
 
-// The copies of entry points with a uniform switch fixed at compile time.
+// The copies of entry points with a uniform switch fixed at compile time; the plain copies of
+// PSMain also leave out the procedural surfaces (FIX_PLAIN).
 const FixedCopy kFixedCopies[] = {
     {"VSMain", true, "#define FIX_INST 0\n#define FIX_SKIN 0\n#define FIX_CARD 0\n",
      [](Gfx& g) { return &g.VSMainFixed[0]; }},
@@ -66,6 +58,14 @@ const FixedCopy kFixedCopies[] = {
      [](Gfx& g) { return &g.PSMainFixed[1][0]; }},
     {"PSMain", false, "#define FIX_OVERCAST 1\n#define FIX_SOFT 1\n#define FIX_CARD 0\n",
      [](Gfx& g) { return &g.PSMainFixed[1][1]; }},
+    {"PSMain", false, "#define FIX_OVERCAST 0\n#define FIX_SOFT 0\n#define FIX_CARD 0\n",
+     [](Gfx& g) { return &g.PSMainPlain[0][0]; }, true},
+    {"PSMain", false, "#define FIX_OVERCAST 0\n#define FIX_SOFT 1\n#define FIX_CARD 0\n",
+     [](Gfx& g) { return &g.PSMainPlain[0][1]; }, true},
+    {"PSMain", false, "#define FIX_OVERCAST 1\n#define FIX_SOFT 0\n#define FIX_CARD 0\n",
+     [](Gfx& g) { return &g.PSMainPlain[1][0]; }, true},
+    {"PSMain", false, "#define FIX_OVERCAST 1\n#define FIX_SOFT 1\n#define FIX_CARD 0\n",
+     [](Gfx& g) { return &g.PSMainPlain[1][1]; }, true},
     {"PSMain", false, "#define FIX_OVERCAST 0\n#define FIX_SOFT 0\n#define FIX_CARD 1\n",
      [](Gfx& g) { return &g.PSMainCard[0][0]; }},
     {"PSMain", false, "#define FIX_OVERCAST 0\n#define FIX_SOFT 1\n#define FIX_CARD 1\n",
@@ -84,11 +84,6 @@ const FixedCopy kFixedCopies[] = {
     {"PSTone", false, "#define FIX_MBLUR 0\n", [](Gfx& g) { return &g.PSToneFixed[0]; }},
     {"PSTone", false, "#define FIX_MBLUR 1\n", [](Gfx& g) { return &g.PSToneFixed[1]; }},
 };
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    return s;
-}
 
 void makeMeshLayout(GLuint& vao) {
     glCreateVertexArrays(1, &vao);
@@ -149,16 +144,6 @@ bool createSwapChainImage(SwapChain& sc, int w, int h) {
 
 }  // namespace
 
-std::string infoLog(uint32_t obj, bool program) {
-    GLint n = 0;
-    if (program) glGetProgramiv(obj, GL_INFO_LOG_LENGTH, &n);
-    else glGetShaderiv(obj, GL_INFO_LOG_LENGTH, &n);
-    std::string log(n > 0 ? size_t(n) : 0, '\0');
-    if (n > 0 && program) glGetProgramInfoLog(obj, n, nullptr, log.data());
-    else if (n > 0) glGetShaderInfoLog(obj, n, nullptr, log.data());
-    return trimmed(log);
-}
-
 void releaseSwapChainImage(SwapChain& sc) {
     glDeleteFramebuffers(1, &sc.readFbo);
     glDeleteTextures(1, &sc.rgbaView);
@@ -177,31 +162,8 @@ uint32_t compileShader(const std::string& source, const char* entry, bool vertex
                           (vertex ? "STAGE_VERTEX" : "STAGE_FRAGMENT") + " 1\n" + fixes + "#line 1\n";
     std::string tail = std::string("\nvoid main() { ") + entry + "(); }\n";
     const char* parts[3] = {prelude.c_str(), source.c_str(), tail.c_str()};
-    GLuint sh = glCreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
-    glShaderSource(sh, 3, parts, nullptr);
-    glCompileShader(sh);
-    GLint ok = 0;
-    glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        std::string log = infoLog(sh, false);
-        glDeleteShader(sh);
-        error += std::string(entry) + ": " + (log.empty() ? "compile failed" : log) + "\n";
-        return 0;
-    }
-    GLuint prog = glCreateProgram();
-    glProgramParameteri(prog, GL_PROGRAM_SEPARABLE, GL_TRUE);
-    glAttachShader(prog, sh);
-    glLinkProgram(prog);
-    glDetachShader(prog, sh);
-    glDeleteShader(sh);
-    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        std::string log = infoLog(prog, true);
-        glDeleteProgram(prog);
-        error += std::string(entry) + ": " + (log.empty() ? "compile failed" : log) + "\n";
-        return 0;
-    }
-    return prog;
+    return plat::compileProgram(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, parts, true, entry, error,
+                                "compile failed");
 }
 
 bool Gfx::compileShaders(const std::string& source, std::string& error) {
@@ -213,7 +175,10 @@ bool Gfx::compileShaders(const std::string& source, std::string& error) {
         if (e.slot == &Gfx::VSMain && !depthLayout) makeDepthLayout(depthLayout);
         if (e.slot == &Gfx::VSUI && !uiLayout) makeUiLayout(uiLayout);
     }
-    for (const FixedCopy& c : kFixedCopies) *c.slot(*this) = compileShader(source, c.name, c.vertex, error, c.fixes);
+    const std::string plain = "#define FIX_PLAIN " + std::to_string(kProceduralSurfaces) + "u\n";
+    for (const FixedCopy& c : kFixedCopies)
+        *c.slot(*this) =
+            compileShader(source, c.name, c.vertex, error, (std::string(c.fixes) + (c.plain ? plain : "")).c_str());
     return error.size() == before;
 }
 
@@ -296,7 +261,7 @@ bool Gfx::init(plat::Window* window, std::string& error) {
     glCreateSamplers(1, &sLin);
     glSamplerParameteri(sLin, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glSamplerParameteri(sLin, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    softwareGL = softwareRasteriser() ? 1 : 0;
+    softwareGL = plat::softwareRasteriser() ? 1 : 0;
     if (!softwareGL && (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                                   epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")))
         glSamplerParameterf(sLin, GL_TEXTURE_MAX_ANISOTROPY_EXT, 8.0f);

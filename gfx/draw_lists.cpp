@@ -17,6 +17,7 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
     bool passKnown = false, cardState = false, atlasBound = false;
     for (const DrawItem& item : items) {
         if (!itemVisible(item, shadow, cascade, translucent, planes, planeCount)) continue;
+        if (cutFilter && (shadowPixelShader(item) != 0) != (cutFilter == 1)) continue;
         const GpuMesh& mesh = meshes[size_t(itemDetailMesh(item, shadow, cascade))];
         if (!mesh.vertexBuffer || !mesh.indexBuffer) continue;
         const Card* card = item.card >= 0 && size_t(item.card) < cards.size() ? &cards[size_t(item.card)] : nullptr;
@@ -50,8 +51,12 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
         }
 
         uint32_t ps = 0;
-        if (pickShadowPS) {
-            ps = shadowPixelShader(item);
+        if (pickShadowPS || shadePS) {
+            ps = pickShadowPS                                                ? shadowPixelShader(item)
+                 : card                                                      ? cardPixelShader(shadePS)
+                 : (plainPS && !(item.material.flags & kProceduralSurfaces)) ? plainPS
+                                                                             : shadePS;
+            if (!ps && card) continue;  // a pass that draws no cards
             if (ps != boundPS) {
                 glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, ps);
                 boundPS = ps;
@@ -119,6 +124,12 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
             glDrawElements(GL_TRIANGLES, GLsizei(mesh.indexCount), GL_UNSIGNED_INT, nullptr);
 
         countTriangles(item, shadow, uint64_t(mesh.indexCount / 3) * uint64_t(rows));
+        if (drawingPass >= 0 && drawingPass < kPassCount) {
+            PassCounts& pc = passCounts[drawingPass];
+            pc.triangles += uint64_t(mesh.indexCount / 3) * uint64_t(rows);
+            pc.vertices += uint64_t(mesh.vertexCount) * uint64_t(rows);
+            ++pc.draws;
+        }
     }
     if (cardState) glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, passPS);
     glBindVertexArray(meshLayout);

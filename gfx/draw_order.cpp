@@ -1,5 +1,6 @@
-// Far-to-near orders for blending. The key is computed per comparison; a NaN key counts as
-// farthest so that a damaged position keeps the comparison a strict ordering.
+// Far-to-near orders for blending, and near-to-far for shading without a depth pre-pass. The
+// key is computed per comparison; a NaN key counts as farthest so that a damaged position
+// keeps the comparison a strict ordering.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -18,6 +19,12 @@ float distanceKey(const Vec3& p, const Vec3& eye) {
 void sortItemsFarToNear(std::vector<DrawItem>& items, const Vec3& eye) {
     std::sort(items.begin(), items.end(), [&](const DrawItem& a, const DrawItem& b) {
         return distanceKey(a.centre, eye) > distanceKey(b.centre, eye);
+    });
+}
+
+void sortItemsNearToFar(std::vector<DrawItem>& items, const Vec3& eye) {
+    std::stable_sort(items.begin(), items.end(), [&](const DrawItem& a, const DrawItem& b) {
+        return distanceKey(a.centre, eye) < distanceKey(b.centre, eye);
     });
 }
 

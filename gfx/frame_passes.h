@@ -45,15 +45,24 @@ void bindSceneViews(const Gfx& g);
 // The sampler of every unit the frame reads (GL samplers belong to units, not registers).
 void bindFrameSamplers(const Gfx& g);
 
-// Depth only, the opaque items of the three lists, with the depth-only pixel shader each
-// item needs. The caller binds the depth target.
-void drawDepthOnly(Gfx& g, const FrameScene& s);
+// Depth only, the opaque items of the three lists (or only those with an alpha cut), with
+// the depth-only pixel shader each needs. The caller binds the depth target.
+void drawDepthOnly(Gfx& g, const FrameScene& s, bool cutItemsOnly);
+// The opaque items of the three lists shaded with the pixel shader ps (plainPs, when not 0,
+// for the items without a procedural surface) into the bound targets:
+// at the depths a full depth pre-pass laid down (afterPrepass), or else the items without an
+// alpha cut first, writing their depth as they go, and then those with one at the depths
+// their depth-only pass laid down. The frame's items are tagged F_MOVING when tagMoving is
+// set.
+void drawShaded(Gfx& g, const FrameScene& s, bool afterPrepass, uint32_t ps, uint32_t plainPs, bool tagMoving);
 // Shadow cascades due this frame; stamp 1.
 void shadowPass(Gfx& g, const FrameScene& s);
-// Pre-pass (depth, normals, reflection weights; stamp 2) and the screen-space occlusion and
-// contact shadows at half resolution with their blur. Only when the rt setting is on.
-void screenSpaceLightingPasses(Gfx& g, const FrameScene& s);
-// Half-resolution clouds; false when skipped (setting off, no volume or no target).
+// Pre-pass (depth, normals, reflection weights; stamp 2), its depth first in a depth-only
+// pass when prepass is set, and the screen-space occlusion and contact shadows at half
+// resolution with their blur. Only when the rt setting is on.
+void screenSpaceLightingPasses(Gfx& g, const FrameScene& s, bool prepass);
+// Half-resolution clouds, after the shading, marched only where the depth leaves the sky
+// open; false when skipped (setting off, no volume or no target). Leaves the framebuffer unbound.
 bool cloudPass(Gfx& g);
 // The sky where nothing was drawn, with the clouds over it when they ran.
 void skyPass(Gfx& g, bool cloudRan);

@@ -1,5 +1,7 @@
 // The 3-D frame: timing ring, dynamic resolution, per-frame buffers and the passes in their
-// fixed order (shadow, pre, rt, cloud, zpre, shade, sky, trans, ssr, bloom, tone).
+// fixed order (shadow, pre, rt, zpre, shade, cloud, sky, trans, ssr, bloom, tone; the timing
+// sections keep their names and count each pass's own span).
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -61,25 +63,62 @@ void readGpuTimes(Gfx& g, int slot) {
 
 }  // namespace
 
-void drawDepthOnly(Gfx& g, const FrameScene& s) {
+void drawDepthOnly(Gfx& g, const FrameScene& s, bool cutItemsOnly) {
     applyBlend(g.bsOpaque);
+    // Into a framebuffer that has colour too (the one the shading then draws into, so that
+    // software GL keeps both in one scene), only the depth.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     applyDepth(g.dsWrite);
     glUseProgramStages(g.pipeline, GL_FRAGMENT_SHADER_BIT, 0);
     g.boundPS = 0;
     g.pickShadowPS = 1;
+    g.cutFilter = cutItemsOnly ? 1 : 0;
     for (const std::vector<DrawItem>* l : {s.staticItems, s.batchItems, s.frameItems})
         g.drawList(*l, false, -1, 0, s.planes, 5);
+    g.cutFilter = 0;
     g.pickShadowPS = 0;
+}
+
+void drawShaded(Gfx& g, const FrameScene& s, bool afterPrepass, uint32_t ps, uint32_t plainPs, bool tagMoving) {
+    applyBlend(g.bsOpaque);
+    glUseProgramStages(g.pipeline, GL_FRAGMENT_SHADER_BIT, ps);
+    g.boundPS = ps;
+    g.shadePS = ps;
+    g.plainPS = plainPs;
+    auto lists = [&] {
+        g.drawList(*s.staticItems, false, -1, 0, s.planes, 5);
+        g.drawList(*s.batchItems, false, -1, 0, s.planes, 5);
+        if (tagMoving) g.extraFlags = F_MOVING;
+        g.drawList(*s.frameItems, false, -1, 0, s.planes, 5);
+        g.extraFlags = 0;
+    };
+    // The nearest surface of a pixel is shaded either way: equal to the depth laid down, or
+    // nearer than or as near as everything drawn before it.
+    if (afterPrepass) {
+        applyDepth(g.dsEqual);
+        lists();
+    } else {
+        applyDepth(g.dsWrite);
+        g.cutFilter = 2;
+        lists();
+        applyDepth(g.dsEqual);
+        g.cutFilter = 1;
+        lists();
+        g.cutFilter = 0;
+    }
+    g.shadePS = g.plainPS = 0;
 }
 
 void shadowPass(Gfx& g, const FrameScene& s) {
     glViewport(0, 0, g.shadowSize, g.shadowSize);
     glDepthRangef(0.0f, 1.0f);
     applyBlend(g.bsOpaque);
+    g.drawingPass = kPassShadow;
     for (int c = 0; c < 4; ++c) {
         if (!g.cascades[c].redraw) continue;  // the slice keeps what it last drew
-        clearDepth(g.shadowSlices[c], 1.0f);
+        // Bound before it is cleared: software GL then clears and draws it in one go.
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.shadowSlices[c]);
+        clearDepth(g.shadowSlices[c], 1.0f);
         applyDepth(g.dsShadow);
         setPass(g, g.cascades[c].fitted, true);
         glUseProgramStages(g.pipeline, GL_FRAGMENT_SHADER_BIT, 0);
@@ -146,6 +185,9 @@ void Gfx::render() {
 
     trisText = trisStatsText(trisMain, trisShadow, trisLeaf, trisSway, trisTree, trisFan, trisOther);
     trisMain = trisShadow = trisLeaf = trisSway = trisTree = trisFan = trisOther = 0;
+    passText = passStatsText(passCounts);
+    lastShadedVertices = passCounts[kPassShade].vertices;
+    for (PassCounts& pc : passCounts) pc = {};
 
     // Asked for only while wanted; while the options are off the tracer is left alone.
     hwRtActive = (!showcase && settings.rt && settings.hwrt && ensureRayTracing()) ? 1 : 0;
@@ -158,9 +200,34 @@ void Gfx::render() {
     renderW = renderedSize(allocW, dynScale);
     renderH = renderedSize(allocH, dynScale);
 
+    // The batches in their bands (none in the menu scene, which shows only the frame's items).
+    static std::vector<DrawItem> batchItems;
+    batchItems.clear();
+    if (!showcase) {
+        for (size_t b = 0; b < batches.size(); ++b) {
+            const InstanceBatch& ib = batches[b];
+            if (!batchInBand(ib)) continue;
+            DrawItem it;
+            it.mesh = ib.mesh;
+            it.material = ib.material;
+            it.boneOffset = -1;
+            it.batch = int(b);
+            it.castsShadow = ib.castsShadow;
+            it.centre = ib.centre;
+            it.radius = ib.radius;
+            batchItems.push_back(it);
+        }
+    }
+
+    // Slices of the shadow map beyond everything in view are left as they are (the menu
+    // scene's room ends within the first).
     Mat4 viewProj = proj.mul(view);
+    Vec4 planes[5];
+    frustumPlanes(viewProj, planes);
+    std::vector<const std::vector<DrawItem>*> shown{&frameItems};
+    if (!showcase) shown.insert(shown.end(), {&staticItems, &batchItems});
     fitCascades();
-    decideCascadeRedraws(shadowSize != h.prevShadowSize);
+    decideCascadeRedraws(shadowSize != h.prevShadowSize, viewReach(shown, planes, splits[2] + 1.0f));
     h.prevShadowSize = shadowSize;
 
     // Motion-blur history.
@@ -203,29 +270,20 @@ void Gfx::render() {
     std::vector<DrawItem> asideStatic;
     if (showcase) std::swap(asideStatic, staticItems);
 
-    static std::vector<DrawItem> batchItems;
-    batchItems.clear();
-    if (!showcase) {
-        for (size_t b = 0; b < batches.size(); ++b) {
-            const InstanceBatch& ib = batches[b];
-            if (!batchInBand(ib)) continue;
-            DrawItem it;
-            it.mesh = ib.mesh;
-            it.material = ib.material;
-            it.boneOffset = -1;
-            it.batch = int(b);
-            it.castsShadow = ib.castsShadow;
-            it.centre = ib.centre;
-            it.radius = ib.radius;
-            batchItems.push_back(it);
-        }
+    // Without a depth pre-pass the nearer static items go first, so that what they hide is
+    // tested away before it is shaded.
+    const bool prepass = usesDepthPrepass();
+    static std::vector<DrawItem> nearFirst;
+    if (!prepass) {
+        nearFirst = staticItems;
+        sortItemsNearToFar(nearFirst, eye);
     }
     FrameScene scene;
-    scene.staticItems = &staticItems;
+    scene.staticItems = prepass ? &staticItems : &nearFirst;
     scene.batchItems = &batchItems;
     scene.frameItems = &frameItems;
     scene.viewProj = viewProj;
-    frustumPlanes(viewProj, scene.planes);
+    std::copy(planes, planes + 5, scene.planes);
     static std::vector<DrawItem> viewBatchItems;
     cullFrameBatches(*this, batchItems, settings.shadows && !hwRtActive && shadowMap, scene, viewBatchItems);
 
@@ -243,11 +301,12 @@ void Gfx::render() {
     clearUnits(0, 13);
 
     if (settings.shadows && !hwRtActive && shadowMap) shadowPass(*this, scene);
-    if (settings.rt) screenSpaceLightingPasses(*this, scene);
+    if (settings.rt) screenSpaceLightingPasses(*this, scene, prepass);
     gpuStamp(3);
-    bool cloudRan = cloudPass(*this);
 
-    // zpre: depth first, so that shading runs once per pixel at equal depth.
+    // zpre: depth first, so that shading runs once per pixel at equal depth; without the full
+    // pre-pass only the alpha-cut items' depth, and the others lay theirs down as they shade.
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFbo);
     clearColour(sceneFbo, 0, 0, 0, 0, 0);
     clearDepth(sceneFbo, 0.0f);
     glViewport(0, 0, renderW, renderH);
@@ -256,18 +315,29 @@ void Gfx::render() {
     if (settings.rt) bindTex(7, rtFull.texture);
     setPass(*this, viewProj);
     geometryStages(*this);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, depthView);
-    drawDepthOnly(*this, scene);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFbo);
+    // With one sample the screen-space lighting's pre-pass has laid the whole depth down in a
+    // target like the scene's own already.
+    const bool preDepth = settings.rt && settings.msaa <= 1 && gDepth.texture && sceneDepth;
+    if (preDepth) {
+        glCopyImageSubData(gDepth.texture, GL_TEXTURE_2D, 0, 0, 0, 0, sceneDepth, GL_TEXTURE_2D, 0, 0, 0, 0, renderW,
+                           renderH, 1);
+    } else {
+        drawingPass = kPassZpre;
+        drawDepthOnly(*this, scene, !prepass);
+    }
     gpuStamp(5);
 
     // shade
-    applyDepth(dsEqual);
-    glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, mainPixelShader());
-    for (const std::vector<DrawItem>* l : {scene.staticItems, scene.batchItems, scene.frameItems})
-        drawList(*l, false, -1, 0, scene.planes, 5);
+    drawingPass = kPassShade;
+    drawShaded(*this, scene, prepass || preDepth, mainPixelShader(), plainPixelShader(), false);
     gpuStamp(6);
 
+    // cloud, after the shading: by then the depth says where the sky shows.
+    bool cloudRan = cloudPass(*this);
+    if (cloudRan) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFbo);
+        glViewport(0, 0, renderW, renderH);
+    }
     skyPass(*this, cloudRan);
 
     // trans: batches are never translucent.
@@ -279,9 +349,13 @@ void Gfx::render() {
     sortItemsFarToNear(translucent, eye);
     geometryStages(*this);
     glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, mainPixelShader());
+    boundPS = shadePS = mainPixelShader();
+    plainPS = plainPixelShader();
     applyBlend(bsAlpha);
     applyDepth(dsReadBlend);
+    drawingPass = kPassTrans;
     drawList(translucent, false, -1, 1, scene.planes, 5);
+    shadePS = plainPS = 0;
     particlePass(*this);
 
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -298,9 +372,6 @@ void Gfx::render() {
 
     ++frameCounter;
 
-    // A section whose stamp was not issued this frame is empty.
-    for (int k = 1; k < 12; ++k)
-        if (h.cpuStamps[k] < 0) h.cpuStamps[k] = h.cpuStamps[k - 1];
     cpuText = cpuStatsText(h.cpuSmoothed, h.cpuStamps);
 
     if (showcase) std::swap(asideStatic, staticItems);

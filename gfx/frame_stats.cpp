@@ -6,6 +6,7 @@
 
 const char* const kFrameSections[11] = {"shadow", "pre",   "rt",  "cloud", "zpre", "shade",
                                         "sky",    "trans", "ssr", "bloom", "tone"};
+const char* const kPassNames[kPassCount] = {"shadow", "pre", "zpre", "shade", "trans"};
 
 float nextDynScale(float dynScale, int dynfps, float gpuSumMs) {
     if (dynfps <= 0 || !(gpuSumMs > 0)) return 1.0f;
@@ -76,19 +77,41 @@ void append(std::string& out, size_t limit, const char* fmt, const char* name, d
 
 }  // namespace
 
+namespace {
+
+// Each issued section's span, from the stamp issued just before it: the one with the
+// latest time not after its own (an equal time before it when its index is lower), so a
+// pass moved out of the sections' order still measures itself alone. Sections not issued,
+// and a counter that ran backwards past the frame start, are empty.
+void sectionSpans(const double stamps[12], uint32_t mask, double spans[11]) {
+    for (int k = 1; k <= 11; ++k) {
+        spans[k - 1] = 0;
+        if (!(mask & (1u << k))) continue;
+        double before = -1;
+        bool found = false;
+        for (int j = 0; j < 12; ++j) {
+            if (j == k || !(mask & (1u << j))) continue;
+            bool earlier = stamps[j] < stamps[k] || (stamps[j] == stamps[k] && j < k);
+            if (earlier && (!found || stamps[j] > before)) {
+                before = stamps[j];
+                found = true;
+            }
+        }
+        if (found) spans[k - 1] = stamps[k] - before;
+    }
+}
+
+}  // namespace
+
 std::string gpuStatsText(float smoothed[11], const uint64_t stamps[12], uint32_t mask, int renderW, int renderH,
                          float dynScale) {
+    double ns[12], spans[11];
+    for (int k = 0; k < 12; ++k) ns[k] = double(stamps[k]);
+    sectionSpans(ns, mask | 1u, spans);
     std::string out = "gpu";
-    uint64_t last = stamps[0];
     float sum = 0;
     for (int k = 1; k <= 11; ++k) {
-        double ms = 0;
-        if (mask & (1u << k)) {
-            // A counter that went backwards reads as an empty section, never a huge one.
-            ms = stamps[k] >= last ? double(stamps[k] - last) * 1e-6 : 0.0;
-            last = stamps[k];
-        }
-        smoothed[k - 1] = float(smoothed[k - 1] * 0.9 + ms * 0.1);
+        smoothed[k - 1] = float(smoothed[k - 1] * 0.9 + spans[k - 1] * 1e-6 * 0.1);
         sum += smoothed[k - 1];
         append(out, 255, " %s %.1f", kFrameSections[k - 1], smoothed[k - 1]);
     }
@@ -100,9 +123,14 @@ std::string gpuStatsText(float smoothed[11], const uint64_t stamps[12], uint32_t
 }
 
 std::string cpuStatsText(float smoothed[11], const double stamps[12]) {
+    uint32_t mask = 1;
+    for (int k = 1; k < 12; ++k)
+        if (stamps[k] >= 0) mask |= 1u << k;
+    double spans[11];
+    sectionSpans(stamps, mask, spans);
     std::string out = "cpu";
     for (int k = 1; k <= 11; ++k) {
-        smoothed[k - 1] = float((stamps[k] - stamps[k - 1]) * 0.1 + smoothed[k - 1] * 0.9);
+        smoothed[k - 1] = float(spans[k - 1] * 0.1 + smoothed[k - 1] * 0.9);
         append(out, 199, " %s %.1f", kFrameSections[k - 1], smoothed[k - 1]);
     }
     return out;
@@ -115,4 +143,15 @@ std::string trisStatsText(uint64_t main, uint64_t shadow, uint64_t leaf, uint64_
                   double(main) * 1e-6, double(shadow) * 1e-6, double(leaf) * 1e-6, double(sway) * 1e-6,
                   double(tree) * 1e-6, double(fan) * 1e-6, double(other) * 1e-6);
     return buf;
+}
+
+std::string passStatsText(const PassCounts counts[kPassCount]) {
+    std::string out = "passes tris/verts/draws";
+    for (int p = 0; p < kPassCount; ++p) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, " %s %.2fM %.2fM %llu", kPassNames[p], double(counts[p].triangles) * 1e-6,
+                      double(counts[p].vertices) * 1e-6, static_cast<unsigned long long>(counts[p].draws));
+        out += buf;
+    }
+    return out;
 }

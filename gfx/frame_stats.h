@@ -12,6 +12,8 @@
 // Names of the frame's eleven GPU-timed sections, in drawing order (the timing lines'
 // labels).
 extern const char* const kFrameSections[11];
+// Names of the geometry passes (FramePass), as the sections of the same passes are named.
+extern const char* const kPassNames[kPassCount];
 
 // The next dynamic-resolution scale from the smoothed GPU frame time (ms): aims at 90 % of
 // the 1/dynfps budget, moving at most -1.5 % or +1 % a frame, within [0.75, 1]. A target
@@ -37,11 +39,17 @@ int selectLamps(const std::vector<Lamp>& lamps, size_t first, float lampScale, c
 void frustumPlanes(const Mat4& viewProj, Vec4 out[5]);
 
 // GPU timing line from one slot's 12 timestamps (ns) and the mask of those issued; folds
-// each section into the smoothed values (0.9 old + 0.1 new).
+// each section into the smoothed values (0.9 old + 0.1 new). A section spans from the stamp
+// issued just before its own in time, so a pass drawn out of the sections' order counts
+// alone; a section not issued is empty.
 std::string gpuStatsText(float smoothed[11], const uint64_t stamps[12], uint32_t mask, int renderW, int renderH,
                          float dynScale);
-// CPU timing line from the 12 CPU stamps (ms since the frame start); smooths likewise.
+// CPU timing line from the 12 CPU stamps (ms since the frame start, negative for a stamp not
+// issued this frame); sections as the GPU line's, smoothed likewise.
 std::string cpuStatsText(float smoothed[11], const double stamps[12]);
 // Triangle line from the seven counters of the last frame.
 std::string trisStatsText(uint64_t main, uint64_t shadow, uint64_t leaf, uint64_t sway, uint64_t tree, uint64_t fan,
                           uint64_t other);
+// Per-pass line from the last frame's counts: "passes tris/verts/draws" and, for each pass
+// by its section name, millions of triangles, millions of vertices and the draw calls.
+std::string passStatsText(const PassCounts counts[kPassCount]);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/graphics_settings.h"
 #include "app/math.h"
 #include "app/settings.h"
 #include "gfx/gl_states.h"
@@ -17,18 +18,8 @@ struct Window;
 struct CloudVolume;
 struct SkyImage;
 struct Dxr;
+struct DxrInput;
 struct RqFence;
-
-// The graphics block of the settings, in the settings record's order (copyGraphicsBlock).
-struct GraphicsSettings {
-    int msaa = 4;
-    float scale = 1.0f;
-    int shadowRes = 2048;
-    uint8_t shadows = 1;
-    int cloudSteps = 48;
-    uint8_t clouds = 1, bloom = 1, vsync = 1, rt = 0, soft = 0, wet = 0, hwrt = 1, fxaa = 1, mblur = 0;
-    int dynfps = 0;
-};
 
 // A colour target: the texture (also its shader view) and a framebuffer drawing into its
 // mip 0.
@@ -83,6 +74,8 @@ struct ShadowCascade {
     float drawnRadius = 0;
     float drawnTexel = 0;
     uint8_t redraw = 1;
+    // Redrawn the next frame the view reaches the slice's depths: the first frame, and after
+    // frames that left it out because nothing drawn reached them.
     uint8_t forceRedraw = 1;
     // What the slice serves when it is drawn, widened by the reach of the shadow filter: the
     // view's four sides and the slice's depth range (planes pointing inwards; none for the
@@ -111,6 +104,9 @@ bool cascadeDueOnFrame(int c, uint32_t n);
 // farthest, so a damaged position cannot break the sort).
 void sortItemsFarToNear(std::vector<DrawItem>& items, const Vec3& eye);
 void sortParticlesFarToNear(std::vector<Part>& parts, const Vec3& eye);
+// Near to far by the same key, items at equal distances in list order: shading without a
+// depth pre-pass tests the nearer surfaces first and leaves what they hide unshaded.
+void sortItemsNearToFar(std::vector<DrawItem>& items, const Vec3& eye);
 
 inline constexpr int uiVertexCapacity = 120000;
 inline constexpr int kAtlasW = 2048, kAtlasH = 4096;
@@ -178,6 +174,16 @@ struct Gfx {
     int gapCount = 0;
     uint8_t pickShadowPS = 0;
     uint32_t boundPS = 0;
+    // While shadePS is set (the shading passes), an item draws with shadePS, or with plainPS
+    // when its material has none of kProceduralSurfaces and plainPS is there.
+    uint32_t shadePS = 0, plainPS = 0;
+    // Which items drawList draws by whether they can discard (shadowPixelShader, the alpha
+    // cuts): 0 all, 1 only those, 2 only the others.
+    uint8_t cutFilter = 0;
+    // Whether every opaque item's depth is laid down by a depth-only pass before the shading
+    // and before the screen-space lighting's normals, or only the alpha-cut items' (-1 the
+    // renderer's own choice, usesDepthPrepass; 0 the cut items only; 1 every item).
+    int depthPrepassChoice = -1;
     // Dynamic resolution: the part of the targets drawn this frame.
     float dynScale = 1.0f;
     int renderW = 1, renderH = 1;
@@ -226,6 +232,12 @@ struct Gfx {
     float gpuSectionMs[11] = {};
     std::string gpuText, cpuText, trisText;
     uint64_t trisMain = 0, trisShadow = 0, trisLeaf = 0, trisSway = 0, trisTree = 0, trisFan = 0, trisOther = 0;
+    // This frame's counts per geometry pass, into the pass drawList draws for (set by each
+    // pass before it draws); passText holds the last frame's.
+    PassCounts passCounts[kPassCount];
+    int drawingPass = kPassShade;
+    std::string passText;
+    uint64_t lastShadedVertices = 0;  // passCounts[kPassShade].vertices of the last frame
     uint8_t occluded = 0;
     void* latencyWait = nullptr;  // the fence of the last presented frame, until waited on
     // CPU copies of the scene resources, kept only by a renderer without a device, where they
@@ -252,10 +264,11 @@ struct Gfx {
     // Size-dependent targets.
     int allocW = 0, allocH = 0;
     // The scene's textures: multisampled colour (msaa > 1 only), depth, resolved HDR colour.
-    // The views are framebuffers: msaaView and hdrView over the colour, depthView over the
-    // depth alone; hdrSrv is hdrColor again, as the passes after the scene sample it.
+    // The views are framebuffers: msaaView and hdrView over the colour (the depth passes draw
+    // into sceneFbo with colour writes off); hdrSrv is hdrColor again, as the passes after
+    // the scene sample it.
     uint32_t msaaColor = 0, sceneDepth = 0, hdrColor = 0;
-    uint32_t msaaView = 0, hdrView = 0, depthView = 0, hdrSrv = 0;
+    uint32_t msaaView = 0, hdrView = 0, hdrSrv = 0;
     std::vector<Target> bloomChain;
     Target gDepth;
     Target gNorm, gSpec, rtHalf, rtFull, ssrTarget, cloudTarget, fxaaTarget;
@@ -295,6 +308,7 @@ struct Gfx {
     uint32_t VSMainFixed[4] = {};     // plain, instanced, skinned, card
     uint32_t VSDepthFixed[2] = {};    // position only, for depth-only draws: plain, instanced
     uint32_t PSMainFixed[2][2] = {};  // [overcast sky][soft shadows]
+    uint32_t PSMainPlain[2][2] = {};  // the same without the procedural surfaces
     uint32_t PSSkyFixed[2] = {}, PSCloudFixed[2] = {};  // [overcast sky]
     uint32_t PSToneFixed[2] = {};                       // [motion blur]
     uint32_t pipeline = 0;     // program pipeline the passes load their two stages into
@@ -353,6 +367,15 @@ struct Gfx {
     // none (skinned items, or the copy did not compile): the item takes mainVertexShader.
     uint32_t depthVertexShader(uint32_t drawFlags) const;
     uint32_t mainPixelShader() const;
+    // mainPixelShader's copy without the procedural surfaces; 0 where there is none.
+    uint32_t plainPixelShader() const;
+    // Whether the depth pre-pass draws every opaque item: where vertices are cheap and shaded
+    // fragments dear, on a GPU, with several samples, or where the last frame shaded fewer
+    // vertices than it has pixels (the menu scene's one bike in a room). Software GL pays for
+    // every vertex again on the calling thread: with one sample and many vertices it
+    // pre-passes only the alpha-cut items, whose layered fragments are the dearest to shade
+    // twice, and the others write their depth as they are shaded, nearest first.
+    bool usesDepthPrepass() const;
     uint32_t skyPixelShader() const;
     uint32_t cloudPixelShader() const;
     uint32_t tonePixelShader() const;
@@ -463,8 +486,14 @@ struct Gfx {
     // Shadow cascades and draw lists.
     void fitCascades();
     // Once per frame after fitCascades: which slices are redrawn; shadowSizeChanged (and
-    // showcase) force all four.
-    void decideCascadeRedraws(bool shadowSizeChanged);
+    // showcase) force all four, except the slices beyond viewReach (the farthest view depth
+    // that anything drawn this frame reaches), which no pixel reads: those wait until the
+    // view reaches them.
+    void decideCascadeRedraws(bool shadowSizeChanged, float viewReach = 1e30f);
+    // The farthest view depth (metres along the view direction from the eye) that an item of
+    // the lists within the frustum planes can reach with its sphere; at least nearZ, and no
+    // more than enough once that is passed.
+    float viewReach(const std::vector<const std::vector<DrawItem>*>& lists, const Vec4 planes[5], float enough) const;
     // fitCascades' second half: each slice's receivers (ShadowCascade::receivers, clearWithin).
     void setCascadeReceivers();
     // shadowFloor from the static items and the instances, worked out again only when they
@@ -522,6 +551,8 @@ struct Gfx {
     // After the pre-pass: hands the tracer this frame's depth and normals and takes back its
     // occlusion (bound at unit 7) and reflections (in reflMip); false when the trace failed.
     bool traceHardwareFrame();
+    // What the tracer reads of this renderer's scene and frame, read in place.
+    DxrInput rayTracingInput() const;
     void releaseShared();
     // At shutdown: the tracer, what it shares with the renderer, the frame-latency handle.
     void stopRayTracing();
@@ -532,13 +563,6 @@ struct Gfx {
 
 // The shader source embedded at build time.
 extern const char* const kShaderSource;
-
-// The info log of a shader or a program, without its trailing line ends.
-std::string infoLog(uint32_t object, bool program);
-
-// Whether the context is one of Mesa's software rasterisers (which filter anisotropically at
-// any cost).
-bool softwareRasteriser();
 
 // Compiles one entry point of `source` as a separable program (vertex stage when `vertex`,
 // else pixel stage). On failure appends "entry: message\n" to error and returns 0.

@@ -162,12 +162,13 @@ void Gfx::cullBatchRows(const std::vector<DrawItem>& batchItems, bool shadow, in
     // alpha. The cards' rows go out as one draw per card.
     struct Kept {
         int group, level, row, mesh;
+        float distance;    // from the eye, in the view: nearer instances go first
         float share = -1;  // < 0: the row's own colour
     };
     struct KeptCard {
         int card, fading, row;
         size_t item;
-        float share;
+        float share, distance;
     };
     std::vector<Kept> kept;
     std::vector<KeptCard> keptCards;
@@ -202,17 +203,21 @@ void Gfx::cullBatchRows(const std::vector<DrawItem>& batchItems, bool shadow, in
             int mesh = perMetre > 0 ? meshForDetail(item.mesh, perMetre, shadow) : item.mesh;
             int level = 0;
             for (int m = item.mesh; m != mesh && level < kMaxChain; m = meshes[size_t(m)].coarser) ++level;
+            const float distance = shadow ? 0.0f : (ib.centre - eye).length();
             const float share = cardShare(item.mesh, shadow, cascade, perMetre);
             if (share > 0 && (meshes[size_t(item.mesh)].cardCarrier & carrier))
-                keptCards.push_back({meshes[size_t(item.mesh)].card, share < 1 ? 1 : 0, r, i, share});
+                keptCards.push_back({meshes[size_t(item.mesh)].card, share < 1 ? 1 : 0, r, i, share, distance});
             if (share >= 1) continue;
-            if (share > 0) kept.push_back({group, level + kMaxChain + 1, r, mesh, 1 - share});
-            else kept.push_back({group, level, r, mesh});
+            if (share > 0) kept.push_back({group, level + kMaxChain + 1, r, mesh, distance, 1 - share});
+            else kept.push_back({group, level, r, mesh, distance});
         }
     }
-    // One item per group and mesh of its chain, finest first, rows in batch order.
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const Kept& a, const Kept& b) { return a.group != b.group ? a.group < b.group : a.level < b.level; });
+    // One item per group and mesh of its chain, finest first, rows near to far in the view
+    // (what they hide is then tested away before it is shaded) and in batch order in a slice.
+    std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
+        if (a.group != b.group) return a.group < b.group;
+        return a.level != b.level ? a.level < b.level : a.distance < b.distance;
+    });
     for (size_t k = 0; k < kept.size();) {
         size_t end = k;
         while (end < kept.size() && kept[end].group == kept[k].group && kept[end].level == kept[k].level) ++end;
@@ -228,9 +233,10 @@ void Gfx::cullBatchRows(const std::vector<DrawItem>& batchItems, bool shadow, in
         out.push_back(part);
         k = end;
     }
-    // Then one item per card, the whole ones first.
+    // Then one item per card, the whole ones first, near to far as above.
     std::stable_sort(keptCards.begin(), keptCards.end(), [](const KeptCard& a, const KeptCard& b) {
-        return a.card != b.card ? a.card < b.card : a.fading < b.fading;
+        if (a.card != b.card) return a.card < b.card;
+        return a.fading != b.fading ? a.fading < b.fading : a.distance < b.distance;
     });
     for (size_t k = 0; k < keptCards.size();) {
         size_t end = k;

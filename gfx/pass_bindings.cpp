@@ -110,6 +110,12 @@ uint32_t Gfx::cardPixelShader(uint32_t passShader) const {
     // The generic entries test for cards as they draw.
     return passShader && (passShader == PSMain || passShader == PSPre) ? passShader : 0;
 }
+uint32_t Gfx::plainPixelShader() const { return PSMainPlain[seasonMode() == 2][settings.soft != 0]; }
 uint32_t Gfx::skyPixelShader() const { return either(PSSkyFixed[seasonMode() == 2], PSSky); }
 uint32_t Gfx::cloudPixelShader() const { return either(PSCloudFixed[seasonMode() == 2], PSCloud); }
 uint32_t Gfx::tonePixelShader() const { return either(PSToneFixed[motionBlur > 0], PSTone); }
+
+bool Gfx::usesDepthPrepass() const {
+    if (depthPrepassChoice >= 0) return depthPrepassChoice != 0;
+    return !softwareGL || settings.msaa > 1 || lastShadedVertices < uint64_t(renderW) * uint64_t(renderH);
+}

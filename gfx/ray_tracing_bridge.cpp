@@ -4,9 +4,11 @@
 // run on any failure, after which the screen-space lighting serves every frame. The tracer
 // runs on the renderer's own GL context, so the shared textures are plain textures and their
 // GL names are the handles it opens them by.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
-#include "gfx/dxr.h"
+#include "gfx/dxr/dxr.h"
 #include "gfx/frame_passes.h"
 #include "platform/sdl/gl.h"
 
@@ -36,7 +38,7 @@ bool Gfx::ensureRayTracing() {
     if (!dxr) {
         Dxr* tracer = new Dxr;
         std::string error;
-        bool ok = tracer->init(context, error, dxrDebug != 0);
+        bool ok = tracer->init(context, kShaderSource, error, dxrDebug != 0);
         if (ok) sharedFence = tracer->device.openSharedFence(tracer->fenceHandle);
         if (ok && sharedFence) {
             dxr = tracer;
@@ -99,7 +101,7 @@ bool Gfx::traceHardwareFrame() {
     fenceValue += 1;
     sharedFence->signal(fenceValue);
     glFlush();
-    if (!dxr->trace(*this, fenceValue, fenceValue + 1)) return false;
+    if (!dxr->trace(rayTracingInput(), fenceValue, fenceValue + 1)) return false;
     fenceValue += 1;
     sharedFence->waitGpu(fenceValue);
     rtStatus = dxr->status;
@@ -108,6 +110,36 @@ bool Gfx::traceHardwareFrame() {
                        allocH, 1);
     glGenerateTextureMipmap(reflMip.texture);
     return true;
+}
+
+DxrInput Gfx::rayTracingInput() const {
+    DxrInput in;
+    in.meshCount = meshes.size();
+    in.textureCount = textures.size();
+    in.sceneVersion = sceneVersion;
+    in.staticItems = staticItems;
+    in.batches = batches;
+    in.instRows = instRows;
+    in.owner = this;
+    in.readMesh = [](const void* g, size_t m, std::vector<Vertex>& vertices, std::vector<uint32_t>& indices) {
+        static_cast<const Gfx*>(g)->readMesh(m, vertices, indices);
+    };
+    in.readTexture = [](const void* g, size_t t) { return static_cast<const Gfx*>(g)->readTexture(t); };
+    in.frameItems = frameItems;
+    in.bones = bones;
+    in.proj = proj;
+    in.view = view;
+    in.eye = eye;
+    in.sunDir = sunDir;
+    in.sunColor = sunColor;
+    in.sunIntensity = sunIntensity;
+    std::copy(std::begin(sh), std::end(sh), in.sh);
+    in.fogDensity = fogDensity;
+    in.envIntensity = envIntensity;
+    in.lampScale = lampScale;
+    in.wet = settings.wet || wetOverride;
+    in.soft = settings.soft != 0;
+    return in;
 }
 
 void Gfx::releaseShared() {

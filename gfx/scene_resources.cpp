@@ -85,8 +85,12 @@ int Gfx::addMesh(const std::vector<Vertex>& vertices, const std::vector<uint32_t
         if (context) {
             mesh.vertexBuffer = immutableBuffer(vertices.data(), vertices.size() * sizeof(Vertex));
             mesh.indexBuffer = immutableBuffer(indices.data(), indices.size() * sizeof(uint32_t));
-            if (mesh.vertexBuffer && mesh.indexBuffer) mesh.indexCount = uint32_t(indices.size());
-            else releaseMesh(mesh);
+            if (mesh.vertexBuffer && mesh.indexBuffer) {
+                mesh.indexCount = uint32_t(indices.size());
+                mesh.vertexCount = uint32_t(vertices.size());
+            } else {
+                releaseMesh(mesh);
+            }
         }
     }
     if ((usable || indices.empty()) && !context) {
@@ -132,6 +136,7 @@ void Gfx::updateDynamicMesh(int mesh, const std::vector<Vertex>& vertices, const
     if (!vertices.empty()) refill(m.vertexBuffer, vertices.data(), vertices.size() * sizeof(Vertex));
     if (!indices.empty()) refill(m.indexBuffer, indices.data(), indices.size() * sizeof(uint32_t));
     m.indexCount = uint32_t(indices.size());
+    m.vertexCount = uint32_t(vertices.size());
     slot->vertexCount = int(vertices.size());
 }
 

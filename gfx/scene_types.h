@@ -11,6 +11,7 @@ struct GpuMesh {
     uint32_t vertexBuffer = 0;
     uint32_t indexBuffer = 0;
     uint32_t indexCount = 0;
+    uint32_t vertexCount = 0;  // of the vertex buffer's current contents
     Vec3 centre;
     float radius = 0;
     Vec3 boxMin, boxMax;  // mesh space; both 0 for a mesh without vertices or a dynamic one
@@ -129,4 +130,16 @@ struct Lamp {
     float reach = 0;
     Vec3 color;
     uint8_t alwaysOn = 0;
+};
+
+// The geometry passes of the 3-D frame, as the statistics count them: the shadow cascades,
+// the pre-pass of the screen-space lighting (its depth and its normals together), the depth
+// pre-pass before shading, the shading and the translucent items.
+enum FramePass : int { kPassShadow, kPassPre, kPassZpre, kPassShade, kPassTrans, kPassCount };
+
+// What one pass of a frame drew: triangles, the vertices its vertex stage read (each draw's
+// vertex buffer once per instance) and its draw calls, which software GL pays for on the
+// calling thread whatever their size.
+struct PassCounts {
+    uint64_t triangles = 0, vertices = 0, draws = 0;
 };

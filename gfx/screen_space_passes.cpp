@@ -3,28 +3,23 @@
 #include "gfx/frame_passes.h"
 #include "platform/sdl/gl.h"
 
-void screenSpaceLightingPasses(Gfx& g, const FrameScene& s) {
+void screenSpaceLightingPasses(Gfx& g, const FrameScene& s, bool prepass) {
     uint32_t fbo = g.preFbo;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
     clearColour(fbo, 0, 0, 0, 0, 0);
     clearColour(fbo, 1, 0, 0, 0, 0);
-    clearDepth(g.gDepth.view, 0.0f);
+    clearDepth(fbo, 0.0f);
     glViewport(0, 0, g.renderW, g.renderH);
     glDepthRangef(0.0f, 1.0f);
     bindSceneViews(g);
     setPass(g, s.viewProj);
     geometryStages(g);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.gDepth.view);
-    drawDepthOnly(g, s);
+    g.drawingPass = kPassPre;
+    drawDepthOnly(g, s, !prepass);
 
-    // Normals and weights at exactly the depths just written; riders and bikes are tagged.
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-    applyDepth(g.dsEqual);
-    glUseProgramStages(g.pipeline, GL_FRAGMENT_SHADER_BIT, g.PSPre);
-    g.drawList(*s.staticItems, false, -1, 0, s.planes, 5);
-    g.drawList(*s.batchItems, false, -1, 0, s.planes, 5);
-    g.extraFlags = F_MOVING;
-    g.drawList(*s.frameItems, false, -1, 0, s.planes, 5);
-    g.extraFlags = 0;
+    // Normals and weights at the nearest depths, which every pass that reads the pre-pass
+    // depth takes from here whichever way they were laid down; riders and bikes are tagged.
+    drawShaded(g, s, prepass, g.PSPre, 0, true);
     g.gpuStamp(2);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     applyRaster(g.rsFullscreen);

@@ -39,6 +39,12 @@ enum : uint32_t {
     F_FADE = 134217728u,  // passing between mesh and card: the instance colour's alpha is its share
 };
 
+// The surfaces that the pixel shading works out in code of their own (noise, patterns, cuts).
+// Software GL runs that code for every pixel whatever the flags say: the shading has a copy
+// without it for the items that have none of them.
+inline constexpr uint32_t kProceduralSurfaces = F_GRASS | F_ROAD | F_SWAY | F_TREE | F_LEATHER | F_OIL | F_SNOW |
+                                                F_ICE | F_TWINKLE | F_NEEDLE | F_TRACK | F_CANDY | F_LAKE;
+
 struct UVec4 {
     uint32_t x = 0, y = 0, z = 0, w = 0;
 };

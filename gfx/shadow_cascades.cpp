@@ -93,13 +93,33 @@ void Gfx::fitCascades() {
     setCascadeReceivers();
 }
 
-void Gfx::decideCascadeRedraws(bool shadowSizeChanged) {
+float Gfx::viewReach(const std::vector<const std::vector<DrawItem>*>& lists, const Vec4 planes[5], float enough) const {
+    Mat4 cam = view.inverse();
+    Vec3 forward = normalize(-column(cam, 2));
+    float reach = nearZ;
+    for (const std::vector<DrawItem>* l : lists)
+        for (const DrawItem& it : *l) {
+            if (it.mesh < 0 || size_t(it.mesh) >= meshes.size() || meshes[size_t(it.mesh)].indexCount == 0) continue;
+            bool inside = true;
+            for (int i = 0; i < 5 && inside; ++i)
+                inside = dot(Vec3{planes[i].x, planes[i].y, planes[i].z}, it.centre) + planes[i].w >= -it.radius;
+            if (!inside) continue;
+            reach = std::fmax(reach, dot(forward, it.centre - eye) + it.radius);
+            if (reach >= enough) return enough;
+        }
+    return reach;
+}
+
+void Gfx::decideCascadeRedraws(bool shadowSizeChanged, float viewReach) {
     uint32_t n = ++cascadeFrame;
     for (int c = 0; c < 4; ++c) {
         ShadowCascade& s = cascades[c];
         float r = s.sphereRadius;
         bool moved = (s.sphereCentre - s.drawnCentre).length() > 0.2f * r || std::fabs(r - s.drawnRadius) > 0.05f * r;
-        s.redraw = cascadeDueOnFrame(c, n) || moved || shadowSizeChanged || showcase;
+        // A slice beyond every pixel of the frame is read by none of them.
+        bool seen = c == 0 || viewReach > splits[c - 1];
+        s.redraw = seen && (cascadeDueOnFrame(c, n) || moved || shadowSizeChanged || showcase || s.forceRedraw);
+        s.forceRedraw = !seen || (s.forceRedraw && !s.redraw);
         if (s.redraw) {
             s.drawn = s.fitted;
             s.drawnCentre = s.sphereCentre;

@@ -1,12 +1,15 @@
-// Clouds at half resolution and the sky behind everything drawn.
+// Clouds at half resolution where the sky shows, and the sky behind everything drawn.
 #include "gfx/frame_passes.h"
 #include "platform/sdl/gl.h"
 
 bool cloudPass(Gfx& g) {
     if (!g.settings.clouds || !g.cloudVolume || !g.cloudTarget.view) return false;
     bindSceneViews(g);
-    // With the pre-pass depth the march skips blocks that geometry covers.
-    if (g.settings.rt) bindTex(8, g.gDepth.texture);
+    // The march skips what the opaque scene covers, by the pre-pass depth or, with one sample,
+    // the scene's own; a multisampled depth cannot be read so.
+    uint32_t depth = g.settings.rt ? g.gDepth.texture : g.settings.msaa <= 1 ? g.sceneDepth : 0;
+    bindTex(8, depth);
+    g.setPost(depth ? 1.0f : 0.0f, 0, 0, 0, 0, 0, 0, 0);
     applyRaster(g.rsFullscreen);
     applyDepth(g.dsOff);
     applyBlend(g.bsOpaque);

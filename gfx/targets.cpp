@@ -89,7 +89,6 @@ void Gfx::releaseTargets() {
     hdrSrv = 0;
     releaseFbo(msaaView);
     releaseName(msaaColor);
-    releaseFbo(depthView);
     releaseName(sceneDepth);
     for (Target* t : {&gNorm, &gSpec, &rtHalf, &fxaaTarget, &cloudTarget, &rtFull, &ssrTarget, &gDepth}) releaseTarget(*t);
     releaseTarget(sceneMip);
@@ -130,9 +129,6 @@ void Gfx::resize() {
         glCreateTextures(GL_TEXTURE_2D, 1, &sceneDepth);
         glTextureStorage2D(sceneDepth, 1, GL_DEPTH_COMPONENT32F, allocW, allocH);
     }
-    glCreateFramebuffers(1, &depthView);
-    glNamedFramebufferTexture(depthView, GL_DEPTH_ATTACHMENT, sceneDepth, 0);
-    glNamedFramebufferDrawBuffer(depthView, GL_NONE);
 
     int halfW = halfSize(allocW), halfH = halfSize(allocH);
     gNorm = makeColorTarget(allocW, allocH, GL_RGBA16F);

@@ -300,6 +300,14 @@ void onlineGate(const std::string& title) {
     if (button(x, 562 * u, 461 * u, 59 * u, "BACK", false, false) || escapeForScreen()) menuScreen = kMenuMain;
 }
 
+bool drawOnlineScreen(int32_t screen) {
+    switch (screen) {
+    case kMenuMultiplayer: screenMultiplayer(); return true;
+    case kMenuTournaments: screenTournaments(); return true;
+    default: return false;
+    }
+}
+
 void screenMultiplayer() {
     if (!session.signedIn) {
         onlineGate("Multiplayer");

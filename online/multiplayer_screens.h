@@ -9,6 +9,10 @@
 
 struct Tournament;
 
+// The online menu screen of a MenuScreenId, drawn; false for one that is not the online
+// client's (the frame loop then asks ui's drawMenuScreen).
+bool drawOnlineScreen(int32_t screen);
+
 void screenMultiplayer();
 // The sign-in gate of the online screens, titled "Multiplayer" or "Tournaments".
 void onlineGate(const std::string& title);

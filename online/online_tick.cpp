@@ -1,6 +1,7 @@
 // The online client's work of one frame, in order: the log line, art downloads, the lobby and
 // race messages, a lost race server, the region, the lobby connection (resume retries,
-// failed sign-ins, reconnection), pings, the progress upload, the region pings and the race.
+// failed sign-ins, reconnection), pings, the progress upload, the region pings, the race and
+// the status the screens show.
 #include "online/online_tick.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include "online/art_cache.h"
 #include "online/client_messages.h"
 #include "online/kit.h"
-#include "online/multiplayer_screens.h"
 #include "online/online_race.h"
 #include "online/online_session.h"
 #include "online/regions.h"
@@ -84,26 +84,21 @@ void ping(WsClient& socket, double now) {
 }  // namespace
 
 void installOnlineView() {
-    onlineView.signedIn = [] { return session.signedIn; };
-    onlineView.shownPingMs = [] { return static_cast<float>(session.shownPingMs); };
-    onlineView.tournamentArt = [](const Tournament& t, const std::string& image) { return tournamentArt(t, image); };
-    onlineView.resuming = [] { return session.resuming; };
-    onlineView.signInWaiting = [] { return !session.pendingFirst.empty(); };
-    onlineView.submitAccount = submitOnlineAccount;
-    onlineView.forgetSavedSignIn = forgetSavedSignIn;
-    onlineView.lobbyState = [] { return static_cast<int>(lobbySocket.state.load()); };
-    onlineView.signOut = signOut;
-    onlineView.anyTournamentLive = [] {
-        for (const Tournament& t : tournamentList)
-            if (t.isLive()) return true;
-        return false;
-    };
-    onlineView.regionPingMs = [](int region) {
-        return region > 0 && region < kRegionCount ? static_cast<float>(regionPings[region]) : -1.0f;
-    };
-    onlineView.suggestedRegion = [] { return static_cast<int>(suggestedRegion()); };
-    onlineView.multiplayerScreen = screenMultiplayer;
-    onlineView.tournamentsScreen = screenTournaments;
+    onlineView.requests = {submitOnlineAccount, forgetSavedSignIn, signOut};
+    publishOnlineStatus();
+}
+
+void publishOnlineStatus() {
+    OnlineStatus& s = onlineView.status;
+    s.signedIn = session.signedIn;
+    s.resuming = session.resuming;
+    s.signInWaiting = !session.pendingFirst.empty();
+    s.tournamentLive =
+        std::any_of(tournamentList.begin(), tournamentList.end(), [](const Tournament& t) { return t.isLive(); });
+    s.lobby = static_cast<int32_t>(lobbySocket.state.load());
+    s.pingMs = static_cast<float>(session.shownPingMs);
+    for (int r = 0; r < kRegionCount; ++r) s.regionPingMs[r] = static_cast<float>(regionPings[r]);
+    s.suggestedRegion = suggestedRegion();
 }
 
 void onlineTick(float dt) {
@@ -147,4 +142,5 @@ void onlineTick(float dt) {
     }
     updateRegionPings(onlineRace.active);
     syncOnlineRace(dt);
+    publishOnlineStatus();
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "online/region_names.h"
+#include "app/region_names.h"
 
 // The service's code of each region; 0 is "Automatic".
 extern const char* const regionCodes[kRegionCount];

@@ -11,6 +11,7 @@
 #include "online/art_cache.h"
 #include "online/client_messages.h"
 #include "online/online_session.h"
+#include "online/online_tick.h"
 #include "online/regions.h"
 #include "online/server_values.h"
 #include "online/tournaments.h"
@@ -123,6 +124,7 @@ void submitOnlineAccount() {
     f.message = "Connecting...";
     sendFirst(request);
     plat::wipeText(request);
+    publishOnlineStatus();
 }
 
 void sendFirst(const std::string& message) {
@@ -154,6 +156,7 @@ void resumeSession() {
     session.keptResume = msgResume(name, token);
     plat::wipeText(text);
     sendFirst(session.keptResume);
+    publishOnlineStatus();
 }
 
 void onAuth(const JVal& message) {
@@ -201,6 +204,7 @@ void forgetSavedSignIn() {
     plat::wipeText(session.pendingFirst);
     lobbySocket.close();
     plat::removeFile(onlineDatPath());
+    publishOnlineStatus();
 }
 
 void signOut() {
@@ -216,4 +220,5 @@ void signOut() {
     artCache.keepOnly(tournamentList);
     session.boardRows.clear();
     session.boardId.clear();
+    publishOnlineStatus();
 }

@@ -3,7 +3,8 @@
 // service's "auth" takes the session over (name and token kept, online.dat rewritten, the
 // account's own settings file, progress merged or migrated, rewards granted and claimed), and
 // sign-out ends it. Passwords, tokens and every request that carries one are overwritten
-// with zeros before their strings are released.
+// with zeros before their strings are released. The submit, the resume, USE ANOTHER ACCOUNT
+// and the sign-out each end by publishing what the screens show (publishOnlineStatus).
 #pragma once
 #include <string>
 

@@ -1,6 +1,5 @@
-// A tournament of the online service's list, with its rewards. Header-only
-// (kv_online_records), so the screens below the online client can draw one; the list, its
-// reader and the server clock are the online client's (online/tournaments.h).
+// A tournament of the online service's list, with its rewards; the list, its reader and the
+// server clock are in online/tournaments.h.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -28,7 +28,7 @@ constexpr size_t kShownStars = 21;
 const char* const kFieldLabels[3] = {"USERNAME", "PASSWORD", "CONFIRM PASSWORD"};
 
 int fieldCount() { return accountForm.createMode ? 3 : 2; }
-bool resumeViewShown() { return interactiveRun && !playOffline && onlineView.isResuming(); }
+bool resumeViewShown() { return interactiveRun && !playOffline && onlineView.status.resuming; }
 
 void exitButton(float u) {
     if (button(67 * u, 991 * u, 160 * u, 46 * u, "EXIT", false, false) || input.pressed[kKeyEscape]) running = false;
@@ -40,7 +40,7 @@ void resumeView(float u) {
     uiText(67 * u, 241 * u, 53 * u, rgba(kPaper, 1), "Welcome back", 0, -0.06f);
     uiText(67 * u, 340 * u, 28 * u, rgba(kPaper, 0.85f), f.message, 0, 0);
     if (button(67 * u, 420 * u, 461 * u, 59 * u, "USE ANOTHER ACCOUNT", false, false)) {
-        if (onlineView.forgetSavedSignIn) onlineView.forgetSavedSignIn();
+        if (onlineView.requests.forgetSavedSignIn) onlineView.requests.forgetSavedSignIn();
         f.name.clear();
         f.message.clear();
         f.createMode = false;
@@ -106,7 +106,7 @@ void panelNote(const std::string& text, float u) {
 
 void submit(bool onlineForm) {
     if (onlineForm) {
-        if (!onlineView.isSignInWaiting() && onlineView.submitAccount) onlineView.submitAccount();
+        if (!onlineView.status.signInWaiting && onlineView.requests.submitAccount) onlineView.requests.submitAccount();
         return;
     }
     submitLocalProfile();

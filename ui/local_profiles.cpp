@@ -179,7 +179,7 @@ void activateLocalProfile() {
 bool anyLocalProfile() { return !storedRiderNames().empty(); }
 
 void signOutRider() {
-    if (onlineView.isSignedIn() && onlineView.signOut) onlineView.signOut();
+    if (onlineView.status.signedIn && onlineView.requests.signOut) onlineView.requests.signOut();
     saveLiveSettings();
     Paths::profileSettingsFile.clear();
     AccountForm& f = accountForm;

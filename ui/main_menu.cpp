@@ -136,7 +136,7 @@ void tiles(float t, float u) {
         Entry e = entryAt(t, 0.04f + 0.045f * float(i + 2));
         uiAlpha = e.alpha;
         const MenuTileRow& row = kTiles[i];
-        const char* tag = row.screen == kMenuTournaments && onlineView.tournamentLive() ? "LIVE" : nullptr;
+        const char* tag = row.screen == kMenuTournaments && onlineView.status.tournamentLive ? "LIVE" : nullptr;
         if (menuTile(68 * u - 40 * u * e.rest, (396 + 72 * float(i)) * u, 470 * u, 64 * u, i + 1, row.title,
                      row.subtitle, tag, kLime, false))
             openScreen(row.screen);
@@ -176,8 +176,8 @@ struct ConnectionState {
     uint32_t colour;
 };
 ConnectionState connectionState() {
-    if (!onlineView.isSignedIn()) return {"OFFLINE PROFILE", 0x7D8B98};
-    if (onlineView.lobby() == 2) return {"ONLINE", 0x5DFF8A};
+    if (!onlineView.status.signedIn) return {"OFFLINE PROFILE", 0x7D8B98};
+    if (onlineView.status.lobby == 2) return {"ONLINE", 0x5DFF8A};
     return {"RECONNECTING", kGold};
 }
 

@@ -6,8 +6,6 @@
 #include "app/run_state.h"
 #include "gfx/gfx.h"
 #include "gfx/image_texture.h"
-#include "online/tournament.h"
-#include "ui/online_view.h"
 #include "ui/widget_draw.h"
 
 namespace {
@@ -69,18 +67,4 @@ void drawLogo(float x, float y, float s) {
     }
     float kw = uiText(x + 85 * s, y - 3 * s, 68 * s, rgba(kPaper, 1), "KESTREL", 0, -0.18f);
     uiText(x + 85 * s + kw, y - 3 * s, 68 * s, rgba(kLime, 1), "VOX", 0, -0.18f);
-}
-
-void drawEventCard(const Tournament& t, float x, float y, float w, float h) {
-    Gfx* g = uiGfx();
-    if (!g) return;
-    gradientBands(x, y, w, h, t.theme[0], 1, 1, 2);
-    gradientBands(x, y, w, h, t.theme[2], 0.15f, 0.95f, 32);
-    int art = onlineView.art(t, "art");
-    if (art >= 0) {
-        g->drawImage(art, x, y, w, h, 1, true);
-        return;
-    }
-    if (t.name.empty()) return;
-    uiText(x + w / 2, y + 0.3f * h, 0.42f * std::min(w, h), rgba(t.theme[1], 0.35f), t.name.substr(0, 1), 1, -0.2f);
 }

@@ -1,55 +1,43 @@
-// What the screens show of the online client, and the few things they ask of it. The client
-// links this library, so the screens cannot call it: it installs these when it starts. Until
-// then nobody is signed in, nothing is being resumed or waits for a connection, no round trip
-// or region ping is measured, no tournament is live, no tournament art is there and the online
-// menu screens draw nothing.
+// What the screens show of the online client, and the three things they ask of it. The client
+// links this library, so the screens cannot call it: it keeps `status` current (at the end of
+// each frame's online work, after the resume at start-up and inside each request) and installs
+// the requests when it starts. Until then nobody is signed in, nothing is being resumed or
+// waits for a connection, no round trip or region ping is measured, no tournament is live and
+// a request does nothing.
 #pragma once
-#include <functional>
-#include <string>
+#include <cstdint>
 
-struct Tournament;
+#include "app/region_names.h"
 
-struct OnlineView {
-    std::function<bool()> signedIn;
-    std::function<float()> shownPingMs;  // negative until a round trip is measured
-    // The UI image of a tournament's picture ("art" or "logo"), -1 while it is missing; the
-    // first request starts its download.
-    std::function<int(const Tournament&, const std::string&)> tournamentArt;
+struct OnlineStatus {
+    bool signedIn = false;
     // A saved sign-in is being resumed (the account screen shows "Welcome back" alone).
-    std::function<bool()> resuming;
+    bool resuming = false;
     // A sign-in message waits for the lobby connection to open; a second submit is ignored.
-    std::function<bool()> signInWaiting;
+    bool signInWaiting = false;
+    bool tournamentLive = false;  // a tournament of the list is live
+    int32_t lobby = 0;            // the lobby connection: 0 idle, 1 connecting, 2 open, 3 failed
+    float pingMs = -1;            // negative until a round trip is measured
+    // The measured ping of each region in ms, 0 or less while it has none (never "Automatic").
+    float regionPingMs[kRegionCount] = {};
+    int32_t suggestedRegion = 0;  // the region the service suggested, 0 none
+
+    // Region 1 to 9's ping, -1 for any other.
+    float regionPing(int region) const { return region > 0 && region < kRegionCount ? regionPingMs[region] : -1.0f; }
+};
+
+struct OnlineRequests {
     // The online form's submit: checks the account form and queues the register or login.
-    std::function<void()> submitAccount;
+    void (*submitAccount)() = nullptr;
     // USE ANOTHER ACCOUNT: stops the resume, closes the lobby connection and deletes the saved
     // sign-in; the account screen empties the form itself.
-    std::function<void()> forgetSavedSignIn;
-    // The lobby connection: 0 idle, 1 connecting, 2 open, 3 failed.
-    std::function<int()> lobbyState;
+    void (*forgetSavedSignIn)() = nullptr;
     // Sends "logout", deletes the saved sign-in and forgets the account's online records.
-    std::function<void()> signOut;
-    std::function<bool()> anyTournamentLive;
-    // The measured ping of region 1 to 9 in ms, 0 or less while it has none; and the region
-    // the service suggested (0 none).
-    std::function<float(int)> regionPingMs;
-    std::function<int()> suggestedRegion;
-    // The online menu screens, which the menu screens' table (drawMenuScreen) draws.
-    std::function<void()> multiplayerScreen, tournamentsScreen;
+    void (*signOut)() = nullptr;
+};
 
-    bool isSignedIn() const { return signedIn && signedIn(); }
-    float pingMs() const { return shownPingMs ? shownPingMs() : -1.0f; }
-    int art(const Tournament& t, const std::string& image) const { return tournamentArt ? tournamentArt(t, image) : -1; }
-    bool isResuming() const { return resuming && resuming(); }
-    bool isSignInWaiting() const { return signInWaiting && signInWaiting(); }
-    int lobby() const { return lobbyState ? lobbyState() : 0; }
-    bool tournamentLive() const { return anyTournamentLive && anyTournamentLive(); }
-    float regionPing(int region) const { return regionPingMs ? regionPingMs(region) : -1.0f; }
-    int suggested() const { return suggestedRegion ? suggestedRegion() : 0; }
-    void drawMultiplayer() const {
-        if (multiplayerScreen) multiplayerScreen();
-    }
-    void drawTournaments() const {
-        if (tournamentsScreen) tournamentsScreen();
-    }
+struct OnlineView {
+    OnlineStatus status;
+    OnlineRequests requests;
 };
 extern OnlineView onlineView;

@@ -55,8 +55,8 @@ void drawPerfOverlay() {
     figure(x + 16 * u, u, rateColour, buf, "FPS");
     uiRect(x + 144 * u, 28 * u, u, 42 * u, rgba(kPaper, 0.15f));
 
-    bool signedIn = onlineView.isSignedIn();
-    float pingMs = onlineView.pingMs();
+    bool signedIn = onlineView.status.signedIn;
+    float pingMs = onlineView.status.pingMs;
     bool ping = interactiveRun && !playOffline && signedIn && pingMs >= 0;
     int p = ping ? int(std::lround(pingMs)) : 0;
     uint32_t pingColour = p <= 60 ? kLime : p <= 130 ? 0xFFC653 : 0xFF4E38;

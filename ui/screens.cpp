@@ -1,7 +1,5 @@
 #include "ui/screens.h"
 
-#include "ui/online_view.h"
-
 int32_t settingsTab = kTabGraphics;
 int32_t rebindAction = -1;
 int32_t rebindSlot = 0;
@@ -14,8 +12,6 @@ bool drawMenuScreen(int32_t screen) {
     case kMenuQuick: screenQuick(); return true;
     case kMenuCareer: screenCareer(); return true;
     case kMenuEditor: screenEditor(); return true;
-    case kMenuMultiplayer: onlineView.drawMultiplayer(); return true;
-    case kMenuTournaments: onlineView.drawTournaments(); return true;
     default: return false;
     }
 }

@@ -17,8 +17,9 @@ extern int32_t settingsTab;
 extern int32_t rebindAction;
 extern int32_t rebindSlot;
 
-// The menu screen of a MenuScreenId, drawn; false for a value that names none. The online
-// screens draw through the view the online client installs (ui/online_view.h).
+// The menu screen of a MenuScreenId, drawn; false for a value that names none of ui's. The
+// multiplayer and tournaments screens are the online client's (drawOnlineScreen, which the
+// frame loop asks first).
 bool drawMenuScreen(int32_t screen);
 
 void screenAccount();

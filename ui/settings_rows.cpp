@@ -7,8 +7,9 @@
 #include <string>
 
 #include "app/paths.h"
+#include "app/region_names.h"
 #include "app/run_state.h"
-#include "online/region_names.h"
+#include "app/settings_keys.h"
 #include "platform/sdl/window.h"
 #include "ui/online_view.h"
 #include "ui/screens.h"
@@ -43,9 +44,7 @@ OptionRow indexRow(const char* label, std::vector<std::string> options, int32_t&
 }
 
 constexpr int32_t kDynFps[5] = {0, 60, 90, 120, 144};
-constexpr int32_t kMsaa[3] = {1, 2, 4};
 constexpr float kScales[5] = {0.5f, 0.75f, 1.0f, 1.25f, 1.5f};
-constexpr int32_t kShadowSizes[3] = {1024, 2048, 4096};
 constexpr int32_t kCloudSteps[4] = {20, 32, 48, 80};
 constexpr float kFovs[5] = {55, 62, 70, 80, 90};
 
@@ -65,7 +64,7 @@ std::vector<OptionRow> graphicsRows(Settings& s) {
         switchRow("Edge smoothing (FXAA)", s.fxaa),
         switchRow("Motion blur", s.mblur, c),
         switchRow("Hardware RT (DXR, may stutter)", s.hwrt),
-        tableRow("Anti-aliasing (MSAA)", {"Off", "2x", "4x"}, s.msaa, kMsaa, msaaIndex(s.msaa), c),
+        tableRow("Anti-aliasing (MSAA)", {"Off", "2x", "4x"}, s.msaa, kMsaaCounts, msaaIndex(s.msaa), c),
         tableRow("Render scale", {"50%", "75%", "100%", "125%", "150%"}, s.scale, kScales, scaleIndex(s.scale), c),
         switchRow("Shadows", s.shadows, c),
         switchRow("Soft shadows (PCSS)", s.soft, c),
@@ -202,7 +201,7 @@ const char* settingsHelp(const char* label) {
 }
 
 std::string regionPingText(int region) {
-    float ping = onlineView.regionPing(region);
+    float ping = onlineView.status.regionPing(region);
     if (!(ping > 0)) return "";
     return "  " + std::to_string(std::lround(ping)) + " ms";
 }
@@ -211,13 +210,13 @@ std::vector<std::string> regionOptions() {
     int best = 0;
     float bestPing = 0;
     for (int i = 1; i < kRegionCount; ++i) {
-        float ping = onlineView.regionPing(i);
+        float ping = onlineView.status.regionPing(i);
         if (ping > 0 && (best == 0 || ping < bestPing)) {
             best = i;
             bestPing = ping;
         }
     }
-    if (best == 0) best = std::clamp(onlineView.suggested(), 0, kRegionCount - 1);
+    if (best == 0) best = std::clamp(onlineView.status.suggestedRegion, 0, kRegionCount - 1);
     std::vector<std::string> options;
     options.push_back(best == 0 ? std::string(kRegionNames[0])
                                 : std::string(kRegionNames[0]) + " (" + kRegionNames[best] + regionPingText(best) + ")");

@@ -118,7 +118,7 @@ void drawScreens(bool photoNow) {
     }
     if (loop.kind.loopCheck) return;
     if (race.phase == kPhaseMenus) {
-        if (!drawMenuScreen(menuScreen)) menuScreen = kMenuMain;
+        if (!drawOnlineScreen(menuScreen) && !drawMenuScreen(menuScreen)) menuScreen = kMenuMain;
         drawGarageInvite();
         drawMatchSearch();
         return;

@@ -4,11 +4,11 @@
 
 #include "app/frame_timing.h"
 #include "app/run_state.h"
-#include "app/shell/check_schedule.h"
+#include "app/shell/developer_runs.h"
 #include "app/shell/globals.h"
 #include "app/shell/loading_card.h"
-#include "app/shell/subsystem_calls.h"
 #include "app/shell/shell.h"
+#include "app/shell/subsystem_calls.h"
 #include "app/startup_log.h"
 #include "gfx/image_texture.h"
 #include "race/race.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/command_line.h"
-#include "app/settings_file.h"
+#include "app/settings_keys.h"
 #include "race/menu_screen.h"
 #include "race/race_tables.h"
 
@@ -29,14 +29,12 @@ void applyCheckRunSettings(Settings& s, bool loopCheck) {
 // Each value is kept to what a settings file may hold: a shadow map of 16384 fails to allocate
 // and silently loses the shadows, a detail of 99999 puts the scenery out of sight.
 void applyEnvOverrides(Settings& s) {
-    s.msaa = allowedSetting("msaa", envInt("KV_MSAA", s.msaa));
-    s.scale = allowedSetting("scale", envFloat("KV_RS", s.scale));
-    s.rt = envFloat("KV_RT", s.rt ? 1.0f : 0.0f) > 0.5f;
-    s.hwrt = envFloat("KV_HWRT", s.hwrt ? 1.0f : 0.0f) > 0.5f;
-    s.cloudSteps = allowedSetting("cloudSteps", envInt("KV_CLOUD", s.cloudSteps));
-    s.soft = envFloat("KV_SOFT", s.soft ? 1.0f : 0.0f) > 0.5f;
-    s.shadowRes = allowedSetting("shadowRes", envInt("KV_SHRES", s.shadowRes));
-    s.detail = allowedSetting("detail", envInt("KV_DET", s.detail));
+    for (const SettingKey& k : settingKeys()) {
+        if (!k.env) continue;
+        if (k.b) k.b.in(s) = envFloat(k.env, k.b.in(s) ? 1.0f : 0.0f) > 0.5f;
+        else if (k.f) k.f.in(s) = k.allowed(envFloat(k.env, k.f.in(s)));
+        else if (k.i) k.i.in(s) = k.allowed(envInt(k.env, k.i.in(s)));
+    }
 }
 
 void applyTrailerSettings(Settings& s) {

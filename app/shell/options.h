@@ -8,8 +8,9 @@ void applySetupOptions(RaceSetup& setup);
 // What check runs ride with: the start-up graphics, bike 0, the chase camera in a loop check
 // and the helmet camera otherwise, slow motion on, no rumble, km/h, silence.
 void applyCheckRunSettings(Settings& s, bool loopCheck);
-// "KV_MSAA", "KV_RS", "KV_RT", "KV_HWRT", "KV_CLOUD", "KV_SOFT", "KV_SHRES", "KV_DET", each
+// The settings keys' environment variables (settings_keys.cpp: "KV_MSAA", "KV_RS" ...), each
 // number taken as a settings file takes it; text that is not a number leaves the value as it is.
+// A switch is on above 0.5.
 void applyEnvOverrides(Settings& s);
 // The trailer capture's look and sound ("--msaa1", "--nohwrt", "--nort" count here).
 void applyTrailerSettings(Settings& s);

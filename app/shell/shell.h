@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/frame_timing.h"
-#include "app/run_kind.h"
+#include "app/shell/run_kind.h"
 #include "platform/events.h"
 #include "platform/sdl/pad.h"
 

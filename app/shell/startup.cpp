@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -16,7 +15,7 @@
 #include "app/paths.h"
 #include "app/run_state.h"
 #include "app/settings_file.h"
-#include "app/shell/check_runs.h"
+#include "app/shell/developer_runs.h"
 #include "app/shell/early_loading.h"
 #include "app/shell/early_track.h"
 #include "app/shell/globals.h"
@@ -48,14 +47,11 @@
 #include "race/race_tables.h"
 #include "race/track_file.h"
 #include "race/track_select.h"
-#include "tools/capture_tools.h"
-#include "tools/online_test_scripts.h"
 #include "ui/local_profiles.h"
 #include "ui/screens.h"
 #include "ui/settings_commit.h"
 #include "ui/track_editor.h"
 #include "ui/ui_shared.h"
-#include "update/update_screen.h"
 #include "update/updater.h"
 #include "world/rig_drawing.h"
 #include "world/tyre_tracks.h"
@@ -70,8 +66,6 @@ std::unique_ptr<Updater> updater;
 constexpr int kCaptureWidth = 1920, kCaptureHeight = 1080;
 // The sky panorama's turn at start-up.
 constexpr float kStartSkyYaw = 0;
-// "--skyview": the menus' showcase camera aims this many metres higher.
-constexpr float kSkyViewLift = 2.2f;
 // An interactive start that found no device settings file: this computer's first.
 bool firstStartHere = false;
 
@@ -113,17 +107,6 @@ void startOwnRace(RaceSetup& startupSetup) {
         startCareerEvent(career);
     } else {
         startRace(startupSetup, -1);
-    }
-}
-
-void runTrailer() {
-    if (hasOption("--trscout")) {
-        scoutTrack(0);
-        scoutTrack(1);
-    } else if (trailerShot >= 20) {
-        captureGameplay(trailerShot - 20);
-    } else {
-        captureTrailer(trailerShot);
     }
 }
 
@@ -229,8 +212,7 @@ void openWindowAndReadSettings() {
     readSettings();
     const RunKind& k = loop.kind;
     updater = std::make_unique<Updater>();
-    if (k.interactive && !k.mpTest && !k.loadShots && !hasOption("--enginetest") && !hasOption("--sfxtest"))
-        updater->startCheck();
+    if (k.interactive && !k.mpTest && !k.loadShots && !soundExportRun()) updater->startCheck();
     startupLog("window");
 }
 
@@ -254,29 +236,17 @@ void startRenderer() {
 // The update flow (or the UI check's sample of its screen) and the sound exports, which
 // write their files and quit. True when the run ends here.
 bool updateOrExportEndsRun() {
-    if (loop.kind.uiCheck) {
-        screenUpdate(3, 1.1f, 11, 0.68f, 1292000, 1900000, 4800000.0f);
-        gfx.present(exeFolder() + "build/update.bmp");
-        keyArtImage = -2;
-    } else if (runUpdateFlow(*updater, {loadingStep, pumpEvents})) {
+    if (!uiCheckSampledUpdateScreen() && runUpdateFlow(*updater, {loadingStep, pumpEvents})) {
         stopHardwareRt();
         return true;
     }
-    if (hasOption("--enginetest")) {
-        audioEngineTest(exeFolder());
-        return true;
-    }
-    if (hasOption("--sfxtest")) {
-        audioSfxTest(exeFolder());
-        return true;
-    }
-    return false;
+    return soundExportEndsRun();
 }
 
 // Sound at the settings' volumes; a failed start only leaves the game silent.
 void startSound() {
     const Settings& s = race.settings;
-    if (hasOption("--wav")) audioSetCapturePath(exeFolder() + "audio_test.wav");
+    recordMixWhenAsked();
     audioStart();
     loop.audioStarted = true;
     startupLog("audio ok");
@@ -369,27 +339,14 @@ void applyRunOptions(RaceSetup& setup) {
     gfx.applySettings(graphicsOf(s));
 }
 
-// A trailer or scouting run hands over to the capture tool and ends with it. True when the
-// run ends here.
-bool trailerRunEnds() {
-    if (trailerShot < 0) return false;
-    runTrailer();
-    stopHardwareRt();
-    audioStop();
-    return true;
-}
-
 // The developer runs' options, the rig line in the log, the online session, presence.
 void startOnlineAndPresence() {
     const RunKind& k = loop.kind;
-    checkRuns.shots = hasOption("--shots") && !k.checkRun;
-    checkRuns.crashTest = hasOption("--crashtest");
-    if (hasOption("--skyview")) race.showcaseLift = kSkyViewLift;
+    readDeveloperRunOptions();
     startupLog(playerRigLine().c_str());
     installOnlineView();
     if (k.mpTest) {
-        checkRuns.testMatch = std::getenv("KV_TEST_MATCH") != nullptr;
-        signUpTestAccount();
+        startTestScript();
     } else if (k.interactive) {
         accountForm.createMode = !folderHolds(Paths::profilesFolder, "online_", ".txt");
         resumeSession();
@@ -406,7 +363,7 @@ bool appInit() {
     // shaders, and uploaded below in order. The sound exports end the run before any upload.
     // The worker building the track changes it: the sky reads the scenery kind before.
     const int sceneryKindBeforeBuild = track.sceneryKind;
-    if (!hasOption("--enginetest") && !hasOption("--sfxtest")) {
+    if (!soundExportRun()) {
         startEarlyLoading(exeFolder() + "assets/" + skyRowFor(setup, sceneryKindBeforeBuild).file, kStartSkyYaw);
         startEarlyTrack(setup.track);
     }

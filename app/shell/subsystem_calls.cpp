@@ -9,10 +9,9 @@
 #include "app/shell/loading_screen.h"
 #include "app/startup_log.h"
 #include "audio/audio_engine.h"
-#include "audio/audio_test_modes.h"
+#include "platform/sdl/audio_out.h"
 #include "race/race.h"
 #include "race/track_select.h"
-#include "platform/sdl/audio_out.h"
 #include "ui/minimap.h"
 #include "world/scenery/scenery_build.h"
 
@@ -34,8 +33,6 @@ void audioSetVolumes(float master, float effects, float engine) {
 
 void audioToggleMute() { audioEngine.muted.store(audioEngine.muted.load() ? 0 : 1); }
 void audioSetPaused(bool paused) { audioEngine.paused.store(paused ? 1 : 0); }
-void audioEngineTest(const std::string& programFolder) { engineTest(programFolder); }
-void audioSfxTest(const std::string& programFolder) { sfxTest(programFolder); }
 
 void stopHardwareRt() { gfx.stopRayTracing(); }
 

@@ -5,16 +5,13 @@
 #include <string>
 
 // Audio engine: the mixer thread on the SDL audio output (a device that cannot open leaves
-// the game silent), its volumes, mute and pause, the recording of the mix ("--wav") and the
-// engine and sound-set exports.
+// the game silent), its volumes, mute and pause, and the recording of the mix ("--wav").
 void audioSetCapturePath(const std::string& path);
 void audioStart();
 void audioStop();
 void audioSetVolumes(float master, float effects, float engine);
 void audioToggleMute();
 void audioSetPaused(bool paused);
-void audioEngineTest(const std::string& programFolder);
-void audioSfxTest(const std::string& programFolder);
 
 // The renderer's ray-tracing shutdown: hardware ray tracing is not available on this
 // platform, so it only releases what the bridge holds.

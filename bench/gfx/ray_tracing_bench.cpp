@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/settings.h"
-#include "gfx/dxr.h"
+#include "gfx/dxr/dxr.h"
 #include "gfx/frame_passes.h"
 #include "gfx/frame_stats.h"
 #include "platform/sdl/gl.h"
@@ -119,7 +119,8 @@ void BM_StaticBuild(benchmark::State& state) {
     double ms = 0;
     for (auto _ : state) {
         double t0 = wallMs();
-        bool ok = d.buildStaticScene(*g) && d.buildStaticTopLevel(*g, key);
+        DxrInput in = g->rayTracingInput();
+        bool ok = d.buildStaticScene(in) && d.buildStaticTopLevel(in, key);
         glFinish();
         ms += wallMs() - t0;
         if (!ok) state.SkipWithError(d.status.c_str());
@@ -147,7 +148,7 @@ void BM_TraceCpu(benchmark::State& state) {
         g->fenceValue += 1;
         g->sharedFence->signal(g->fenceValue);
         double c0 = threadCpuMs(), w0 = wallMs();
-        bool ok = g->dxr->trace(*g, g->fenceValue, g->fenceValue + 1);
+        bool ok = g->dxr->trace(g->rayTracingInput(), g->fenceValue, g->fenceValue + 1);
         cpu += threadCpuMs() - c0;
         wall += wallMs() - w0;
         g->fenceValue += 1;
@@ -252,8 +253,8 @@ Span traceDispatches(Gfx& g, bool shadow = true, bool reflection = true) {
     list.setDescriptorHeap(&d.heap);
     list.setRootSignature(&d.traceSignature);
     list.setRootConstantBuffer(0, d.frameUpload[slot].resource, 0);
-    list.setRootTable(1, slot * 16);
-    list.setRootTable(2, 64);
+    list.setRootTable(1, dxrSlotIndex(int(slot), kDxrTraceTable));
+    list.setRootTable(2, kDxrTextureBase);
     uint32_t x, y;
     if (shadow) {
         list.setPipeline(&d.shadowPipeline);

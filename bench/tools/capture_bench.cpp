@@ -16,24 +16,15 @@
 #include "app/paths.h"
 #include "app/run_state.h"
 #include "bench/frame_bench_kit.h"
-#include "tests/gfx/offscreen_gfx.h"
 #include "tests/tools/capture_scene.h"
 #include "tools/capture_tools.h"
 #include "tools/trailer_shots.h"
 
 namespace {
 
-Gfx* benchGfx() {
-    static Gfx* gfx = [] {
-        std::string err;
-        return newOffscreenGfx(err);
-    }();
-    return gfx;
-}
-
 void BM_TrailerCapture(benchmark::State& state) {
-    Gfx* g = benchGfx();
     std::string err;
+    Gfx* g = sharedBenchGfx(err);
     if (!g || !capture_scene::filmSet(*g, 640, 360, state.range(1) != 0, err)) {
         state.SkipWithError(("no renderer or film set: " + err).c_str());
         return;

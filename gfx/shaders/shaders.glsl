@@ -474,7 +474,10 @@ layout(location = 0) VARYING vec2 pUv;   // quad corner -1..1
 layout(location = 1) VARYING vec4 pCol;
 layout(location = 2) VARYING float pAdd;
 layout(location = 3) VARYING vec3 pWp;
-layout(location = 4) VARYING vec3 pKas;  // kind, age, rotation
+// Flat: the pixel shader picks the kind by exact comparison, and a constant interpolated
+// across a quad is not exact everywhere on every rasterizer (Mesa's leaves lines of pixels
+// where a flame is shaded as a plain grey sprite).
+layout(location = 4) flat VARYING vec3 pKas;  // kind, age, rotation
 #endif
 
 // VSUI -> PSUI, PSUIImg.
@@ -824,6 +827,9 @@ Surf getSurf() {
     vec2 uv = vsUv;
     float u = uv.x, v = uv.y;
     uint fl = flags.x;
+#ifdef FIX_PLAIN
+    fl &= ~uint(FIX_PLAIN);  // the copy for items with none of these surfaces
+#endif
     float dc = distance(wp, camPos.xyz);
     // Every derivative is taken here, while the whole pixel quad is still alive.
     // (passInfo.w: the least footprint, that of the distances a card stands in at, when one is drawn.)
@@ -1069,6 +1075,9 @@ void PSMain() {
     float dist = length(V);
     V /= max(dist, 1e-6);
     uint fl = flags.x;
+#ifdef FIX_PLAIN
+    fl &= ~uint(FIX_PLAIN);
+#endif
     if ((fl & F_UNLIT) != 0u) {
         outColor = vec4(S.albedo.rgb + emis.rgb, S.albedo.a);
         return;
@@ -1218,12 +1227,18 @@ void PSCloud() {
     vec3 rd = viewRay(fsUv);
     vec2 pixel = floor(gl_FragCoord.xy);
     outColor = vec4(0.0, 0.0, 0.0, 1.0);
-    if (rtOpt.x > 0.5) {
-        // Skip blocks that geometry covers completely.
-        ivec2 fp = ivec2(pixel) * 2;
-        if (texelFetch(GDepth, fp, 0).r > 0.0 && texelFetch(GDepth, fp + ivec2(1, 0), 0).r > 0.0 &&
-            texelFetch(GDepth, fp + ivec2(0, 1), 0).r > 0.0 && texelFetch(GDepth, fp + ivec2(1, 1), 0).r > 0.0)
-            return;
+    if (postA.x > 0.5) {
+        // Skip a block that geometry covers completely, with the blocks round it: the sky reads
+        // this pixel for every full-size pixel within two of its block (postA.x: GDepth holds
+        // the depth of everything opaque, 0 where the sky shows).
+        vec2 texel = 1.0 / vec2(textureSize(GDepth, 0));
+        bool covered = true;
+        for (int j = 0; j < 3 && covered; ++j)
+            for (int i = 0; i < 3 && covered; ++i) {
+                vec4 z = textureGather(GDepth, (pixel * 2.0 + vec2(2 * i - 1, 2 * j - 1)) * texel);
+                covered = min(min(z.x, z.y), min(z.z, z.w)) > 0.0;
+            }
+        if (covered) return;
     }
     if (cloud2.w < 0.5 || rd.y <= 0.012) return;
     vec3 eye = camPos.xyz;
@@ -1742,17 +1757,18 @@ void PSCopyZ() {
 #endif
 
 // ---- Compute entry points of the ray tracer ----
-// Bindings by the ray-query layer's rule: b# -> uniform block 8 + #, t# buffers -> storage
-// block 8 + #, t# textures -> unit 16 + #, t# structures -> uniform location 16 + #, u#
-// images -> image unit #, u# buffers -> storage block 24 + #, space 1 -> unit 32 + #; root
-// constants through rqRootConstant and the thread's index through RQ_THREAD_ID. The ray
-// queries come from ray_query.glsl.
+// Their bindings are the DXR_ defines they are compiled with: the tracer's descriptor slots
+// (gfx/dxr/dxr_slots.cpp) through the ray-query layer's rule (b# -> uniform block 8 + #, t#
+// buffers -> storage block 8 + #, t# textures -> unit 16 + #, t# structures -> uniform
+// location 16 + #, u# images -> image unit #, u# buffers -> storage block 24 + #, space 1 ->
+// unit 32 + #); root constants through rqRootConstant and the thread's index through
+// RQ_THREAD_ID. The ray queries come from ray_query.glsl.
 
 #ifdef STAGE_COMPUTE
 #if defined(ENTRY_CSTrace) || defined(ENTRY_CSShadow)
 layout(local_size_x = 8, local_size_y = 8) in;
 
-layout(std140, binding = 8) uniform DxrConstants {
+layout(std140, binding = DXR_CONSTANTS) uniform DxrConstants {
     mat4 invViewProj;
     vec4 eye;       // w: frames traced
     vec4 sun;       // towards the sun; w: intensity
@@ -1763,10 +1779,10 @@ layout(std140, binding = 8) uniform DxrConstants {
     vec4 size;     // target width, height
 } dxr;
 
-layout(location = 16) uniform uint StaticScene;  // t0
-layout(location = 23) uniform uint MovingScene;  // t7
-layout(binding = 21) uniform sampler2D DepthBits;    // t5: the pre-pass depth's 32 bits, low byte in red
-layout(binding = 22) uniform sampler2D NormalRough;  // t6: world normal, roughness
+layout(location = DXR_STATIC_SCENE) uniform uint StaticScene;  // t0
+layout(location = DXR_MOVING_SCENE) uniform uint MovingScene;  // t7
+layout(binding = DXR_DEPTH_BITS) uniform sampler2D DepthBits;  // t5: the pre-pass depth's 32 bits, low byte in red
+layout(binding = DXR_NORMAL_ROUGH) uniform sampler2D NormalRough;  // t6: world normal, roughness
 
 // The pre-pass depth at a render pixel (0 is sky) and the world position it stands for.
 float dxrDepth(ivec2 p) {
@@ -1804,7 +1820,7 @@ void dxrBasis(vec3 n, out vec3 t, out vec3 b) {
 #endif
 
 #ifdef ENTRY_CSShadow
-layout(rgba8, binding = 0) uniform writeonly image2D Occlusion;  // u0
+layout(rgba8, binding = DXR_OCCLUSION) uniform writeonly image2D Occlusion;  // u0
 
 // Ambient occlusion (red) and the sun's shadow (green) at half resolution: pixel p stands for
 // render pixel 2p. With the tracer the shadow cascades are off: the sun ray reaches as far as
@@ -1864,14 +1880,14 @@ struct RtMaterial {
     ivec4 geometry;  // first vertex, first index, skinned, 0
 };
 
-layout(std430, binding = 9) readonly buffer MergedVertices { uint vertexWords[]; };     // t1
-layout(std430, binding = 10) readonly buffer MergedIndices { uint indexWords[]; };      // t2
-layout(std430, binding = 11) readonly buffer SkinnedVertices { uint skinnedWords[]; };  // t3
-layout(std430, binding = 12) readonly buffer StaticMaterials { RtMaterial staticMaterials[]; };  // t4
-layout(std430, binding = 16) readonly buffer FrameMaterials { RtMaterial frameMaterials[]; };    // t8
-layout(std430, binding = 17) readonly buffer TransformRows { vec4 transformRows[]; };           // t9
-layout(rgba16f, binding = 1) uniform writeonly image2D Reflection;                              // u1
-layout(binding = 32) uniform sampler2DArray SceneTextures;                                      // space 1
+layout(std430, binding = DXR_MERGED_VERTICES) readonly buffer MergedVertices { uint vertexWords[]; };  // t1
+layout(std430, binding = DXR_MERGED_INDICES) readonly buffer MergedIndices { uint indexWords[]; };  // t2
+layout(std430, binding = DXR_SKINNED_VERTICES) readonly buffer SkinnedVertices { uint skinnedWords[]; };  // t3
+layout(std430, binding = DXR_STATIC_MATERIALS) readonly buffer StaticMaterials { RtMaterial staticMaterials[]; };  // t4
+layout(std430, binding = DXR_FRAME_MATERIALS) readonly buffer FrameMaterials { RtMaterial frameMaterials[]; };  // t8
+layout(std430, binding = DXR_TRANSFORM_ROWS) readonly buffer TransformRows { vec4 transformRows[]; };  // t9
+layout(rgba16f, binding = DXR_REFLECTION) uniform writeonly image2D Reflection;  // u1
+layout(binding = DXR_SCENE_TEXTURES) uniform sampler2DArray SceneTextures;  // space 1
 
 // Word k of vertex i (13 words a vertex), from the merged or the skinned vertices.
 float dxrVertexWord(bool skinned, uint i, uint k) {
@@ -1960,9 +1976,9 @@ void CSTrace() {
 layout(local_size_x = 64) in;
 // Root constants: source first vertex, output first vertex, count, bone offset.
 #define skinArgs(i) rqRootConstant(uint(i))
-layout(std430, binding = 8) readonly buffer SkinSource { uint sourceWords[]; };  // t0
-layout(std430, binding = 9) readonly buffer SkinBones { vec4 boneRows[]; };      // t1
-layout(std430, binding = 24) writeonly buffer SkinOutput { uint outputWords[]; };  // u0
+layout(std430, binding = DXR_SKIN_SOURCE) readonly buffer SkinSource { uint sourceWords[]; };  // t0
+layout(std430, binding = DXR_SKIN_BONES) readonly buffer SkinBones { vec4 boneRows[]; };  // t1
+layout(std430, binding = DXR_SKIN_OUTPUT) writeonly buffer SkinOutput { uint outputWords[]; };  // u0
 
 mat4 skinRowsToMat(vec4 r0, vec4 r1, vec4 r2) { return transpose(mat4(r0, r1, r2, vec4(0.0, 0.0, 0.0, 1.0))); }
 

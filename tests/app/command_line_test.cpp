@@ -1,8 +1,8 @@
 #include "app/command_line.h"
-#include "app/run_kind.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -49,43 +49,6 @@ TEST(CommandLine, EnvFloat) {
         EXPECT_EQ(envFloat("KV_TEST_ENVFLOAT", 7.0f), c.expected) << c.text;
     }
     ::unsetenv("KV_TEST_ENVFLOAT");
-}
-
-TEST(RunKind, TrailerShots) {
-    EXPECT_EQ(trailerShotFor(25), 25);  // gameplay shot 5
-    EXPECT_EQ(trailerShotFor(70), 60);  // gameplay shot 40
-    EXPECT_EQ(trailerShotFor(15), 10);
-    EXPECT_EQ(trailerShotFor(-3), 0);
-}
-
-TEST(RunKind, FlagsFromTheCommandLine) {
-    setCommandLineText("");
-    RunKind plain = readRunKind();
-    EXPECT_TRUE(plain.interactive && plain.visible);
-    EXPECT_FALSE(plain.automatic || plain.autoStart || plain.checkRun);
-    EXPECT_EQ(plain.trailerShot, -1);
-
-    setCommandLineText("--loopfilm");
-    RunKind film = readRunKind();
-    EXPECT_TRUE(film.checkRun && film.loopCheck && film.filmRun && film.autoStart && film.automatic);
-    EXPECT_FALSE(film.interactive || film.visible);
-
-    setCommandLineText("--autopilot");
-    RunKind ap = readRunKind();
-    EXPECT_TRUE(ap.autoStart && ap.automatic && ap.visible);
-    EXPECT_FALSE(ap.interactive);
-
-    setCommandLineText("--mptest --loadshots");
-    RunKind mp = readRunKind();
-    EXPECT_TRUE(mp.interactive && mp.mpTest && mp.loadShots);
-    EXPECT_FALSE(mp.visible || mp.automatic);
-
-    setCommandLineText("--trailer 3");
-    RunKind tr = readRunKind();
-    EXPECT_EQ(tr.trailerShot, 3);
-    EXPECT_TRUE(tr.automatic);
-    EXPECT_FALSE(tr.interactive || tr.visible || tr.autoStart);
-    setCommandLineText("");
 }
 
 }  // namespace

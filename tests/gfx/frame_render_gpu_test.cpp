@@ -190,6 +190,15 @@ TEST(FrameRenderGpu, SkinnedTranslucentBatchedAndParticleDrawsRunTogether) {
     EXPECT_EQ(g.trisText.rfind("tris main 0.00M shadow 0.00M", 0), 0u) << g.trisText;  // a handful of triangles
     EXPECT_LT(g.trisMain, 100u) << "the counters restart each frame";
     EXPECT_GT(g.trisMain, 0u);
+    // Per pass: the glass alone among the translucent items; the shading draws the square,
+    // its skinned copy and the two instances in one call.
+    EXPECT_EQ(g.passCounts[kPassTrans].draws, 1u);
+    EXPECT_EQ(g.passCounts[kPassTrans].vertices, 4u);
+    EXPECT_EQ(g.passCounts[kPassTrans].triangles, 2u);
+    EXPECT_EQ(g.passCounts[kPassShade].draws, 3u);
+    EXPECT_EQ(g.passCounts[kPassShade].vertices, 16u);
+    EXPECT_EQ(g.passCounts[kPassShade].triangles, 8u);
+    EXPECT_EQ(g.passText.rfind("passes tris/verts/draws shadow ", 0), 0u) << g.passText;
     EXPECT_GT(g.cpuFrameMs, 0.0f);
 
     // Units the frame leaves without a texture hold the all-zero one, never nothing (GL would

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "box_scene.h"
+#include "gfx/frame_passes.h"
 #include "gfx/sky_image.h"
 #include "gpu_fixture.h"
 #include "platform/sdl/gl.h"
@@ -145,6 +146,52 @@ TEST(FrameSceneGpu, CloudsCoverOnlyTheOpenSky) {
     EXPECT_GT(openChanged, open / 10) << openChanged << " of " << open << " open-sky pixels show clouds";
 }
 
+// The march runs after the shading and leaves out the blocks that the box covers, with the
+// blocks round them: every cloud pixel the sky reads for a pixel where the sky
+// shows is the one a march of every block gives.
+TEST(FrameSceneGpu, TheCloudMarchLeavesOutOnlyWhatNoSkyPixelReads) {
+    Gfx& g = sceneGfx();
+    g.settings.clouds = 1;
+    g.setCamera({3, 0.4f, 4}, {0, 1.4f, 0}, {0, 1, 0}, 1.05f, 0.08f);  // the box stands against the sky
+    g.render();
+    const int w = g.renderW, h = g.renderH, cw = (w + 1) / 2, ch = (h + 1) / 2;
+    auto readClouds = [&] {
+        std::vector<float> c(size_t(cw) * size_t(ch) * 4);
+        glGetTextureSubImage(g.cloudTarget.texture, 0, 0, 0, 0, cw, ch, 1, GL_RGBA, GL_FLOAT,
+                             GLsizei(c.size() * sizeof(float)), c.data());
+        return c;
+    };
+    std::vector<float> skipped = readClouds();
+    std::vector<float> depth(size_t(w) * size_t(h));
+    glGetTextureSubImage(g.sceneDepth, 0, 0, 0, 0, w, h, 1, GL_DEPTH_COMPONENT, GL_FLOAT,
+                         GLsizei(depth.size() * sizeof(float)), depth.data());
+    // The same frame's march over every block: a multisampled scene depth is not read.
+    g.settings.msaa = 2;
+    ASSERT_TRUE(cloudPass(g));
+    g.settings.msaa = 1;
+    std::vector<float> every = readClouds();
+
+    int read = 0, leftOut = 0;
+    for (int Y = 0; Y < ch; ++Y)
+        for (int X = 0; X < cw; ++X) {
+            bool skyReads = false;
+            for (int y = std::max(2 * Y - 2, 0); y <= std::min(2 * Y + 3, h - 1); ++y)
+                for (int x = std::max(2 * X - 2, 0); x <= std::min(2 * X + 3, w - 1); ++x)
+                    skyReads = skyReads || depth[size_t(y) * size_t(w) + size_t(x)] <= 0.0f;
+            const float* a = &skipped[(size_t(Y) * size_t(cw) + size_t(X)) * 4];
+            const float* b = &every[(size_t(Y) * size_t(cw) + size_t(X)) * 4];
+            bool same = std::equal(a, a + 4, b);
+            if (skyReads) {
+                ++read;
+                EXPECT_TRUE(same) << "cloud pixel " << X << "," << Y << " is read by the sky";
+            } else {
+                leftOut += !same;
+            }
+        }
+    EXPECT_GT(read, 20);
+    EXPECT_GT(leftOut, 20) << "the box's blocks are left out";
+}
+
 TEST(FrameSceneGpu, TheSkyAndVolumeUnitsReadWithoutAnisotropy) {
     Gfx& g = sceneGfx();
     g.render();
@@ -199,8 +246,9 @@ TEST(FrameSceneGpu, TheFixedCopiesOfTheEntryPointsDrawLikeTheGenericOnes) {
         std::vector<uint8_t> fixed = drawFrame(g);
 
         // Zeroed slots make every pick fall back to the generic entry.
-        uint32_t* slots[] = {&g.VSMainFixed[0],    &g.VSMainFixed[1],    &g.VSMainFixed[2],   &g.PSMainFixed[0][0],
-                             &g.PSMainFixed[0][1], &g.PSMainFixed[1][0], &g.PSMainFixed[1][1], &g.PSSkyFixed[0],
+        uint32_t* slots[] = {&g.VSMainFixed[0],    &g.VSMainFixed[1],    &g.VSMainFixed[2],    &g.PSMainFixed[0][0],
+                             &g.PSMainFixed[0][1], &g.PSMainFixed[1][0], &g.PSMainFixed[1][1], &g.PSMainPlain[0][0],
+                             &g.PSMainPlain[0][1], &g.PSMainPlain[1][0], &g.PSMainPlain[1][1], &g.PSSkyFixed[0],
                              &g.PSSkyFixed[1],     &g.PSCloudFixed[0],   &g.PSCloudFixed[1]};
         std::vector<uint32_t> kept;
         for (uint32_t* v : slots) {

@@ -1,11 +1,13 @@
 // Dynamic resolution, motion blur, lamp choice, frustum planes, the Frame block and the
 // statistics lines.
+#include "gfx/frame_stats.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "gfx/frame_stats.h"
 #include "gfx/gfx.h"
 
 TEST(FrameStats, DynamicScaleMovesByAtMostItsStepAndStaysInRange) {
@@ -117,8 +119,27 @@ TEST(FrameStats, TimingLinesNameEverySectionAndSmooth) {
     float cs[11] = {};
     EXPECT_EQ(cpuStatsText(cs, cpu), "cpu shadow 0.1 pre 0.1 rt 0.1 cloud 0.1 zpre 0.1 shade 0.1 sky 0.1 trans 0.1 ssr "
                                      "0.1 bloom 0.1 tone 0.1");
+
+    // The clouds drawn after the shading, no pre-pass: each section still spans its own pass
+    // from the stamp issued just before it.
+    const double moved[12] = {0, 1, -1, 3, 12, 6, 10, 17, 20, 20, 20, 20};
+    float ms[11] = {};
+    cpuStatsText(ms, moved);
+    const float expected[11] = {0.1f, 0, 0.2f, 0.2f, 0.3f, 0.4f, 0.5f, 0.3f, 0, 0, 0};
+    for (int k = 0; k < 11; ++k) EXPECT_FLOAT_EQ(ms[k], expected[k]) << kFrameSections[k];
+    uint64_t ns[12];
+    for (int k = 0; k < 12; ++k) ns[k] = uint64_t(std::max(moved[k], 0.0) * 1e6);
+    float gs[11] = {};
+    gpuStatsText(gs, ns, 0xFFFu & ~(1u << 2), 640, 360, 1.0f);
+    for (int k = 0; k < 11; ++k) EXPECT_NEAR(gs[k], expected[k], 1e-6f) << kFrameSections[k];
     EXPECT_EQ(trisStatsText(1500000, 250000, 10000, 0, 0, 0, 2000000),
               "tris main 1.50M shadow 0.25M | leaf 0.01 sway 0.00 tree 0.00 fan 0.00 other 2.00");
+    PassCounts passes[kPassCount];
+    passes[kPassShadow] = {400000, 310000, 812};
+    passes[kPassShade] = {360000, 1250000, 90};
+    passes[kPassTrans] = {6, 8, 1};
+    EXPECT_EQ(passStatsText(passes), "passes tris/verts/draws shadow 0.40M 0.31M 812 pre 0.00M 0.00M 0 zpre 0.00M "
+                                     "0.00M 0 shade 0.36M 1.25M 90 trans 0.00M 0.00M 1");
 }
 
 TEST(FrameStats, TheFrameBlockCarriesTheSwitchesAndTheDrawnRectangle) {

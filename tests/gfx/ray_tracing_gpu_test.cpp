@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "box_scene.h"
-#include "gfx/dxr.h"
+#include "gfx/dxr/dxr.h"
 #include "gpu_fixture.h"
 #include "platform/sdl/gl.h"
 

@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "gfx/frame_stats.h"
 #include "gfx/gfx.h"
 
 namespace {
@@ -129,4 +131,55 @@ TEST(ShadowCascades, FarCascadesRedrawOnTheirFramesOrWhenTheViewMoves) {
             }
         }
     }
+}
+
+// A slice beyond everything in view (the menus' room ends within the first) is read by no
+// pixel: it is left as it is, and drawn on the first frame the view reaches it again.
+TEST(ShadowCascades, SlicesBeyondEverythingInViewWaitUntilTheViewReachesThem) {
+    Gfx g;
+    Camera cam{{0, 2, 0}, {0, 2, -10}};
+    place(g, cam);
+    g.proj = reversedPerspective(g.fov, g.aspect, g.nearZ);
+    g.sunDir = {0.4f, 0.7f, 0.3f};
+    GpuMesh triangle;
+    triangle.indexCount = 3;
+    g.meshes.push_back(triangle);
+    auto item = [](const Vec3& centre, float radius) {
+        DrawItem it;
+        it.mesh = 0;
+        it.centre = centre;
+        it.radius = radius;
+        return it;
+    };
+    Vec4 planes[5];
+    frustumPlanes(g.proj.mul(g.view), planes);
+    // 30 m ahead with a radius of 2; one farther behind the eye and one far to the side are
+    // out of view.
+    std::vector<DrawItem> room{item({0, 2, -30}, 2), item({0, 2, 300}, 5), item({500, 2, -40}, 5)};
+    EXPECT_NEAR(g.viewReach({&room}, planes, 1e9f), 32.0f, 1e-3f);
+    std::vector<DrawItem> far{item({0, 2, -900}, 10)};
+    EXPECT_EQ(g.viewReach({&room, &far}, planes, 201.0f), 201.0f) << "no farther than enough";
+
+    g.fitCascades();
+    g.decideCascadeRedraws(false, 10.0f);
+    EXPECT_TRUE(g.cascades[0].redraw);
+    for (int c = 1; c < 4; ++c) EXPECT_FALSE(g.cascades[c].redraw) << "cascade " << c;
+    g.showcase = 1;  // the menu scene forces every slice it reaches
+    g.fitCascades();
+    g.decideCascadeRedraws(false, 13.0f);
+    EXPECT_TRUE(g.cascades[0].redraw);
+    for (int c = 1; c < 4; ++c) EXPECT_FALSE(g.cascades[c].redraw) << "cascade " << c;
+    g.showcase = 0;
+
+    // The view reaches 100 m on a frame where neither far slice is due: the second and third
+    // are drawn, having been left out, the fourth still waits.
+    g.cascadeFrame = 2;
+    g.fitCascades();
+    g.decideCascadeRedraws(false, 100.0f);
+    const bool expected[4] = {true, true, true, false};
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(bool(g.cascades[c].redraw), expected[c]) << "cascade " << c;
+    g.cascadeFrame = 4;
+    g.fitCascades();
+    g.decideCascadeRedraws(false, 100.0f);
+    EXPECT_FALSE(g.cascades[2].redraw) << "drawn once, it keeps its own schedule again";
 }

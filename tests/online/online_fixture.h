@@ -43,6 +43,7 @@ inline void resetOnlineClient() {
     race.onlineRace = false;
     race.onShove = nullptr;
     race.autopilot = false;
+    publishOnlineStatus();  // what the screens show of the client starts afresh with it
 }
 
 struct OnlineTest : ::testing::Test {

@@ -14,7 +14,6 @@
 #include "online/art_cache.h"
 #include "online/leaderboard.h"
 #include "online/multiplayer_screens.h"
-#include "online/online_tick.h"
 #include "platform/virtual_keys.h"
 #include "tests/gfx/gpu_fixture.h"
 #include "tests/online/art_cache_reset.h"
@@ -22,7 +21,6 @@
 #include "tests/online/online_fixture.h"
 #include "tests/platform/png_maker.h"
 #include "tests/resident_memory.h"
-#include "ui/online_view.h"
 #include "ui/widget_anim.h"
 
 namespace {
@@ -56,12 +54,10 @@ struct MenuScreensGpu : OnlineTest {
         tournamentListView = TournamentListView{};
         boardView = BoardView{};
         resetArtCache();
-        installOnlineView();
     }
     void TearDown() override {
         resetArtCache();
         input = Input{};
-        onlineView = OnlineView{};
         race.gfx = nullptr;
         uiNoAnimation = 0;
         OnlineTest::TearDown();

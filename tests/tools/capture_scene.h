@@ -4,6 +4,7 @@
 // the same at 1920 x 1080.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "app/random.h"
 #include "audio/audio_engine.h"
@@ -45,12 +46,25 @@ inline bool filmSet(Gfx& g, int width, int height, bool dressed, std::string& er
     gs.vsync = 0;
     g.applySettings(gs);
     if (!race.init(&g, &silentAudio(), err)) return false;
-    static bool uploaded = false;
-    if (!uploaded) {
+    // The race's start builds its rig again each time, always alike: the meshes uploaded for
+    // the first build serve every later one, which would otherwise draw no bikes.
+    static std::vector<int32_t> rigMeshes;
+    if (rigMeshes.empty()) {
         uploadRigMeshes(race.rig, g);
+        for (const RigBatch& b : race.rig.batches) rigMeshes.push_back(b.mesh);
         g.baseMeshCount = g.meshes.size();
         g.baseTextureCount = g.textures.size();
-        uploaded = true;
+    } else {
+        if (rigMeshes.size() != race.rig.batches.size()) {
+            err = "the rig was built with other batches than the first time";
+            return false;
+        }
+        for (size_t i = 0; i < rigMeshes.size(); ++i) {
+            RigBatch& b = race.rig.batches[i];
+            b.mesh = rigMeshes[i];
+            std::vector<Vertex>().swap(b.vertices);
+            std::vector<uint32_t>().swap(b.indices);
+        }
     }
     buildTrack(0);
     return true;

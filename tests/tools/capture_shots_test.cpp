@@ -1,7 +1,6 @@
 // The shot tables, the shot scripts' camera paths and timings, and whole captures run
 // headless (no renderer: the race, the scripts and the events file, but no frames).
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cmath>
@@ -12,7 +11,6 @@
 #include <vector>
 
 #include "app/paths.h"
-#include "app/run_kind.h"
 #include "app/run_state.h"
 #include "race/menu_screen.h"
 #include "race/race.h"
@@ -67,19 +65,6 @@ TEST(ShotTables, FrameCountsFollowTheSecondsAtSixtyFramesASecond) {
     EXPECT_EQ(shotFrameCount(2.2f), 132);
     EXPECT_EQ(shotFrameCount(0.3f), 18);
     EXPECT_EQ(shotFrameCount(0.025f), 2);  // a half frame rounds up
-}
-
-TEST(ShotTables, TheOptionNumberPicksTheShotAndItsFolder) {
-    struct Case {
-        int option, shot;
-        const char* folder;
-    };
-    const Case cases[] = {{25, 25, "/p/trailer/shot25"}, {75, 60, "/p/trailer/shot60"}, {15, 10, "/p/trailer/shot10"},
-                          {-3, 0, "/p/trailer/shot0"},   {3, 3, "/p/trailer/shot3"},    {20, 20, "/p/trailer/shot20"}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(trailerShotFor(c.option), c.shot) << c.option;
-        EXPECT_EQ(shotFolder("/p/", trailerShotFor(c.option)), c.folder) << c.option;
-    }
 }
 
 TEST(ShotTables, TheRowsThatFilmWithTheirOwnCameraAreTheCleanAndDollyShots) {

@@ -160,7 +160,7 @@ TEST_F(AccountScreenTest, TheNoteStaysInsideThePanelWithTheRealFont) {
 TEST_F(AccountScreenTest, EscOrExitEndsTheProgramInBothViews) {
     for (bool resuming : {false, true}) {
         interactiveRun = true;
-        onlineView.resuming = [resuming] { return resuming; };
+        onlineView.status.resuming = resuming;
         running = true;
         frame({kEscape});
         EXPECT_FALSE(running) << resuming;
@@ -172,12 +172,12 @@ TEST_F(AccountScreenTest, EscOrExitEndsTheProgramInBothViews) {
 
 TEST_F(AccountScreenTest, TheResumeViewShowsItsProgressAndCanGiveUpTheSavedSignIn) {
     interactiveRun = true;
-    bool resuming = true;
-    int forgotten = 0;
-    onlineView.resuming = [&] { return resuming; };
-    onlineView.forgetSavedSignIn = [&] {
+    static int forgotten;
+    forgotten = 0;
+    onlineView.status.resuming = true;
+    onlineView.requests.forgetSavedSignIn = [] {  // the client's request publishes the stopped resume
         ++forgotten;
-        resuming = false;
+        onlineView.status.resuming = false;
     };
     accountForm.name = "nova";
     accountForm.message = "Signing in...";
@@ -199,14 +199,14 @@ TEST_F(AccountScreenTest, TheResumeViewShowsItsProgressAndCanGiveUpTheSavedSignI
 
 TEST_F(AccountScreenTest, AnOnlineSubmitIsIgnoredWhileAnEarlierOneWaitsForTheConnection) {
     interactiveRun = true;
-    int submits = 0;
-    bool waiting = true;
-    onlineView.submitAccount = [&] { ++submits; };
-    onlineView.signInWaiting = [&] { return waiting; };
+    static int submits;
+    submits = 0;
+    onlineView.status.signInWaiting = true;
+    onlineView.requests.submitAccount = [] { ++submits; };
     accountForm.focus = 1;
     keyFrame(kEnter);
     EXPECT_EQ(submits, 0);
-    waiting = false;
+    onlineView.status.signInWaiting = false;
     keyFrame(kEnter);
     EXPECT_EQ(submits, 1);
 }

@@ -3,6 +3,7 @@
 // share of it (half unless a test asks for wider text), so runs of glyph quads turn back into the texts, their places, sizes and colours.
 // Blanks inside a text come back from the gaps; leading and trailing blanks are lost.
 #pragma once
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -71,4 +72,14 @@ inline bool shows(const std::vector<DrawnText>& texts, const std::string& s) { r
 inline bool sameRgb(const Vec4& c, uint32_t rgb) {
     auto near = [](float a, uint32_t b) { return std::fabs(a * 255 - float(b & 0xFF)) < 0.5f; };
     return near(c.x, rgb >> 16) && near(c.y, rgb >> 8) && near(c.z, rgb);
+}
+
+// Every untextured quad drawn in the colour and alpha, as its four corners a, b, c, d.
+inline std::vector<std::array<UiVertex, 4>> drawnQuads(const Gfx& g, uint32_t rgb, float alpha) {
+    std::vector<std::array<UiVertex, 4>> out;
+    const std::vector<UiVertex>& v = g.uiVerts;
+    for (size_t i = 0; i + 6 <= v.size(); i += 6)
+        if (v[i].u < 0 && sameRgb({v[i].r, v[i].g, v[i].b, 1}, rgb) && std::fabs(v[i].a - alpha) < 1e-4f)
+            out.push_back({v[i], v[i + 1], v[i + 2], v[i + 5]});
+    return out;
 }

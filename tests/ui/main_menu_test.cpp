@@ -73,12 +73,11 @@ TEST_F(MainMenuTest, TheRiderCardShowsTheNameTheConnectionAndTheBalance) {
     EXPECT_TRUE(shows(texts, "OFFLINE PROFILE"));
     EXPECT_TRUE(shows(texts, "$12,500"));
 
-    int lobby = 1;
-    onlineView.signedIn = [] { return true; };
-    onlineView.lobbyState = [&] { return lobby; };
+    onlineView.status.signedIn = true;
+    onlineView.status.lobby = 1;
     draw(screenMain);
     EXPECT_TRUE(shows(texts, "RECONNECTING"));
-    lobby = 2;
+    onlineView.status.lobby = 2;
     draw(screenMain);
     EXPECT_TRUE(shows(texts, "ONLINE"));
 
@@ -114,16 +113,17 @@ TEST_F(MainMenuTest, TheLegendShowsEachActionsFirstKeyOrElseItsSecond) {
 TEST_F(MainMenuTest, TheLiveTagShowsOnlyWhileATournamentIsLive) {
     draw(screenMain);
     EXPECT_FALSE(shows(texts, "LIVE"));
-    onlineView.anyTournamentLive = [] { return true; };
+    onlineView.status.tournamentLive = true;
     draw(screenMain);
     EXPECT_TRUE(shows(texts, "LIVE"));
 }
 
 TEST_F(MainMenuTest, SignOutShowsTheAccountFormAndQuitEndsTheProgram) {
     race.settings.money = 800;
-    int onlineSignOuts = 0;
-    onlineView.signedIn = [] { return true; };
-    onlineView.signOut = [&] { ++onlineSignOuts; };
+    static int onlineSignOuts;
+    onlineSignOuts = 0;
+    onlineView.status.signedIn = true;
+    onlineView.requests.signOut = [] { ++onlineSignOuts; };
     ASSERT_TRUE(clickOn(screenMain, "SIGN OUT"));
     EXPECT_EQ(onlineSignOuts, 1);
     EXPECT_TRUE(accountForm.shown);

@@ -6,8 +6,6 @@
 
 #include "app/run_state.h"
 #include "drawn_text.h"
-#include "online/tournament.h"
-#include "ui/online_view.h"
 
 namespace {
 struct BackdropTest : ::testing::Test {
@@ -18,15 +16,7 @@ struct BackdropTest : ::testing::Test {
         logoImage = -1;  // no picture: the drawn logo
     }
     void TearDown() override { logoImage = savedLogo; }
-    // Every quad drawn in the colour, as its four corners a, b, c, d.
-    std::vector<std::array<UiVertex, 4>> quadsIn(uint32_t rgb, float alpha) {
-        std::vector<std::array<UiVertex, 4>> out;
-        const std::vector<UiVertex>& v = screen.g->uiVerts;
-        for (size_t i = 0; i + 6 <= v.size(); i += 6)
-            if (v[i].u < 0 && sameRgb({v[i].r, v[i].g, v[i].b, 1}, rgb) && std::fabs(v[i].a - alpha) < 1e-4f)
-                out.push_back({v[i], v[i + 1], v[i + 2], v[i + 5]});
-        return out;
-    }
+    auto quadsIn(uint32_t rgb, float alpha) { return drawnQuads(*screen.g, rgb, alpha); }
 };
 }  // namespace
 
@@ -73,36 +63,4 @@ TEST_F(BackdropTest, DrawnLogoWithoutThePicture) {
     EXPECT_FLOAT_EQ(vox->x, kestrel->x + 7 * 68);
     EXPECT_TRUE(sameRgb(vox->colour, 0xCDFF32));
     EXPECT_EQ(quadsIn(0xCDFF32, 1).size(), 1u);  // the first bar; the others are fainter
-}
-
-TEST_F(BackdropTest, EventCardShowsTheInitialUntilTheArtArrives) {
-    Tournament t;
-    t.name = "Frost Cup";
-    drawEventCard(t, 10, 20, 300, 200);
-    std::vector<DrawnText> texts = drawnTexts(*screen.g);
-    const DrawnText* initial = findText(texts, "F");
-    ASSERT_NE(initial, nullptr);
-    EXPECT_FLOAT_EQ(initial->size, 84);
-    EXPECT_FLOAT_EQ(initial->y, 80);
-    EXPECT_FLOAT_EQ(initial->x, 160 - 21);
-    EXPECT_TRUE(sameRgb(initial->colour, 0xFFC653));
-    EXPECT_FLOAT_EQ(initial->colour.w, 0.35f);
-
-    // Once the online client has the art, it fills the card instead (no GL here: the image
-    // index is out of range, so only the lookup is seen).
-    std::string asked;
-    onlineView.tournamentArt = [&](const Tournament&, const std::string& image) {
-        asked = image;
-        return -1;
-    };
-    screen.frame(0, 0, false, false);
-    drawEventCard(t, 10, 20, 300, 200);
-    EXPECT_EQ(asked, "art");
-    onlineView = OnlineView{};
-
-    screen.frame(0, 0, false, false);
-    t.name.clear();
-    drawEventCard(t, 10, 20, 300, 200);
-    EXPECT_TRUE(drawnTexts(*screen.g).empty());
-    EXPECT_EQ(quadsIn(0xD8102A, 1).size(), 2u);  // the first colour as the base, in two bands
 }

@@ -96,8 +96,8 @@ TEST_F(PerfOverlayTest, PingAreaSaysWhatIsKnownAboutTheConnection) {
     for (const Case& c : cases) {
         interactiveRun = c.interactive;
         playOffline = c.offline;
-        onlineView.signedIn = [&] { return c.signedIn; };
-        onlineView.shownPingMs = [&] { return c.ping; };
+        onlineView.status.signedIn = c.signedIn;
+        onlineView.status.pingMs = c.ping;
         std::vector<DrawnText> texts = overlay();
         EXPECT_TRUE(findText(texts, c.shown) != nullptr) << c.shown;
         EXPECT_EQ(findText(texts, "MS PING") != nullptr, c.litBars > 0) << c.shown;

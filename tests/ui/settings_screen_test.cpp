@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "menu_fixture.h"
 
@@ -106,11 +108,10 @@ TEST_F(SettingsScreenTest, RowsStoreTheTablesValues) {
 TEST_F(SettingsScreenTest, TheRegionOptionsNameTheirPingsAndWhatAutomaticWouldUse) {
     EXPECT_EQ(regionOptions()[0], "Automatic");
     EXPECT_EQ(regionOptions()[4], "Europe West");
-    int suggestion = 8;
-    onlineView.suggestedRegion = [&] { return suggestion; };
+    onlineView.status.suggestedRegion = 8;
     EXPECT_EQ(regionOptions()[0], "Automatic (Asia)");
     float pings[10] = {0, 0, 0, 0, 38, 38, 0, 0, 0, 120.5f};
-    onlineView.regionPingMs = [&](int r) { return pings[r]; };
+    std::copy(std::begin(pings), std::end(pings), onlineView.status.regionPingMs);
     std::vector<std::string> o = regionOptions();
     EXPECT_EQ(o[0], "Automatic (Europe West  38 ms)");  // the first of equal pings
     EXPECT_EQ(o[5], "Europe East  38 ms");

@@ -10,6 +10,7 @@
 #include "online/online_screens.h"
 #include "platform/virtual_keys.h"
 #include "race/race.h"
+#include "tests/ui/drawn_text.h"
 #include "ui/screens.h"
 #include "ui/ui_shared.h"
 #include "ui/ui_state.h"
@@ -153,4 +154,19 @@ TEST_F(FrameActionsTest, UnknownMenuScreenFallsBackToTheMainMenu) {
     menuScreen = 9;
     drawScreens(false);
     EXPECT_EQ(menuScreen, 0);
+}
+
+TEST_F(FrameActionsTest, TheOnlineMenuScreensAreTheOnlineClientsOwn) {
+    HeadlessUi screen;
+    labelGlyphs(*screen.g);
+    race.phase = kPhaseMenus;
+    for (auto [id, title] : {std::pair{kMenuMultiplayer, "Multiplayer"}, std::pair{kMenuTournaments, "Tournaments"}}) {
+        menuScreen = id;
+        screen.frame(-100, -100, false, false);
+        drawScreens(false);
+        std::vector<DrawnText> texts = drawnTexts(*screen.g);
+        EXPECT_TRUE(shows(texts, title)) << title;  // the sign-in gate: nobody is signed in
+        EXPECT_TRUE(shows(texts, "SIGN IN ONLINE  >")) << title;
+        EXPECT_EQ(menuScreen, id);
+    }
 }

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "gfx/rq_bvh.h"
-#include "tests/gfx/rq_soup.h"
+#include "gfx/rq/rq_bvh.h"
+#include "tests/gfx/rq/rq_soup.h"
 #include "tests/world/scenery/scenery_fixture.h"
 
 using namespace scenery_test;

@@ -3,8 +3,7 @@
 // items and the larger instance batches are merged into a few bottom levels.
 #include <cstring>
 
-#include "gfx/dxr.h"
-#include "gfx/gfx.h"
+#include "gfx/dxr/dxr.h"
 #include "platform/sdl/gl.h"
 
 namespace {
@@ -81,30 +80,52 @@ void Dxr::addTlasInstance(const float rows[12], uint32_t mask, int mesh, const R
     buildRows.insert(buildRows.end(), rows, rows + 12);
 }
 
-bool Dxr::buildStaticScene(const Gfx& g) {
+bool Dxr::buildStaticScene(const DxrInput& input) {
     waitIdle();
+    releaseScene();
+    std::vector<DxrBuffer> temporary;  // uploads and scratch, released once the list has run
+    if (!uploadGeometry(input, temporary) || !recordMeshStructures(temporary) || !uploadTextures(input, temporary))
+        return false;
+    bool ok = flush();
+    dumpDebugLog();
+    releaseBuffers(temporary);
+    return ok;
+}
+
+void Dxr::releaseScene() {
     for (DxrBuffer& b : meshBlas) releaseBuffer(b);
     meshBlas.clear();
     releaseBuffer(vertexBuffer);
     releaseBuffer(indexBuffer);
     for (RqResource*& t : textures) device.release(t);
     textures.clear();
+    releaseSkinned();
+    releaseBuffer(staticTlas);
+    releaseBuffer(staticUpload);
+    staticKey = 0;
+}
+
+void Dxr::releaseSkinned() {
     for (SkinnedBlas& s : skinned) {
         releaseBuffer(s.blas);
         releaseBuffer(s.scratch);
     }
     skinned.clear();
     releaseBuffer(skinOutput);
-    releaseBuffer(staticTlas);
-    releaseBuffer(staticUpload);
     skinOutputFresh = true;
-    staticKey = 0;
+}
 
-    meshCount = uint32_t(g.meshes.size());
-    textureCount = uint32_t(g.textures.size());
+void Dxr::releaseBuffers(std::vector<DxrBuffer>& buffers) {
+    for (DxrBuffer& b : buffers) releaseBuffer(b);
+    buffers.clear();
+}
+
+bool Dxr::uploadGeometry(const DxrInput& input, std::vector<DxrBuffer>& temporary) {
+    meshCount = uint32_t(input.meshCount);
+    textureCount = uint32_t(input.textureCount);
     std::vector<std::vector<Vertex>> meshVertices(meshCount);
     std::vector<std::vector<uint32_t>> meshIndices(meshCount);
-    for (uint32_t m = 0; m < meshCount; ++m) g.readMesh(m, meshVertices[m], meshIndices[m]);
+    for (uint32_t m = 0; m < meshCount; ++m) input.readMesh(input.owner, m, meshVertices[m], meshIndices[m]);
     vertexOffset.assign(meshCount, 0);
     indexOffset.assign(meshCount, 0);
     vertexCount.assign(meshCount, 0);
@@ -125,11 +146,9 @@ bool Dxr::buildStaticScene(const Gfx& g) {
     createBuffer(vertexBuffer, vbytes, RqHeap::Default, 0, RqState::CopyDest);
     createBuffer(indexBuffer, ibytes, RqHeap::Default, 0, RqState::CopyDest);
     createBuffer(upload, vbytes + ibytes, RqHeap::Upload, 0, RqState::GenericRead);
-    if (!vertexBuffer.resource || !indexBuffer.resource || !upload.resource) {
-        releaseBuffer(upload);
-        status = "out of video memory for the ray tracing scene";
-        return false;
-    }
+    temporary.push_back(upload);
+    if (!vertexBuffer.resource || !indexBuffer.resource || !upload.resource)
+        return abandon(temporary, "out of video memory for the ray tracing scene");
     for (uint32_t m = 0; m < meshCount; ++m) {
         rqCopy(upload.mapped + uint64_t(vertexOffset[m]) * kVertexBytes, meshVertices[m].data(),
                size_t(vertexCount[m]) * kVertexBytes);
@@ -137,61 +156,34 @@ bool Dxr::buildStaticScene(const Gfx& g) {
             rqCopy(upload.mapped + vbytes + uint64_t(indexOffset[m]) * 4, meshIndices[m].data(),
                    size_t(indexCount[m]) * 4);
     }
-    meshVertices.clear();  // the upload holds them now
-    meshIndices.clear();
     list.reset(allocators[0]);
     if (vbytes) list.copyBufferRegion(vertexBuffer.resource, 0, upload.resource, 0, vbytes);
     if (ibytes) list.copyBufferRegion(indexBuffer.resource, 0, upload.resource, vbytes, ibytes);
     list.barrier();  // both to the non-pixel-shader-resource state
+    return true;
+}
 
-    std::vector<DxrBuffer> retired;
+bool Dxr::recordMeshStructures(std::vector<DxrBuffer>& temporary) {
     DxrBuffer scratch;
-    std::vector<RqGeometryDesc> geometry(meshCount);
     for (uint32_t m = 0; m < meshCount; ++m) {
         if (!indexCount[m]) continue;
-        RqGeometryDesc& geo = geometry[m];
-        geo = meshGeometry(m);
-        RqBuildInputs in;
-        in.flags = kRqBuildPreferFastTrace;
-        in.geometries = &geo;
-        in.geometryCount = 1;
-        RqPrebuildInfo info = device.prebuildInfo(in);
-        createBuffer(meshBlas[m], info.resultSize, RqHeap::Default, kRqAllowUnorderedAccess,
-                     RqState::AccelerationStructure);
-        if (scratch.size < info.scratchSize) {
-            if (scratch.resource) retired.push_back(scratch);
-            scratch = DxrBuffer{};
-            createBuffer(scratch, info.scratchSize, RqHeap::Default, kRqAllowUnorderedAccess, RqState::UnorderedAccess);
+        RqGeometryDesc geo = meshGeometry(m);
+        RqBuildInputs in = dxrBottomLevel(&geo, 1, kRqBuildPreferFastTrace);
+        if (!sizeStructure(in, meshBlas[m], scratch, false, &temporary)) {
+            temporary.push_back(scratch);
+            return abandon(temporary, "out of video memory for acceleration structures");
         }
-        if (!meshBlas[m].resource || !scratch.resource) {
-            list.close();
-            releaseBuffer(upload);
-            releaseBuffer(scratch);
-            for (DxrBuffer& b : retired) releaseBuffer(b);
-            status = "out of video memory for acceleration structures";
-            return false;
-        }
-        RqBuildDesc d;
-        d.inputs = in;
-        d.dest = meshBlas[m].resource;
-        d.scratch = scratch.resource;
-        list.buildStructure(d);
+        recordBuild(in, meshBlas[m], scratch);
         list.uavBarrier(scratch.resource);
     }
+    temporary.push_back(scratch);
+    return true;
+}
 
-    std::vector<DxrBuffer> textureUploads;
-    auto failTextures = [&] {
-        list.close();
-        for (DxrBuffer& b : textureUploads) releaseBuffer(b);
-        releaseBuffer(upload);
-        releaseBuffer(scratch);
-        for (DxrBuffer& b : retired) releaseBuffer(b);
-        status = "texture upload failed";
-        return false;
-    };
+bool Dxr::uploadTextures(const DxrInput& input, std::vector<DxrBuffer>& temporary) {
     std::vector<RqFootprint> prints;
     for (uint32_t t = 0; t < textureCount; ++t) {
-        const CpuTexture src = g.readTexture(t);
+        const CpuTexture src = input.readTexture(input.owner, t);
         // A texture the renderer could not take has no pixels: one clear texel stands in, as
         // the renderer draws it with its all-zero stand-in.
         static const std::vector<uint8_t> clearTexel(4, 0);
@@ -199,12 +191,13 @@ bool Dxr::buildStaticScene(const Gfx& g) {
         std::vector<DxrMipLevel> chain =
             sized ? dxrMipChain(src.pixels, src.width, src.height) : dxrMipChain(clearTexel, 1, 1);
         RqResource* tex = device.createTexture(chain[0].width, chain[0].height, int(chain.size()), GL_SRGB8_ALPHA8, 0);
-        if (!tex) return failTextures();
+        if (!tex) return abandon(temporary, "texture upload failed");
         textures.push_back(tex);
         uint64_t total = device.footprints(chain[0].width, chain[0].height, int(chain.size()), prints);
         DxrBuffer up;
-        if (!createBuffer(up, total, RqHeap::Upload, 0, RqState::GenericRead)) return failTextures();
-        textureUploads.push_back(up);
+        bool made = createBuffer(up, total, RqHeap::Upload, 0, RqState::GenericRead);
+        temporary.push_back(up);
+        if (!made) return abandon(temporary, "texture upload failed");
         for (size_t l = 0; l < chain.size(); ++l) {
             const RqFootprint& f = prints[l];
             for (int row = 0; row < f.height; ++row)
@@ -216,33 +209,41 @@ bool Dxr::buildStaticScene(const Gfx& g) {
         RqDescriptor view;
         view.kind = RqView::Texture;
         view.resource = tex;
-        device.writeDescriptor(heap, 64 + t, view);
+        device.writeDescriptor(heap, kDxrTextureBase + t, view);
     }
+    return true;
+}
 
+bool Dxr::buildStaticTopLevel(const DxrInput& input, uint64_t key) {
+    waitIdle();
+    staticKey = key;
+    releaseBuffers(mergedBlas);
+    std::vector<MergedGroup> groups = gatherStaticInstances(input);
+    uint32_t instances = uint32_t(groups.size() + rowInstances.size());
+    DxrStaticLayout layout;
+    if (!uploadStaticScene(instances, layout)) return false;
+    list.reset(allocators[0]);
+    std::vector<DxrBuffer> temporary;  // scratch, released once the list has run
+    if (!recordMergedStructures(groups, layout, temporary) || !recordStaticTopLevel(layout, instances, temporary))
+        return false;
     bool ok = flush();
-    dumpDebugLog();
-    for (DxrBuffer& b : textureUploads) releaseBuffer(b);
-    releaseBuffer(upload);
-    releaseBuffer(scratch);
-    for (DxrBuffer& b : retired) releaseBuffer(b);
+    releaseBuffers(temporary);
+    staticInstanceCount = instances;
+    if (!ok) ready = false;
     return ok;
 }
 
-bool Dxr::buildStaticTopLevel(const Gfx& g, uint64_t key) {
-    waitIdle();
-    staticKey = key;
-    for (DxrBuffer& b : mergedBlas) releaseBuffer(b);
-    mergedBlas.clear();
+std::vector<MergedGroup> Dxr::gatherStaticInstances(const DxrInput& input) {
     buildMaterials.clear();
     buildRows.clear();
     rowInstances.clear();
-
     std::vector<MergedGroup> groups;
+    // The static items in two groups: those that cast shadows, and those that do not.
     for (int pass = 0; pass < 2; ++pass) {
         MergedGroup group;
         group.firstMaterial = uint32_t(buildMaterials.size());
         group.mask = pass == 0 ? 3 : 2;
-        for (const DrawItem& it : g.staticItems) {
+        for (const DrawItem& it : input.staticItems) {
             if ((it.castsShadow != 0) != (pass == 0) || !traces(it.mesh, it.material) || it.boneOffset >= 0) continue;
             buildMaterials.push_back(instanceMaterial(it.material, nullptr, it.mesh, false, vertexOffset[size_t(it.mesh)]));
             float rows[12];
@@ -252,7 +253,8 @@ bool Dxr::buildStaticTopLevel(const Gfx& g, uint64_t key) {
         }
         if (!group.meshes.empty()) groups.push_back(std::move(group));
     }
-    for (const InstanceBatch& b : g.batches) {
+    // Each traced batch a group of its own, or an instance a row.
+    for (const InstanceBatch& b : input.batches) {
         if (!traces(b.mesh, b.material) || !(b.farDistance <= 0 || b.tracedBeyondBand)) continue;
         uint32_t mask = b.castsShadow ? 3 : 2;
         uint32_t triangles = indexCount[size_t(b.mesh)] / 3;
@@ -260,8 +262,8 @@ bool Dxr::buildStaticTopLevel(const Gfx& g, uint64_t key) {
         MergedGroup group;
         group.firstMaterial = uint32_t(buildMaterials.size());
         group.mask = mask;
-        for (int r = b.firstRow; r < b.firstRow + b.rowCount && r >= 0 && size_t(r) < g.instRows.size(); ++r) {
-            const Inst& row = g.instRows[size_t(r)];
+        for (int r = b.firstRow; r < b.firstRow + b.rowCount && r >= 0 && size_t(r) < input.instRows.size(); ++r) {
+            const Inst& row = input.instRows[size_t(r)];
             float rows[12];
             rowsOf(row, rows);
             RtMaterial m = instanceMaterial(b.material, &row.color, b.mesh, false, vertexOffset[size_t(b.mesh)]);
@@ -275,23 +277,24 @@ bool Dxr::buildStaticTopLevel(const Gfx& g, uint64_t key) {
         }
         if (!group.meshes.empty()) groups.push_back(std::move(group));
     }
-
     staticMaterialCount = uint32_t(buildMaterials.size());
-    uint32_t instances = uint32_t(groups.size() + rowInstances.size());
+    return groups;
+}
+
+bool Dxr::uploadStaticScene(uint32_t instances, DxrStaticLayout& layout) {
     releaseBuffer(staticUpload);
     releaseBuffer(staticTlas);
-    DxrStaticLayout layout = dxrStaticLayout(staticMaterialCount, instances);
+    layout = dxrStaticLayout(staticMaterialCount, instances);
     transformOffset = layout.transformOffset;
-    if (!createBuffer(staticUpload, layout.size, RqHeap::Upload, 0, RqState::GenericRead)) {
-        status = "out of memory for the static ray tracing scene";
-        ready = false;
-        return false;
-    }
+    if (!createBuffer(staticUpload, layout.size, RqHeap::Upload, 0, RqState::GenericRead))
+        return fail("out of memory for the static ray tracing scene");
     rqCopy(staticUpload.mapped, buildMaterials.data(), buildMaterials.size() * sizeof(RtMaterial));
     rqCopy(staticUpload.mapped + transformOffset, buildRows.data(), buildRows.size() * sizeof(float));
+    return true;
+}
 
-    list.reset(allocators[0]);
-    std::vector<DxrBuffer> scratches;
+bool Dxr::recordMergedStructures(const std::vector<MergedGroup>& groups, const DxrStaticLayout& layout,
+                                 std::vector<DxrBuffer>& temporary) {
     std::vector<RqInstanceDesc> groupInstances;
     std::vector<RqGeometryDesc> geos;
     for (const MergedGroup& grp : groups) {
@@ -302,64 +305,31 @@ bool Dxr::buildStaticTopLevel(const Gfx& g, uint64_t key) {
             geo.transformOffset = transformOffset + (grp.firstMaterial + k) * 48;
             geos.push_back(geo);
         }
-        RqBuildInputs in;
-        in.flags = kRqBuildPreferFastTrace;
-        in.geometries = geos.data();
-        in.geometryCount = uint32_t(geos.size());
-        RqPrebuildInfo info = device.prebuildInfo(in);
+        RqBuildInputs in = dxrBottomLevel(geos.data(), uint32_t(geos.size()), kRqBuildPreferFastTrace);
         DxrBuffer blas, scratch;
-        createBuffer(blas, info.resultSize, RqHeap::Default, kRqAllowUnorderedAccess, RqState::AccelerationStructure);
-        createBuffer(scratch, info.scratchSize, RqHeap::Default, kRqAllowUnorderedAccess, RqState::UnorderedAccess);
+        bool made = sizeStructure(in, blas, scratch, false, nullptr);
         if (blas.resource) mergedBlas.push_back(blas);
-        if (scratch.resource) scratches.push_back(scratch);
-        if (!blas.resource || !scratch.resource) {
-            list.close();
-            for (DxrBuffer& s : scratches) releaseBuffer(s);
-            status = "out of memory for merged structures";
-            ready = false;
-            return false;
-        }
-        RqBuildDesc d;
-        d.inputs = in;
-        d.dest = blas.resource;
-        d.scratch = scratch.resource;
-        list.buildStructure(d);
+        temporary.push_back(scratch);
+        if (!made) return abandon(temporary, "out of memory for merged structures");
+        recordBuild(in, blas, scratch);
         groupInstances.push_back(dxrInstance(kDxrIdentityRows, grp.firstMaterial, grp.mask, blas.resource->address));
     }
     list.barrier();
+    // The instance records: the rows' own, then a group's each.
     uint8_t* at = staticUpload.mapped + layout.instancesAt;
     rqCopy(at, rowInstances.data(), rowInstances.size() * sizeof(RqInstanceDesc));
     rqCopy(at + rowInstances.size() * sizeof(RqInstanceDesc), groupInstances.data(),
-                groupInstances.size() * sizeof(RqInstanceDesc));
+           groupInstances.size() * sizeof(RqInstanceDesc));
+    return true;
+}
 
-    RqBuildInputs top;
-    top.topLevel = true;
-    top.flags = kRqBuildPreferFastTrace;
-    top.instances = staticUpload.resource;
-    top.instancesOffset = layout.instancesAt;
-    top.instanceCount = instances;
-    RqPrebuildInfo info = device.prebuildInfo(top);
+bool Dxr::recordStaticTopLevel(const DxrStaticLayout& layout, uint32_t instances, std::vector<DxrBuffer>& temporary) {
+    RqBuildInputs top = dxrTopLevel(staticUpload.resource, layout.instancesAt, instances);
     DxrBuffer scratch;
-    createBuffer(staticTlas, info.resultSize, RqHeap::Default, kRqAllowUnorderedAccess, RqState::AccelerationStructure);
-    createBuffer(scratch, info.scratchSize, RqHeap::Default, kRqAllowUnorderedAccess, RqState::UnorderedAccess);
-    if (!staticTlas.resource || !scratch.resource) {
-        list.close();
-        releaseBuffer(scratch);
-        for (DxrBuffer& s : scratches) releaseBuffer(s);
-        status = "out of memory for the static ray tracing scene";
-        ready = false;
-        return false;
-    }
-    RqBuildDesc d;
-    d.inputs = top;
-    d.dest = staticTlas.resource;
-    d.scratch = scratch.resource;
-    list.buildStructure(d);
+    bool made = sizeStructure(top, staticTlas, scratch, false, nullptr);
+    temporary.push_back(scratch);
+    if (!made) return abandon(temporary, "out of memory for the static ray tracing scene");
+    recordBuild(top, staticTlas, scratch);
     list.barrier();
-    bool ok = flush();
-    releaseBuffer(scratch);
-    for (DxrBuffer& s : scratches) releaseBuffer(s);
-    staticInstanceCount = instances;
-    if (!ok) ready = false;
-    return ok;
+    return true;
 }

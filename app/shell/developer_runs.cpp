@@ -1,7 +1,9 @@
-#include "app/shell/check_runs.h"
+#include "app/shell/developer_runs.h"
 
 #include <cstdio>
+#include <cstdlib>
 
+#include "app/command_line.h"
 #include "app/input.h"
 #include "app/paths.h"
 #include "app/run_state.h"
@@ -10,13 +12,16 @@
 #include "app/shell/shell.h"
 #include "app/shell/subsystem_calls.h"
 #include "app/startup_log.h"
+#include "audio/audio_test_modes.h"
 #include "platform/files.h"
 #include "race/race.h"
 #include "race/track.h"
+#include "tools/capture_tools.h"
 #include "tools/online_test_scripts.h"
 #include "ui/replay_photo.h"
 #include "ui/screens.h"
 #include "ui/ui_shared.h"
+#include "update/update_screen.h"
 
 CheckRuns checkRuns;
 
@@ -25,6 +30,8 @@ namespace {
 // The loop check's start: this far before the first loop, at this speed and lateral offset,
 // immune to crashes for the run-up.
 constexpr float kLoopCheckRunUp = 192, kLoopCheckSpeed = 59, kLoopCheckOffset = -4.4f, kLoopCheckImmunity = 8;
+// "--skyview": the menus' showcase camera aims this many metres higher.
+constexpr float kSkyViewLift = 2.2f;
 
 void statusLine() {
     const Rider* p = race.player;
@@ -47,6 +54,7 @@ void statusLine() {
     startupLog(gfx.gpuText.c_str());
     startupLog(gfx.cpuText.c_str());
     startupLog(gfx.trisText.c_str());
+    startupLog(gfx.passText.c_str());
     frameStats.waitMaxMs = frameStats.updateMaxMs = frameStats.renderMaxMs = frameStats.presentMaxMs = 0;
 }
 
@@ -140,6 +148,58 @@ void dashCheckCapture(int n, std::string& path) {
 }
 
 }  // namespace
+
+bool soundExportRun() { return hasOption("--enginetest") || hasOption("--sfxtest"); }
+
+bool uiCheckSampledUpdateScreen() {
+    if (!loop.kind.uiCheck) return false;
+    screenUpdate(3, 1.1f, 11, 0.68f, 1292000, 1900000, 4800000.0f);
+    gfx.present(exeFolder() + "build/update.bmp");
+    keyArtImage = -2;
+    return true;
+}
+
+bool soundExportEndsRun() {
+    if (hasOption("--enginetest")) {
+        engineTest(exeFolder());
+        return true;
+    }
+    if (hasOption("--sfxtest")) {
+        sfxTest(exeFolder());
+        return true;
+    }
+    return false;
+}
+
+void recordMixWhenAsked() {
+    if (hasOption("--wav")) audioSetCapturePath(exeFolder() + "audio_test.wav");
+}
+
+bool trailerRunEnds() {
+    if (trailerShot < 0) return false;
+    if (hasOption("--trscout")) {
+        scoutTrack(0);
+        scoutTrack(1);
+    } else if (trailerShot >= 20) {
+        captureGameplay(trailerShot - 20);
+    } else {
+        captureTrailer(trailerShot);
+    }
+    stopHardwareRt();
+    audioStop();
+    return true;
+}
+
+void readDeveloperRunOptions() {
+    checkRuns.shots = hasOption("--shots") && !loop.kind.checkRun;
+    checkRuns.crashTest = hasOption("--crashtest");
+    if (hasOption("--skyview")) race.showcaseLift = kSkyViewLift;
+}
+
+void startTestScript() {
+    checkRuns.testMatch = std::getenv("KV_TEST_MATCH") != nullptr;
+    signUpTestAccount();
+}
 
 void automaticReplayAndPhoto() {
     if (!loop.kind.autoStart) return;

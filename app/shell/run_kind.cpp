@@ -1,4 +1,4 @@
-#include "app/run_kind.h"
+#include "app/shell/run_kind.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "gfx/rq_device.h"
+#include "gfx/rq/rq_device.h"
 #include "platform/sdl/gl.h"
 
 namespace {
@@ -53,6 +53,19 @@ int rqBufferBinding(bool uav, uint32_t reg) { return (uav ? 24 : 8) + int(reg); 
 int rqTextureUnit(uint32_t reg, uint32_t space) { return (space == 0 ? 16 : 32) + int(reg); }
 int rqImageUnit(uint32_t reg) { return int(reg); }
 int rqStructureLocation(uint32_t reg) { return 16 + int(reg); }
+
+int rqViewBinding(RqView kind, uint32_t reg) {
+    switch (kind) {
+    case RqView::Structure: return rqStructureLocation(reg);
+    case RqView::RawBuffer:
+    case RqView::StructuredBuffer: return rqBufferBinding(false, reg);
+    case RqView::RawBufferUav: return rqBufferBinding(true, reg);
+    case RqView::Texture: return rqTextureUnit(reg, 0);
+    case RqView::TextureUav: return rqImageUnit(reg);
+    case RqView::None: break;
+    }
+    return -1;
+}
 
 void rqParallelFor(size_t n, int threads, void (*fn)(size_t, void*), void* context) {
     if (n == 0) return;
@@ -215,6 +228,11 @@ void RqDevice::note(int severity, const std::string& text) {
     if (debug) messages.push_back({severity, text});
 }
 
+RqResource* RqDevice::refuse(const char* why) {
+    note(1, why);
+    return nullptr;
+}
+
 bool RqDevice::allocateStructure(uint64_t size, uint64_t& address) {
     size = alignUp(std::max<uint64_t>(size, 1), kStructureAlign);
     for (;;) {
@@ -272,7 +290,10 @@ void RqDevice::freeStructure(uint64_t address, uint64_t size) {
 }
 
 RqResource* RqDevice::createBuffer(uint64_t size, RqHeap heap, uint32_t flags, RqState initial) {
-    if (!created || size == 0 || memoryUsed + size > memoryBudget || memoryUsed + size < memoryUsed) return nullptr;
+    if (!created) return nullptr;
+    if (size == 0) return refuse("createBuffer: a buffer of no bytes");
+    if (memoryUsed + size > memoryBudget || memoryUsed + size < memoryUsed)
+        return refuse("createBuffer: past the memory budget");
     auto* r = new RqResource;
     r->heap = heap;
     r->flags = flags;
@@ -280,7 +301,7 @@ RqResource* RqDevice::createBuffer(uint64_t size, RqHeap heap, uint32_t flags, R
     if (heap == RqHeap::Default && initial == RqState::AccelerationStructure) {
         if (!allocateStructure(size, r->address)) {
             delete r;
-            return nullptr;
+            return refuse("createBuffer: the structure memory cannot grow to hold it");
         }
     } else {
         clearErrors();
@@ -295,7 +316,7 @@ RqResource* RqDevice::createBuffer(uint64_t size, RqHeap heap, uint32_t flags, R
         if (glGetError() != GL_NO_ERROR || (access && !r->mapped)) {
             glDeleteBuffers(1, &r->name);
             delete r;
-            return nullptr;
+            return refuse("createBuffer: the context could not make or map the buffer");
         }
         if (heap == RqHeap::Default) {
             const uint32_t zero = 0;
@@ -314,16 +335,17 @@ RqResource* RqDevice::createBuffer(uint64_t size, RqHeap heap, uint32_t flags, R
 }
 
 RqResource* RqDevice::createTexture(int width, int height, int mips, uint32_t glFormat, uint32_t flags) {
-    if (!created || width < 1 || height < 1 || mips < 1) return nullptr;
+    if (!created) return nullptr;
+    if (width < 1 || height < 1 || mips < 1) return refuse("createTexture: no texels or no levels");
     uint64_t bytes = textureBytes(width, height, mips, glFormat);
-    if (memoryUsed + bytes > memoryBudget) return nullptr;
+    if (memoryUsed + bytes > memoryBudget) return refuse("createTexture: past the memory budget");
     clearErrors();
     GLuint t = 0;
     glCreateTextures(GL_TEXTURE_2D, 1, &t);
     glTextureStorage2D(t, mips, glFormat, width, height);
     if (!t || glGetError() != GL_NO_ERROR) {
         if (t) glDeleteTextures(1, &t);
-        return nullptr;
+        return refuse("createTexture: the context could not make the texture");
     }
     auto* r = new RqResource;
     r->texture = true;
@@ -340,12 +362,13 @@ RqResource* RqDevice::createTexture(int width, int height, int mips, uint32_t gl
 }
 
 RqResource* RqDevice::openSharedTexture(uint32_t handle) {
-    if (!created || !handle || !glIsTexture(handle)) return nullptr;
+    if (!created) return nullptr;
+    if (!handle || !glIsTexture(handle)) return refuse("openSharedTexture: the handle names no texture");
     GLint w = 0, h = 0, format = 0;
     glGetTextureLevelParameteriv(handle, 0, GL_TEXTURE_WIDTH, &w);
     glGetTextureLevelParameteriv(handle, 0, GL_TEXTURE_HEIGHT, &h);
     glGetTextureLevelParameteriv(handle, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
-    if (w < 1 || h < 1) return nullptr;
+    if (w < 1 || h < 1) return refuse("openSharedTexture: the texture has no level 0");
     auto* r = new RqResource;
     r->texture = true;
     r->name = handle;

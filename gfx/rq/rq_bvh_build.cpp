@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "gfx/rq_bvh.h"
+#include "gfx/rq/rq_bvh.h"
 
 void RqBox::grow(const Vec3& p) {
     lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};

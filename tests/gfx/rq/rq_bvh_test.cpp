@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "gfx/rq_bvh.h"
-#include "tests/gfx/rq_soup.h"
+#include "gfx/rq/rq_bvh.h"
+#include "tests/gfx/rq/rq_soup.h"
 
 using namespace rq_test;
 

@@ -11,10 +11,10 @@ struct RunKind {
     bool autopilot = false;  // "--autopilot"
     int trailerShot = -1;    // "--trailer " N, -1 when there is none
     bool interactive = false;
-    bool autoStart = false;   // a race starts by itself and the player's bike rides itself
-    bool automatic = false;   // check, UI check, trailer and autopilot runs
-    bool visible = false;     // the window is shown
-    bool loadShots = false;   // "--loadshots"
+    bool autoStart = false;  // a race starts by itself and the player's bike rides itself
+    bool automatic = false;  // check, UI check, trailer and autopilot runs
+    bool visible = false;    // the window is shown
+    bool loadShots = false;  // "--loadshots"
 };
 
 // Reads the flags from the current command line (see command_line.h).

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "gfx/gfx.h"
-#include "gfx/rq_device.h"
+#include "gfx/rq/rq_device.h"
 #include "platform/sdl/gl.h"
+#include "platform/sdl/gl_program.h"
 
 namespace {
 
@@ -32,28 +32,7 @@ uint32_t rqCompileCompute(const std::string& defines, const std::string& source,
     std::string middle = "\n#line 1 2\n";
     std::string tail = std::string("\nvoid main() { ") + entry + "(); }\n";
     const char* parts[5] = {prelude.c_str(), kRayQuerySource, middle.c_str(), source.c_str(), tail.c_str()};
-    GLuint sh = glCreateShader(GL_COMPUTE_SHADER);
-    glShaderSource(sh, 5, parts, nullptr);
-    glCompileShader(sh);
-    GLint ok = 0;
-    glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        log += std::string(entry) + ": " + infoLog(sh, false) + "\n";
-        glDeleteShader(sh);
-        return 0;
-    }
-    GLuint prog = glCreateProgram();
-    glAttachShader(prog, sh);
-    glLinkProgram(prog);
-    glDetachShader(prog, sh);
-    glDeleteShader(sh);
-    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        log += std::string(entry) + ": " + infoLog(prog, true) + "\n";
-        glDeleteProgram(prog);
-        return 0;
-    }
-    return prog;
+    return plat::compileProgram(GL_COMPUTE_SHADER, parts, false, entry, log);
 }
 
 bool RqDevice::createRootSignature(RqRootSignature& s) {
@@ -84,8 +63,8 @@ bool RqDevice::createRootSignature(RqRootSignature& s) {
         glSamplerParameterf(s.sampler, GL_TEXTURE_MAX_LOD, FLT_MAX);
         glSamplerParameteri(s.sampler, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
         // Software GL honours anisotropy even at an explicit level, at a cost of minutes.
-        if (!softwareRasteriser() && (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
-                                      epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")))
+        if (!plat::softwareRasteriser() && (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                                            epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")))
             glSamplerParameterf(s.sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, 16.0f);
         const float white[4] = {1, 1, 1, 1};
         glSamplerParameterfv(s.sampler, GL_TEXTURE_BORDER_COLOR, white);
@@ -98,9 +77,9 @@ void RqDevice::destroyRootSignature(RqRootSignature& s) {
     s.sampler = 0;
 }
 
-bool RqDevice::createPipeline(RqPipeline& p, const RqRootSignature& s, const std::string& source, const char* entry,
-                              std::string& log) {
-    p.program = rqCompileCompute("", source, entry, log);
+bool RqDevice::createPipeline(RqPipeline& p, const RqRootSignature& s, const std::string& defines,
+                              const std::string& source, const char* entry, std::string& log) {
+    p.program = rqCompileCompute(defines, source, entry, log);
     if (!p.program) return false;
     p.signature = &s;
     GLint size[3] = {1, 1, 1};
@@ -110,7 +89,7 @@ bool RqDevice::createPipeline(RqPipeline& p, const RqRootSignature& s, const std
     bool constants = std::any_of(s.params.begin(), s.params.end(),
                                  [](const RqParameter& prm) { return prm.kind == RqParam::Constants; });
     if (constants) {
-        p.rowProgram = rqCompileCompute("#define RQ_DISPATCH_ROW 1\n", source, entry, log);
+        p.rowProgram = rqCompileCompute(defines + "#define RQ_DISPATCH_ROW 1\n", source, entry, log);
         if (!p.rowProgram) {
             destroyPipeline(p);
             return false;

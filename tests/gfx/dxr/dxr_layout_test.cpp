@@ -3,7 +3,7 @@
 // key, materials and the status texts.
 #include <gtest/gtest.h>
 
-#include "gfx/dxr.h"
+#include "gfx/dxr/dxr.h"
 #include "gfx/gfx.h"
 
 TEST(DxrLayout, BufferSizesRoundUpTo256) {
@@ -115,6 +115,36 @@ TEST(DxrLayout, MaterialsTakeTheRowColourAndAValidTextureOnly) {
     EXPECT_EQ(r.texture, 0);
     EXPECT_EQ(uint32_t(r.flags), F_ROAD);
     EXPECT_EQ(r.skinned, 1);
+}
+
+// Each slot's register is its place in its table's range, its binding the layer's rule for its
+// view; the tables' ranges follow the slots.
+TEST(DxrLayout, TheSlotsTakeTheirBindingsFromTheirPlacesInTheTables) {
+    struct Want {
+        const char* define;
+        int binding;
+    };
+    const Want want[] = {{"DXR_STATIC_SCENE", 16},     {"DXR_MERGED_VERTICES", 9},   {"DXR_MERGED_INDICES", 10},
+                         {"DXR_SKINNED_VERTICES", 11}, {"DXR_STATIC_MATERIALS", 12}, {"DXR_DEPTH_BITS", 21},
+                         {"DXR_NORMAL_ROUGH", 22},     {"DXR_MOVING_SCENE", 23},     {"DXR_FRAME_MATERIALS", 16},
+                         {"DXR_TRANSFORM_ROWS", 17},   {"DXR_OCCLUSION", 0},         {"DXR_REFLECTION", 1},
+                         {"DXR_SKIN_SOURCE", 8},       {"DXR_SKIN_BONES", 9},        {"DXR_SKIN_OUTPUT", 24},
+                         {"DXR_CONSTANTS", 8},         {"DXR_SCENE_TEXTURES", 32}};
+    std::vector<DxrBinding> bindings = dxrBindings();
+    ASSERT_EQ(bindings.size(), std::size(want));
+    std::string defines = dxrSlotDefines();
+    for (size_t i = 0; i < bindings.size(); ++i) {
+        EXPECT_STREQ(bindings[i].define, want[i].define);
+        EXPECT_EQ(bindings[i].binding, want[i].binding) << want[i].define;
+        std::string line = std::string("#define ") + want[i].define + " " + std::to_string(want[i].binding) + "\n";
+        EXPECT_NE(defines.find(line), std::string::npos) << line;
+    }
+    std::vector<RqRange> trace = dxrTableRanges(kDxrTraceTable), skin = dxrTableRanges(kDxrSkinTable);
+    ASSERT_EQ(trace.size(), 2u);
+    ASSERT_EQ(skin.size(), 2u);
+    EXPECT_TRUE(!trace[0].uav && trace[0].count == 10 && trace[1].uav && trace[1].count == 2);
+    EXPECT_TRUE(!skin[0].uav && skin[0].count == 2 && skin[1].uav && skin[1].count == 1);
+    EXPECT_EQ(dxrSlotIndex(1, kSlotSkinOutput), 30u);
 }
 
 TEST(DxrLayout, StatusTexts) {

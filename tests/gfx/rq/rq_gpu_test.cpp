@@ -6,10 +6,10 @@
 
 #include <cstring>
 
-#include "gfx/rq_device.h"
-#include "gpu_fixture.h"
+#include "gfx/rq/rq_device.h"
+#include "tests/gfx/gpu_fixture.h"
 #include "platform/sdl/gl.h"
-#include "tests/gfx/rq_soup.h"
+#include "tests/gfx/rq/rq_soup.h"
 
 using namespace rq_test;
 
@@ -451,7 +451,7 @@ void RQTestRow() {
     ASSERT_TRUE(f.dev.createRootSignature(sig));
     RqPipeline pipe;
     std::string log;
-    ASSERT_TRUE(f.dev.createPipeline(pipe, sig, kernel, "RQTestRow", log)) << log;
+    ASSERT_TRUE(f.dev.createPipeline(pipe, sig, "", kernel, "RQTestRow", log)) << log;
     EXPECT_NE(pipe.rowProgram, 0u);
     const uint32_t words = 1024;
     std::vector<uint32_t> zero(words, 0);

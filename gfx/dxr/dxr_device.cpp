@@ -2,8 +2,7 @@
 // and private targets, shutdown.
 #include <cstdio>
 
-#include "gfx/dxr.h"
-#include "gfx/gfx.h"
+#include "gfx/dxr/dxr.h"
 #include "platform/sdl/gl.h"
 
 namespace {
@@ -15,7 +14,7 @@ void traceSignatureOf(RqRootSignature& s) {
     frame.reg = 0;
     RqParameter table;
     table.kind = RqParam::Table;
-    table.ranges = {{false, 10, 0, 0}, {true, 2, 0, 0}};
+    table.ranges = dxrTableRanges(kDxrTraceTable);
     RqParameter textures;
     textures.kind = RqParam::Table;
     textures.ranges = {{false, kRqUnbounded, 0, 1}};
@@ -30,7 +29,7 @@ void skinSignatureOf(RqRootSignature& s) {
     constants.constants = 4;
     RqParameter table;
     table.kind = RqParam::Table;
-    table.ranges = {{false, 2, 0, 0}, {true, 1, 0, 0}};
+    table.ranges = dxrTableRanges(kDxrSkinTable);
     s.params = {constants, table};
     s.staticSampler = false;
 }
@@ -41,7 +40,7 @@ bool groupIs(const RqPipeline& p, int x, int y, int z) {
 
 }  // namespace
 
-bool Dxr::init(void* adapter, std::string& error, bool debugLayer) {
+bool Dxr::init(void* adapter, const char* shaderSource, std::string& error, bool debugLayer) {
     debug = debugLayer;
     std::string why;
     if (!device.create(adapter, debug, why)) {
@@ -64,20 +63,20 @@ bool Dxr::init(void* adapter, std::string& error, bool debugLayer) {
         error = "root signatures";
         return false;
     }
-    std::string log;
-    if (!device.createPipeline(tracePipeline, traceSignature, kShaderSource, "CSTrace", log) ||
+    std::string log, defines = dxrSlotDefines();
+    if (!device.createPipeline(tracePipeline, traceSignature, defines, shaderSource, "CSTrace", log) ||
         !groupIs(tracePipeline, 8, 8, 1)) {
         device.note(1, log);
         error = "trace pipeline";
         return false;
     }
-    if (!device.createPipeline(shadowPipeline, traceSignature, kShaderSource, "CSShadow", log) ||
+    if (!device.createPipeline(shadowPipeline, traceSignature, defines, shaderSource, "CSShadow", log) ||
         !groupIs(shadowPipeline, 8, 8, 1)) {
         device.note(1, log);
         error = "shadow pipeline";
         return false;
     }
-    if (!device.createPipeline(skinPipeline, skinSignature, kShaderSource, "CSSkin", log) ||
+    if (!device.createPipeline(skinPipeline, skinSignature, defines, shaderSource, "CSSkin", log) ||
         !groupIs(skinPipeline, 64, 1, 1)) {
         device.note(1, log);
         error = "skin pipeline";
@@ -117,14 +116,24 @@ void Dxr::waitFence(uint64_t value) {
 
 void Dxr::waitIdle() { waitFence(lastSignal); }
 
-bool Dxr::flush() {
+bool Dxr::closeList() {
     uint32_t hr = list.close();
-    if (hr) {
-        char text[64];
-        std::snprintf(text, sizeof text, "command list close failed %08lx", static_cast<unsigned long>(hr));
-        status = text;
-        return false;
-    }
+    if (!hr) return true;
+    char text[64];
+    std::snprintf(text, sizeof text, "command list close failed %08lx", static_cast<unsigned long>(hr));
+    status = text;
+    if (!list.failedCheck.empty()) status += " (" + list.failedCheck + ")";
+    return false;
+}
+
+bool Dxr::fail(const std::string& why) {
+    status = why;
+    ready = false;
+    return false;
+}
+
+bool Dxr::flush() {
+    if (!closeList()) return false;
     queue.execute(list);
     RqFence* done = device.createFence(0);
     queue.signal(*done, 1);
@@ -172,38 +181,25 @@ bool Dxr::openTargets(int w, int h, const uint32_t handles[4]) {
     return true;
 }
 
-void Dxr::writeBufferSrv(uint32_t index, const DxrBuffer& b) {
+void Dxr::writeSlot(int frameSlot, DxrSlot s, RqResource* r, uint64_t first, uint64_t count, uint32_t stride) {
     RqDescriptor d;
-    d.kind = RqView::RawBuffer;
-    d.resource = b.resource;
-    d.count = b.size / 4;
-    d.stride = 4;
-    device.writeDescriptor(heap, index, d);
+    d.kind = dxrSlotView(s);
+    d.resource = r;
+    d.first = first;
+    d.count = count;
+    d.stride = stride;
+    device.writeDescriptor(heap, dxrSlotIndex(frameSlot, s), d);
 }
 
 void Dxr::shutdown() {
     if (!device.created) return;
     if (fence) waitIdle();
-    for (DxrBuffer& b : meshBlas) releaseBuffer(b);
-    meshBlas.clear();
-    releaseBuffer(vertexBuffer);
-    releaseBuffer(indexBuffer);
-    releaseBuffer(skinOutput);
+    releaseScene();
+    releaseBuffers(mergedBlas);
     releaseBuffer(placeholder);
     releaseBuffer(frameTlas);
     releaseBuffer(frameScratch);
-    releaseBuffer(staticTlas);
-    releaseBuffer(staticUpload);
-    for (DxrBuffer& b : mergedBlas) releaseBuffer(b);
-    mergedBlas.clear();
     for (DxrBuffer& b : frameUpload) releaseBuffer(b);
-    for (SkinnedBlas& s : skinned) {
-        releaseBuffer(s.blas);
-        releaseBuffer(s.scratch);
-    }
-    skinned.clear();
-    for (RqResource*& t : textures) device.release(t);
-    textures.clear();
     releaseBuffer(readback);
     device.destroyQueryHeap(queryHeap);
     for (RqResource*& s : shared) device.release(s);

@@ -1,6 +1,6 @@
 // The regions the online service hosts races in, by the `region` setting's value: 0 lets the
-// client choose, 1 to 9 are fixed. Header-only (kv_online_records): the settings screen lists
-// them below the online client.
+// client choose, 1 to 9 are fixed. Beside the setting, so the settings screen can list them
+// and the online client can name them.
 #pragma once
 
 inline constexpr int kRegionCount = 10;

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "gfx/rq_bvh.h"
+#include "gfx/rq/rq_bvh.h"
 
 bool rqIntersectTriangle(const Vec3& o, const Vec3& d, const Vec3& v0, const Vec3& e1, const Vec3& e2, float& t,
                          float& u, float& v) {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gfx/rq_device.h"
+#include "gfx/rq/rq_device.h"
 #include "platform/sdl/gl.h"
 
 namespace {
@@ -440,6 +440,7 @@ void RqCommandList::reset(RqCommandAllocator& a) {
     a.reset();
     open = true;
     error = 0;
+    failedCheck.clear();
 }
 
 uint32_t RqCommandList::close() {
@@ -454,8 +455,11 @@ RqOp& RqCommandList::push(RqOp::Kind k) {
     return allocator->ops.back();
 }
 
-void RqCommandList::fail() {
-    if (!error) error = kInvalidArg;
+void RqCommandList::fail(const char* check) {
+    if (error) return;
+    error = kInvalidArg;
+    failedCheck = check;
+    if (device) device->note(1, failedCheck);
 }
 
 void RqCommandList::barrier() {
@@ -469,8 +473,11 @@ void RqCommandList::uavBarrier(RqResource* r) {
 void RqCommandList::copyBufferRegion(RqResource* dst, uint64_t dstOffset, RqResource* src, uint64_t srcOffset,
                                      uint64_t bytes) {
     if (!open) return;
-    if (!dst || !src || dst->texture || src->texture || dstOffset + bytes > dst->size || srcOffset + bytes > src->size)
-        return fail();
+    if (!dst || !src) return fail("copyBufferRegion: no destination or no source buffer");
+    if (dst->texture || src->texture) return fail("copyBufferRegion: a texture where a buffer belongs");
+    if (dstOffset + bytes > dst->size)
+        return fail("copyBufferRegion: the destination range runs past its buffer's end");
+    if (srcOffset + bytes > src->size) return fail("copyBufferRegion: the source range runs past its buffer's end");
     RqOp& op = push(RqOp::CopyBuffer);
     op.a = dst;
     op.b = src;
@@ -481,9 +488,12 @@ void RqCommandList::copyBufferRegion(RqResource* dst, uint64_t dstOffset, RqReso
 
 void RqCommandList::copyBufferToTexture(RqResource* dst, int mip, RqResource* src, const RqFootprint& f) {
     if (!open) return;
-    if (!dst || !src || !dst->texture || src->texture || mip < 0 || mip >= dst->mips ||
-        f.offset + uint64_t(f.rowPitch) * uint64_t(f.height) > src->size)
-        return fail();
+    if (!dst || !src) return fail("copyBufferToTexture: no destination texture or no source buffer");
+    if (!dst->texture || src->texture)
+        return fail("copyBufferToTexture: the destination is not a texture or the source not a buffer");
+    if (mip < 0 || mip >= dst->mips) return fail("copyBufferToTexture: the level is not one the texture has");
+    if (f.offset + uint64_t(f.rowPitch) * uint64_t(f.height) > src->size)
+        return fail("copyBufferToTexture: the footprint runs past the source buffer's end");
     RqOp& op = push(RqOp::CopyToTexture);
     op.a = dst;
     op.b = src;
@@ -494,8 +504,10 @@ void RqCommandList::copyBufferToTexture(RqResource* dst, int mip, RqResource* sr
 
 void RqCommandList::copyTexture(RqResource* dst, RqResource* src) {
     if (!open) return;
-    if (!dst || !src || !dst->texture || !src->texture || dst->width != src->width || dst->height != src->height)
-        return fail();
+    if (!dst || !src) return fail("copyTexture: no destination or no source texture");
+    if (!dst->texture || !src->texture) return fail("copyTexture: a buffer where a texture belongs");
+    if (dst->width != src->width || dst->height != src->height)
+        return fail("copyTexture: the destination and source differ in size");
     RqOp& op = push(RqOp::CopyTexture);
     op.a = dst;
     op.b = src;
@@ -508,19 +520,21 @@ void RqCommandList::setDescriptorHeap(RqDescriptorHeap* heap) {
 
 void RqCommandList::setRootSignature(const RqRootSignature* s) {
     if (!open) return;
-    if (!s) return fail();
+    if (!s) return fail("setRootSignature: no root signature");
     push(RqOp::SetSignature).p = s;
 }
 
 void RqCommandList::setPipeline(const RqPipeline* p) {
     if (!open) return;
-    if (!p || !p->program) return fail();
+    if (!p || !p->program) return fail("setPipeline: no pipeline, or one without a compiled program");
     push(RqOp::SetPipeline).p = p;
 }
 
 void RqCommandList::setRootConstantBuffer(uint32_t param, RqResource* buffer, uint64_t offset) {
     if (!open) return;
-    if (!buffer || offset >= buffer->size || param >= 8) return fail();
+    if (param >= 8) return fail("setRootConstantBuffer: no such root parameter");
+    if (!buffer) return fail("setRootConstantBuffer: no buffer");
+    if (offset >= buffer->size) return fail("setRootConstantBuffer: the offset is past the buffer's end");
     RqOp& op = push(RqOp::SetConstantBuffer);
     op.a = buffer;
     op.x = offset;
@@ -529,7 +543,8 @@ void RqCommandList::setRootConstantBuffer(uint32_t param, RqResource* buffer, ui
 
 void RqCommandList::setRootConstants(uint32_t param, const uint32_t* values, uint32_t count) {
     if (!open) return;
-    if (param >= 8 || count > 16) return fail();
+    if (param >= 8) return fail("setRootConstants: no such root parameter");
+    if (count > 16) return fail("setRootConstants: more than 16 constants");
     RqOp& op = push(RqOp::SetConstants);
     op.i = param;
     op.j = uint32_t(allocator->constants.size());
@@ -539,7 +554,7 @@ void RqCommandList::setRootConstants(uint32_t param, const uint32_t* values, uin
 
 void RqCommandList::setRootTable(uint32_t param, uint32_t heapIndex) {
     if (!open) return;
-    if (param >= 8) return fail();
+    if (param >= 8) return fail("setRootTable: no such root parameter");
     RqOp& op = push(RqOp::SetTable);
     op.i = param;
     op.j = heapIndex;
@@ -557,11 +572,15 @@ void RqCommandList::buildStructure(const RqBuildDesc& d) {
     if (!open) return;
     RqPrebuildInfo need = device ? device->prebuildInfo(d.inputs) : RqPrebuildInfo{};
     bool updating = (d.inputs.flags & kRqBuildPerformUpdate) != 0;
-    if (!d.dest || d.dest->name || d.dest->size < need.resultSize || !d.scratch ||
-        d.scratch->size < (updating ? need.updateScratchSize : need.scratchSize) ||
-        (d.inputs.topLevel && d.inputs.instanceCount && !d.inputs.instances) ||
-        (updating && d.source && d.source->name))
-        return fail();
+    if (!d.dest || d.dest->name) return fail("buildStructure: the destination is not structure memory");
+    if (d.dest->size < need.resultSize) return fail("buildStructure: the destination is smaller than the build needs");
+    if (!d.scratch) return fail("buildStructure: no scratch buffer");
+    if (d.scratch->size < (updating ? need.updateScratchSize : need.scratchSize))
+        return fail("buildStructure: the scratch buffer is smaller than the build needs");
+    if (d.inputs.topLevel && d.inputs.instanceCount && !d.inputs.instances)
+        return fail("buildStructure: a top level with instances and no instance buffer");
+    if (updating && d.source && d.source->name)
+        return fail("buildStructure: the update's source is not structure memory");
     RqOp& op = push(RqOp::Build);
     op.i = uint32_t(allocator->builds.size());
     op.j = uint32_t(allocator->geometries.size());
@@ -572,7 +591,8 @@ void RqCommandList::buildStructure(const RqBuildDesc& d) {
 
 void RqCommandList::endQuery(RqQueryHeap* heap, uint32_t index) {
     if (!open) return;
-    if (!heap || index >= heap->queries.size()) return fail();
+    if (!heap) return fail("endQuery: no query heap");
+    if (index >= heap->queries.size()) return fail("endQuery: the index is past the heap's end");
     RqOp& op = push(RqOp::EndQuery);
     op.p = heap;
     op.i = index;
@@ -581,7 +601,9 @@ void RqCommandList::endQuery(RqQueryHeap* heap, uint32_t index) {
 void RqCommandList::resolveQueries(RqQueryHeap* heap, uint32_t first, uint32_t count, RqResource* dst,
                                    uint64_t offset) {
     if (!open) return;
-    if (!heap || !dst || first + count > heap->queries.size() || offset + 8ull * count > dst->size) return fail();
+    if (!heap || !dst) return fail("resolveQueries: no query heap or no destination buffer");
+    if (first + count > heap->queries.size()) return fail("resolveQueries: the range runs past the heap's end");
+    if (offset + 8ull * count > dst->size) return fail("resolveQueries: the results run past the destination's end");
     RqOp& op = push(RqOp::ResolveQueries);
     op.p = heap;
     op.a = dst;

@@ -1,6 +1,6 @@
 // What the ray-query layer asks of a context: the first thing a driver falls short of is
 // named, so the tracer's status can say why hardware ray tracing is off.
-#include "gfx/rq_device.h"
+#include "gfx/rq/rq_device.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "gfx/rq_bvh.h"
+#include "gfx/rq/rq_bvh.h"
 
 namespace rq_test {
 

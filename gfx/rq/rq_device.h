@@ -1,7 +1,7 @@
 // The ray-query layer: the Direct3D 12 objects the tracer uses (committed buffers and
 // textures, a queue with a fence, command lists, a descriptor heap, root signatures, compute
 // pipelines, timestamp queries, acceleration structures) on the renderer's OpenGL 4.5
-// context, with inline ray queries as GLSL functions (shaders/ray_query.glsl).
+// context, with inline ray queries as GLSL functions (gfx/shaders/ray_query.glsl).
 //
 // What stands for what:
 // - Device memory: GL buffers and textures. Acceleration structures live in one storage
@@ -29,7 +29,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "gfx/rq_bvh.h"
+#include "gfx/rq/rq_bvh.h"
 
 enum class RqHeap : uint8_t { Default, Upload, Readback };
 enum class RqState : uint8_t {
@@ -196,7 +196,7 @@ struct RqPipeline {
     const RqRootSignature* signature = nullptr;
     int groupSize[3] = {1, 1, 1};
     uint64_t activeLocations = 0;  // bit l: uniform location l is in use
-    // The entry built to run a row of dispatches as one (shaders/ray_query.glsl), for a
+    // The entry built to run a row of dispatches as one (gfx/shaders/ray_query.glsl), for a
     // signature with root constants; 0 for the others.
     uint32_t rowProgram = 0;
     uint64_t rowLocations = 0;
@@ -245,6 +245,9 @@ struct RqCommandList {
     RqCommandAllocator* allocator = nullptr;
     bool open = false;
     uint32_t error = 0;  // E_INVALIDARG once a command was recorded with arguments it cannot run
+    // The first check a command failed ("copyTexture: the destination and source differ in
+    // size"), noted as the device's message as a validation layer would; empty while none has.
+    std::string failedCheck;
 
     void reset(RqCommandAllocator& a);
     // 0 when the list can be executed, else the error (and the list holds nothing).
@@ -270,7 +273,7 @@ struct RqCommandList {
 
   private:
     RqOp& push(RqOp::Kind k);
-    void fail();
+    void fail(const char* check);
 };
 
 struct RqQueue {
@@ -338,10 +341,10 @@ struct RqDevice {
 
     bool createRootSignature(RqRootSignature& s);
     void destroyRootSignature(RqRootSignature& s);
-    // Compiles `entry` of `source` (with the ray-query functions before it) as the compute
-    // pipeline of signature `s`; false with the compiler's log.
-    bool createPipeline(RqPipeline& p, const RqRootSignature& s, const std::string& source, const char* entry,
-                        std::string& log);
+    // Compiles `entry` of `source` (after `defines` and the ray-query functions) as the
+    // compute pipeline of signature `s`; false with the compiler's log.
+    bool createPipeline(RqPipeline& p, const RqRootSignature& s, const std::string& defines, const std::string& source,
+                        const char* entry, std::string& log);
     void destroyPipeline(RqPipeline& p);
 
     void createDescriptorHeap(RqDescriptorHeap& h, int count);
@@ -358,6 +361,8 @@ struct RqDevice {
     bool allocateStructure(uint64_t size, uint64_t& address);
     void freeStructure(uint64_t address, uint64_t size);
     void note(int severity, const std::string& text);
+    // No resource, with the reason noted.
+    RqResource* refuse(const char* why);
 };
 
 // What a context offers that ray queries need.
@@ -377,6 +382,9 @@ int rqTextureUnit(uint32_t reg, uint32_t space);
 int rqImageUnit(uint32_t reg);
 int rqStructureLocation(uint32_t reg);         // uniform location of a structure's address
 int rqConstantBufferBinding(uint32_t reg);     // uniform block
+// The binding a view of this kind takes at register reg of space 0, in a range of its side
+// (unordered access for TextureUav and RawBufferUav); -1 for no view.
+int rqViewBinding(RqView kind, uint32_t reg);
 inline constexpr int kRqMemoryBinding = 7;     // the structure memory's storage block (refits)
 inline constexpr int kRqRowBinding = 29;       // the table of a row of dispatches run as one
 inline constexpr int kRqRowLengthLocation = 63;
@@ -400,7 +408,7 @@ inline constexpr int kRqLayerTableBinding = 30;
 
 // How a texture goes into the array's layers: from which of its levels, cut along its longer
 // side into how many pieces, a layer each, so that every texel of that level is kept (a piece
-// also holds an eighth of each neighbour, shaders/ray_query.glsl). The level is the largest
+// also holds an eighth of each neighbour, gfx/shaders/ray_query.glsl). The level is the largest
 // whose shorter side fits a layer and whose longer one fits kRqMaxPieces of them.
 struct RqTexturePieces {
     int level = 0, pieces = 1;
