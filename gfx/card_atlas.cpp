@@ -128,9 +128,11 @@ struct BakeTargets {
     }
 };
 
-std::vector<uint8_t> readBack(GLuint texture, int w, int h) {
+// One tile of a target (the tiles of a row side by side, the rows upwards).
+std::vector<uint8_t> readBack(GLuint texture, int tile, int row, int w, int h) {
     std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
-    glGetTextureImage(texture, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(px.size()), px.data());
+    glGetTextureSubImage(texture, 0, tile * w, row * h, 0, w, h, 1, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(px.size()),
+                         px.data());
     return px;
 }
 
@@ -194,9 +196,14 @@ void Gfx::bakeCards() {
     const int layers = int(cards.size()) * kCardViews, casterLayers = layers * kCardHeights;
     GLint maxLayers = 0;
     glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &maxLayers);
+    // A card's views are drawn side by side into one target each (its ring round the axis; its
+    // views from above, a row an elevation) and read back once: software GL then shades them
+    // together over all its threads instead of waiting for one small picture at a time.
     const int bw = kCardWidth * kBakeScale, bh = kCardHeight * kBakeScale;
-    BakeTargets targets;
-    if (std::max(2 * layers, casterLayers) > maxLayers || !targets.make(bw, bh)) return;
+    BakeTargets ring, above;
+    if (std::max(2 * layers, casterLayers) > maxLayers || !ring.make(bw * kCardViews, bh) ||
+        !above.make(bw * kCardViews, bh * kCardHeights))
+        return;
     cardColour = arrayTexture(GL_SRGB8_ALPHA8, layers);
     cardData = arrayTexture(GL_RGBA8, 2 * layers);
     cardCasters = arrayTexture(GL_R8, casterLayers);
@@ -208,10 +215,7 @@ void Gfx::bakeCards() {
     glBindBufferBase(GL_UNIFORM_BUFFER, 1, Draw);
     glBindBufferBase(GL_UNIFORM_BUFFER, 2, PassCB);
     bindFrameSamplers(*this);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targets.fbo);
-    glViewport(0, 0, bw, bh);
     glDepthRangef(0.0f, 1.0f);
-    glDisable(GL_SCISSOR_TEST);
     glEnable(GL_FRAMEBUFFER_SRGB);
     applyBlend(bsOpaque);
     glBindVertexArray(meshLayout);
@@ -219,7 +223,17 @@ void Gfx::bakeCards() {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    auto draw = [&](const BakeView& b, float halfWidth, const std::vector<DrawItem>& items) {
+    auto clear = [&](const BakeTargets& t) {
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.fbo);
+        const float zero[4] = {0, 0, 0, 0};
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        for (int i = 0; i < 3; ++i) glClearNamedFramebufferfv(t.fbo, GL_COLOR, i, zero);
+        clearDepth(t.fbo, 0.0f);
+        applyDepth(dsWrite);
+        glEnable(GL_SCISSOR_TEST);
+    };
+    auto draw = [&](const BakeView& b, float halfWidth, int tile, int row, const std::vector<DrawItem>& items) {
         eye = b.eye;
         FrameConstants fc;
         fc.view = b.view;
@@ -232,11 +246,8 @@ void Gfx::bakeCards() {
         pc.passVP = b.viewProj;
         pc.passInfo = {float(shadowSize), 0, halfWidth, kFarNeedleFootprint};
         glNamedBufferSubData(PassCB, 0, sizeof pc, &pc);
-        const float zero[4] = {0, 0, 0, 0};
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        for (int t = 0; t < 3; ++t) glClearNamedFramebufferfv(targets.fbo, GL_COLOR, t, zero);
-        clearDepth(targets.fbo, 0.0f);
-        applyDepth(dsWrite);
+        glViewport(tile * bw, row * bh, bw, bh);
+        glScissor(tile * bw, row * bh, bw, bh);
         drawList(items, false, -1, 0, nullptr, 0);
     };
 
@@ -253,19 +264,24 @@ void Gfx::bakeCards() {
             if (p.castsShadow) casters.push_back(it);
         }
         const int first = int(c) * kCardViews;
-        for (int v = 0; v < kCardViews; ++v) {
-            draw(bakeView(aroundAxis(v), {}, card.halfWidth, card.bottom, card.top, card.halfWidth), card.halfWidth,
-                 all);
-            CardPicture pic = cardPicture(readBack(targets.colour, bw, bh), readBack(targets.shape, bw, bh),
-                                          readBack(targets.look, bw, bh), bw, bh, kBakeScale);
-            for (size_t lv = 0; lv < pic.levels.size(); ++lv) {
-                const CardLevel& l = pic.levels[lv];
-                glTextureSubImage3D(cardColour, GLint(lv), 0, 0, first + v, l.width, l.height, 1, GL_RGBA,
-                                    GL_UNSIGNED_BYTE, l.colour.data());
-                glTextureSubImage3D(cardData, GLint(lv), 0, 0, 2 * (first + v), l.width, l.height, 1, GL_RGBA,
-                                    GL_UNSIGNED_BYTE, l.shape.data());
-                glTextureSubImage3D(cardData, GLint(lv), 0, 0, 2 * (first + v) + 1, l.width, l.height, 1, GL_RGBA,
-                                    GL_UNSIGNED_BYTE, l.look.data());
+        // A card that only casts shadows is never seen: its ring stays empty.
+        if (card.inView) {
+            clear(ring);
+            for (int v = 0; v < kCardViews; ++v)
+                draw(bakeView(aroundAxis(v), {}, card.halfWidth, card.bottom, card.top, card.halfWidth), card.halfWidth,
+                     v, 0, all);
+            for (int v = 0; v < kCardViews; ++v) {
+                CardPicture pic = cardPicture(readBack(ring.colour, v, 0, bw, bh), readBack(ring.shape, v, 0, bw, bh),
+                                              readBack(ring.look, v, 0, bw, bh), bw, bh, kBakeScale);
+                for (size_t lv = 0; lv < pic.levels.size(); ++lv) {
+                    const CardLevel& l = pic.levels[lv];
+                    glTextureSubImage3D(cardColour, GLint(lv), 0, 0, first + v, l.width, l.height, 1, GL_RGBA,
+                                        GL_UNSIGNED_BYTE, l.colour.data());
+                    glTextureSubImage3D(cardData, GLint(lv), 0, 0, 2 * (first + v), l.width, l.height, 1, GL_RGBA,
+                                        GL_UNSIGNED_BYTE, l.shape.data());
+                    glTextureSubImage3D(cardData, GLint(lv), 0, 0, 2 * (first + v) + 1, l.width, l.height, 1, GL_RGBA,
+                                        GL_UNSIGNED_BYTE, l.look.data());
+                }
             }
         }
         card.firstLayer = first;
@@ -273,11 +289,13 @@ void Gfx::bakeCards() {
         // The casters alone from above, for the shadow slices: the look's alpha is all they keep.
         const Vec3 centre{0, card.casterHeight, 0};
         const float r = card.casterRadius;
+        clear(above);
+        for (int k = 0; k < kCardHeights; ++k)
+            for (int v = 0; v < kCardViews; ++v) draw(bakeView(fromAbove(v, k), centre, r, -r, r, r), r, v, k, casters);
         for (int k = 0; k < kCardHeights; ++k)
             for (int v = 0; v < kCardViews; ++v) {
-                draw(bakeView(fromAbove(v, k), centre, r, -r, r, r), r, casters);
                 std::vector<CoverageLevel> levels =
-                    coveragePicture(readBack(targets.look, bw, bh), 3, bw, bh, kBakeScale);
+                    coveragePicture(readBack(above.look, v, k, bw, bh), 3, bw, bh, kBakeScale);
                 const int layer = first * kCardHeights + k * kCardViews + v;
                 for (size_t lv = 0; lv < levels.size(); ++lv)
                     glTextureSubImage3D(cardCasters, GLint(lv), 0, 0, layer, levels[lv].width, levels[lv].height, 1,
@@ -285,6 +303,7 @@ void Gfx::bakeCards() {
             }
         card.casterLayer = first * kCardHeights;
     }
+    glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_FRAMEBUFFER_SRGB);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
