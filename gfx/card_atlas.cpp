@@ -101,22 +101,28 @@ Vec3 fromAbove(int v, int k) {
     return aroundAxis(v) * std::cos(e) + Vec3{0, std::sin(e), 0};
 }
 
+// The targets views are drawn into: the colour, shape and look of the views a card is seen
+// by, or (depthOnly) the depth alone, all the views of its casters need.
 struct BakeTargets {
     GLuint colour = 0, shape = 0, look = 0, depth = 0, fbo = 0;
-    bool make(int w, int h) {
+    bool make(int w, int h, bool depthOnly) {
+        glCreateFramebuffers(1, &fbo);
+        glCreateTextures(GL_TEXTURE_2D, 1, &depth);
+        glTextureStorage2D(depth, 1, GL_DEPTH_COMPONENT32F, w, h);
+        glNamedFramebufferTexture(fbo, GL_DEPTH_ATTACHMENT, depth, 0);
+        if (depthOnly) {
+            glNamedFramebufferDrawBuffer(fbo, GL_NONE);
+            return glCheckNamedFramebufferStatus(fbo, GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        }
         glCreateTextures(GL_TEXTURE_2D, 1, &colour);
         glTextureStorage2D(colour, 1, GL_SRGB8_ALPHA8, w, h);
         glCreateTextures(GL_TEXTURE_2D, 1, &shape);
         glTextureStorage2D(shape, 1, GL_RGBA8, w, h);
         glCreateTextures(GL_TEXTURE_2D, 1, &look);
         glTextureStorage2D(look, 1, GL_RGBA8, w, h);
-        glCreateTextures(GL_TEXTURE_2D, 1, &depth);
-        glTextureStorage2D(depth, 1, GL_DEPTH_COMPONENT32F, w, h);
-        glCreateFramebuffers(1, &fbo);
         glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, colour, 0);
         glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT1, shape, 0);
         glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT2, look, 0);
-        glNamedFramebufferTexture(fbo, GL_DEPTH_ATTACHMENT, depth, 0);
         const GLenum buffers[3] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2};
         glNamedFramebufferDrawBuffers(fbo, 3, buffers);
         return glCheckNamedFramebufferStatus(fbo, GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
@@ -133,6 +139,17 @@ std::vector<uint8_t> readBack(GLuint texture, int tile, int row, int w, int h) {
     std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
     glGetTextureSubImage(texture, 0, tile * w, row * h, 0, w, h, 1, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(px.size()),
                          px.data());
+    return px;
+}
+
+// One tile's coverage from its depth (cleared to 0, reversed: anything drawn lies above it),
+// as the alpha of RGBA pixels.
+std::vector<uint8_t> readCoverage(GLuint depth, int tile, int row, int w, int h) {
+    std::vector<float> d(size_t(w) * size_t(h));
+    glGetTextureSubImage(depth, 0, tile * w, row * h, 0, w, h, 1, GL_DEPTH_COMPONENT, GL_FLOAT,
+                         GLsizei(d.size() * sizeof(float)), d.data());
+    std::vector<uint8_t> px(d.size() * 4, 0);
+    for (size_t i = 0; i < d.size(); ++i) px[i * 4 + 3] = d[i] > 0.0f ? 255 : 0;
     return px;
 }
 
@@ -201,8 +218,8 @@ void Gfx::bakeCards() {
     // together over all its threads instead of waiting for one small picture at a time.
     const int bw = kCardWidth * kBakeScale, bh = kCardHeight * kBakeScale;
     BakeTargets ring, above;
-    if (std::max(2 * layers, casterLayers) > maxLayers || !ring.make(bw * kCardViews, bh) ||
-        !above.make(bw * kCardViews, bh * kCardHeights))
+    if (std::max(2 * layers, casterLayers) > maxLayers || !ring.make(bw * kCardViews, bh, false) ||
+        !above.make(bw * kCardViews, bh * kCardHeights, true))
         return;
     cardColour = arrayTexture(GL_SRGB8_ALPHA8, layers);
     cardData = arrayTexture(GL_RGBA8, 2 * layers);
@@ -228,7 +245,8 @@ void Gfx::bakeCards() {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.fbo);
         const float zero[4] = {0, 0, 0, 0};
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        for (int i = 0; i < 3; ++i) glClearNamedFramebufferfv(t.fbo, GL_COLOR, i, zero);
+        if (t.colour)
+            for (int i = 0; i < 3; ++i) glClearNamedFramebufferfv(t.fbo, GL_COLOR, i, zero);
         clearDepth(t.fbo, 0.0f);
         applyDepth(dsWrite);
         glEnable(GL_SCISSOR_TEST);
@@ -286,16 +304,22 @@ void Gfx::bakeCards() {
         }
         card.firstLayer = first;
         if (casters.empty() || !(card.casterRadius > 0)) continue;
-        // The casters alone from above, for the shadow slices: the look's alpha is all they keep.
+        // The casters alone from above, for the shadow slices: only where they cover counts, so
+        // they lay down their depth as in the shadow slices (cut where those cut them).
         const Vec3 centre{0, card.casterHeight, 0};
         const float r = card.casterRadius;
         clear(above);
+        glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, 0);
+        boundPS = 0;
+        pickShadowPS = 1;
         for (int k = 0; k < kCardHeights; ++k)
             for (int v = 0; v < kCardViews; ++v) draw(bakeView(fromAbove(v, k), centre, r, -r, r, r), r, v, k, casters);
+        pickShadowPS = 0;
+        bindStages(VSMain, PSCardBake);
         for (int k = 0; k < kCardHeights; ++k)
             for (int v = 0; v < kCardViews; ++v) {
                 std::vector<CoverageLevel> levels =
-                    coveragePicture(readBack(above.look, v, k, bw, bh), 3, bw, bh, kBakeScale);
+                    coveragePicture(readCoverage(above.depth, v, k, bw, bh), 3, bw, bh, kBakeScale);
                 const int layer = first * kCardHeights + k * kCardViews + v;
                 for (size_t lv = 0; lv < levels.size(); ++lv)
                     glTextureSubImage3D(cardCasters, GLint(lv), 0, 0, layer, levels[lv].width, levels[lv].height, 1,

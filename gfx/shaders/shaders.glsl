@@ -1199,7 +1199,8 @@ void PSShadow() {
         if (!cardCovers() || fadedOut()) discard;
         return;
     }
-    float fw = fwidth(11.0 * (vsUv.x - 100.0 * floor(vsUv.x / 100.0)));
+    // (passInfo.w as in the shading: the views of a card's casters cut as its pictures do.)
+    float fw = max(fwidth(11.0 * (vsUv.x - 100.0 * floor(vsUv.x / 100.0))), passInfo.w);
     if (cutAway(vsWp) || fadedOut()) discard;
     if ((flags.x & F_NEEDLE) != 0u) {
         float fine;
