@@ -19,6 +19,16 @@ struct Plane {
 constexpr int kCover = 3;
 
 float toLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+// The linear light of each sRGB byte, worked out once: the views hold some hundred thousand
+// pixels each.
+const std::array<float, 256>& linearOfByte() {
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> t{};
+        for (int i = 0; i < 256; ++i) t[size_t(i)] = toLinear(float(i) / 255.0f);
+        return t;
+    }();
+    return table;
+}
 float toSrgb(float c) { return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f; }
 uint8_t byte(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
@@ -140,6 +150,25 @@ std::vector<float> coverOf(const Plane& p) {
     return c;
 }
 
+// boxDown of the coverages alone (w and h become the smaller picture's).
+std::vector<float> boxDownCover(const std::vector<float>& src, int& w, int& h, int fx, int fy) {
+    const int dw = std::max(w / fx, 1), dh = std::max(h / fy, 1);
+    std::vector<float> d(size_t(dw) * size_t(dh));
+    for (int y = 0; y < dh; ++y)
+        for (int x = 0; x < dw; ++x) {
+            float cover = 0;
+            for (int j = 0; j < fy; ++j)
+                for (int i = 0; i < fx; ++i) {
+                    const int sx = std::min(x * fx + i, w - 1), sy = std::min(y * fy + j, h - 1);
+                    cover += src[size_t(sy) * size_t(w) + size_t(sx)];
+                }
+            d[size_t(y) * size_t(dw) + size_t(x)] = cover / float(fx * fy);
+        }
+    w = dw;
+    h = dh;
+    return d;
+}
+
 }  // namespace
 
 std::vector<CoverageLevel> coveragePicture(const std::vector<uint8_t>& rgba, int channel, int width, int height,
@@ -147,22 +176,21 @@ std::vector<CoverageLevel> coveragePicture(const std::vector<uint8_t>& rgba, int
     std::vector<CoverageLevel> levels;
     const size_t n = size_t(width) * size_t(height);
     if (width <= 0 || height <= 0 || scale <= 0 || channel < 0 || channel > 3 || rgba.size() < n * 4) return levels;
-    Plane drawn;
-    drawn.w = width;
-    drawn.h = height;
-    drawn.px.resize(n);
-    for (size_t i = 0; i < n; ++i) drawn.px[i][kCover] = float(rgba[i * 4 + size_t(channel)]) / 255.0f;
-    Plane level = boxDown(drawn, scale, scale);
-    const float share = passingShare(coverOf(level), 1.0f);
+    std::vector<float> drawn(n);
+    for (size_t i = 0; i < n; ++i) drawn[i] = float(rgba[i * 4 + size_t(channel)]) / 255.0f;
+    int w = width, h = height;
+    std::vector<float> level = boxDownCover(drawn, w, h, scale, scale);
+    const float share = passingShare(level, 1.0f);
     for (;;) {
-        const float gain = coverageGain(coverOf(level), share);
+        const float gain = coverageGain(level, share);
         CoverageLevel l;
-        l.width = level.w;
-        l.height = level.h;
-        for (const auto& p : level.px) l.cover.push_back(byte(p[kCover] * gain));
+        l.width = w;
+        l.height = h;
+        l.cover.reserve(level.size());
+        for (float a : level) l.cover.push_back(byte(a * gain));
         levels.push_back(std::move(l));
-        if (level.w == 1 && level.h == 1) break;
-        level = boxDown(level, level.w > 1 ? 2 : 1, level.h > 1 ? 2 : 1);
+        if (w == 1 && h == 1) break;
+        level = boxDownCover(level, w, h, w > 1 ? 2 : 1, h > 1 ? 2 : 1);
     }
     return levels;
 }
@@ -173,13 +201,14 @@ CardPicture cardPicture(const std::vector<uint8_t>& colour, const std::vector<ui
     const size_t n = size_t(width) * size_t(height);
     if (width <= 0 || height <= 0 || scale <= 0 || colour.size() < n * 4 || shape.size() < n * 4 || look.size() < n * 4)
         return pic;
+    const std::array<float, 256>& linear = linearOfByte();
     Plane drawn;
     drawn.w = width;
     drawn.h = height;
     drawn.px.resize(n);
     for (size_t i = 0; i < n; ++i) {
         Px& d = drawn.px[i];
-        for (int k = 0; k < 3; ++k) d[size_t(k)] = toLinear(float(colour[i * 4 + size_t(k)]) / 255.0f);
+        for (int k = 0; k < 3; ++k) d[size_t(k)] = linear[colour[i * 4 + size_t(k)]];
         d[kCover] = float(colour[i * 4 + 3]) / 255.0f;
         for (int k = 0; k < 4; ++k) d[size_t(4 + k)] = float(shape[i * 4 + size_t(k)]) / 255.0f;
         for (int k = 0; k < 2; ++k) d[size_t(8 + k)] = float(look[i * 4 + size_t(k)]) / 255.0f;
