@@ -8,6 +8,7 @@
 #include "app/graphics_settings.h"
 #include "app/math.h"
 #include "app/settings.h"
+#include "gfx/frame_timing.h"
 #include "gfx/gl_states.h"
 #include "gfx/shader_interface.h"
 #include "gfx/scene_types.h"
@@ -213,12 +214,13 @@ struct Gfx {
     float cpuFrameMs = 0;
     float motionBlur = 0;
     std::string cloudStats;
-    // Timing.
-    uint32_t disjointQueries[8] = {};
-    uint32_t timestampQueries[8][12] = {};
+    // Timing: per ring slot (frameCounter % kTimingRing) the stamps' queries and the mask of
+    // those issued; the smoothed section times.
+    uint32_t disjointQueries[kTimingRing] = {};
+    uint32_t timestampQueries[kTimingRing][kFrameStamps] = {};
     uint32_t frameCounter = 0;
-    uint32_t sectionMasks[8] = {};
-    float gpuSectionMs[11] = {};
+    uint32_t sectionMasks[kTimingRing] = {};
+    float gpuSectionMs[kFrameSections] = {};
     std::string gpuText, cpuText, trisText;
     uint64_t trisMain = 0, trisShadow = 0, trisLeaf = 0, trisSway = 0, trisTree = 0, trisFan = 0, trisOther = 0;
     // This frame's counts per geometry pass, into the pass drawList draws for (set by each
@@ -508,8 +510,8 @@ struct Gfx {
     // Fills the Frame block of this frame (zeroed first): camera, sky, cascades, settings
     // switches, the nearest lamps and the dynamic-resolution rectangle.
     void fillFrame(FrameConstants& f, const Mat4& viewProj, const Mat4& prevViewProj, float frameIndex) const;
-    // Ends timestamp query k (0 to 11) of the current ring slot and notes the CPU time.
-    void gpuStamp(int k);
+    // Issues the timestamp query of stamp k in the current ring slot and notes the CPU time.
+    void gpuStamp(FrameStamp k);
     // Hardware ray tracing for this frame: starts the tracer on first use and makes the shared
     // textures for the render size; false once anything failed (given up for the run, the
     // reason in rtStatus).
