@@ -47,14 +47,16 @@ bool Gfx::batchInBand(const InstanceBatch& b) const {
 
 uint32_t Gfx::shadowPixelShader(const DrawItem& item) const {
     uint32_t flags = item.material.flags;
-    if (flags & F_NEEDLE) return PSShadow;
+    if (flags & F_CARD) return PSShadowFixed[1] ? PSShadowFixed[1] : PSShadow;
+    const uint32_t psShadow = PSShadowFixed[0] ? PSShadowFixed[0] : PSShadow;
+    if (flags & (F_NEEDLE | F_FADE)) return psShadow;
     bool skinned = (flags & F_SKIN) || item.boneOffset >= 0;
     int gaps = std::min(gapCount, 8);
     if (gaps < 1 || (flags & F_PIT) || skinned) return 0;
-    if (item.radius > 100000.0f) return PSShadow;
+    if (item.radius > 100000.0f) return psShadow;
     for (int k = 0; k < gaps; ++k) {
         float dx = item.centre.x - gapA[k].x, dz = item.centre.z - gapA[k].y;
-        if (std::sqrt(dx * dx + dz * dz) < item.radius + 70.0f) return PSShadow;
+        if (std::sqrt(dx * dx + dz * dz) < item.radius + 70.0f) return psShadow;
     }
     return 0;
 }
@@ -76,7 +78,7 @@ void Gfx::countTriangles(const DrawItem& item, bool shadow, uint64_t triangles) 
     uint32_t f = item.material.flags;
     if (f & F_LEAF) trisLeaf += triangles;
     else if (f & F_SWAY) trisSway += triangles;
-    else if (f & F_TREE) trisTree += triangles;
+    else if (f & (F_TREE | F_CARD)) trisTree += triangles;
     else if (f & F_FAN) trisFan += triangles;
     else if (item.boneOffset >= 0) trisLeaf += triangles;
     else if (item.batch >= 0) trisSway += triangles;

@@ -11,11 +11,18 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
     uint32_t layout = meshLayout;
     glBindVertexArray(layout);
     uint32_t boundVS = 0, boundRows = 0;
+    // Cards shade with their own copy of the pass's entry, and read the atlas (in the shadow
+    // slices their casters' views).
+    uint32_t passPS = 0, cardPS = 0;
+    bool passKnown = false, cardState = false, atlasBound = false;
     for (const DrawItem& item : items) {
         if (!itemVisible(item, shadow, cascade, translucent, planes, planeCount)) continue;
         if (cutFilter && (shadowPixelShader(item) != 0) != (cutFilter == 1)) continue;
         const GpuMesh& mesh = meshes[size_t(itemDetailMesh(item, shadow, cascade))];
         if (!mesh.vertexBuffer || !mesh.indexBuffer) continue;
+        const Card* card = item.card >= 0 && size_t(item.card) < cards.size() ? &cards[size_t(item.card)] : nullptr;
+        if (item.card >= 0 && (!card || card->firstLayer < 0 || !cardColour || !cardData)) continue;
+        if (card && shadow && (card->casterLayer < 0 || !cardCasters)) continue;
         int rows = 1, firstRow = 0;
         uint32_t rowBuffer = 0;
         if (item.batch >= 0) {
@@ -46,12 +53,34 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
         uint32_t ps = 0;
         if (pickShadowPS || shadePS) {
             ps = pickShadowPS                                                ? shadowPixelShader(item)
+                 : card                                                      ? cardPixelShader(shadePS)
                  : (plainPS && !(item.material.flags & kProceduralSurfaces)) ? plainPS
                                                                              : shadePS;
+            if (!ps && card) continue;  // a pass that draws no cards
             if (ps != boundPS) {
                 glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, ps);
                 boundPS = ps;
             }
+        } else if (card || cardState) {
+            if (!passKnown) {
+                GLint bound = 0;
+                glGetProgramPipelineiv(pipeline, GL_FRAGMENT_SHADER, &bound);
+                passPS = uint32_t(bound);
+                cardPS = cardPixelShader(passPS);
+                passKnown = true;
+            }
+            if (card && !cardPS) continue;  // a pass that draws no cards
+            if (bool(card) != cardState) {
+                cardState = card != nullptr;
+                glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, cardState ? cardPS : passPS);
+            }
+        }
+        if (card && !atlasBound) {
+            glBindTextureUnit(14, shadow ? cardCasters : cardColour);
+            glBindTextureUnit(15, cardData);
+            glBindSampler(14, sClamp);
+            glBindSampler(15, sClamp);
+            atlasBound = true;
         }
 
         const Material& mat = item.material;
@@ -73,7 +102,11 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
         dc.base = mat.base;
         dc.pbr = {mat.metalness, mat.roughness, mat.clearcoat, mat.clearcoatRoughness};
         dc.emis = {mat.emissive.x, mat.emissive.y, mat.emissive.z, mat.uvScale};
-        dc.flags = {flags, uint32_t(std::max(item.boneOffset, 0)), uint32_t(firstRow), 0};
+        dc.flags = {flags, uint32_t(std::max(item.boneOffset, 0)), uint32_t(firstRow),
+                    card ? uint32_t(kCardViews) : 0u};
+        if (card && shadow)
+            dc.card = {card->casterRadius, card->casterHeight, float(kCardHeights), float(card->casterLayer)};
+        else if (card) dc.card = {card->halfWidth, card->bottom, card->top, float(card->firstLayer)};
         glNamedBufferSubData(Draw, 0, sizeof dc, &dc);
 
         uint32_t tex = noTexture;
@@ -98,5 +131,6 @@ void Gfx::drawList(const std::vector<DrawItem>& items, bool shadow, int cascade,
             ++pc.draws;
         }
     }
+    if (cardState) glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, passPS);
     glBindVertexArray(meshLayout);
 }

@@ -34,8 +34,9 @@ void clearUnits(int from, int to);
 // Clears that open the colour or depth mask and the scissor first (GL clears obey them).
 void clearColour(uint32_t fbo, int drawBuffer, float r, float g, float b, float a);
 void clearDepth(uint32_t fbo, float d);
-// PassCB: the pass's view-projection and the shadow-map size.
-void setPass(const Gfx& g, const Mat4& viewProj);
+// PassCB: the pass's view-projection, the shadow-map size and whether it draws a shadow slice
+// (where cards turn to the sun and show their casters).
+void setPass(const Gfx& g, const Mat4& viewProj, bool shadowSlice = false);
 // Mesh layout and VSMain with no pixel stage.
 void geometryStages(Gfx& g);
 // The sky image, the shadow map (none when shadows are off) and the cloud volume at t3..t5;

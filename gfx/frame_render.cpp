@@ -119,7 +119,7 @@ void shadowPass(Gfx& g, const FrameScene& s) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.shadowSlices[c]);
         clearDepth(g.shadowSlices[c], 1.0f);
         applyDepth(g.dsShadow);
-        setPass(g, g.cascades[c].fitted);
+        setPass(g, g.cascades[c].fitted, true);
         glUseProgramStages(g.pipeline, GL_FRAGMENT_SHADER_BIT, 0);
         g.pickShadowPS = 1;
         g.boundPS = 0;

@@ -139,6 +139,17 @@ float detailScale(float a, float b, float c);
 // the area (the side of a square as large); 0 without triangles.
 float meshTriangleSize(const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices);
 
+// Cards: views round the model and their size; the pixels its detail (a typical triangle, as a
+// square of its area) covers where a card stands in: under one, the triangle's longest side
+// is under about two and the mesh shows no more than the card (the instances between
+// kCardFadeFrom and the switch fade over); and the first of the far cascades, where a card
+// casts its model's shadow.
+inline constexpr int kCardViews = 8, kCardHeights = 4;  // views round; elevations for the shadows
+inline constexpr int kCardWidth = 64, kCardHeight = 128;
+inline constexpr float kCardPixels = 1.0f, kCardFadeFrom = 1.25f;
+inline constexpr int kFarCascade = 2;
+inline constexpr uint8_t kCarriesCard = 1, kCarriesCardShadow = 2;
+
 // Halves want while it is above 1 and not among the supported sample counts.
 int pickSampleCount(int want, const std::vector<int>& supported);
 
@@ -271,6 +282,14 @@ struct Gfx {
     uint32_t shadowSlices[4] = {};
     int shadowSize = 0;
     uint32_t PSCloud = 0, PSFxaa = 0;
+    // Far cards: the records, the atlas (colour array, data array; read through sClamp), the
+    // quad they are drawn with, the entry that draws their views, and the copies that draw them.
+    std::vector<Card> cards;
+    uint32_t cardColour = 0, cardData = 0, cardCasters = 0;
+    int cardQuad = -1;
+    uint32_t PSCardBake = 0;
+    uint32_t PSMainCard[2][2] = {};  // as PSMainFixed, for cards
+    uint32_t PSShadowFixed[2] = {};  // [card]
     // Shadow cascades.
     ShadowCascade cascades[4];
     uint32_t cascadeFrame = 0;
@@ -288,7 +307,7 @@ struct Gfx {
              PSDown = 0, PSUp = 0, PSTone = 0, PSUI = 0, PSPre = 0, PSRT = 0, PSRTBlur = 0, PSSSR = 0;
     // Copies of entry points compiled with a switch fixed, for software GL (see the FIX_
     // switches of the shader source); a slot left 0 falls back to the generic entry.
-    uint32_t VSMainFixed[3] = {};     // plain, instanced, skinned
+    uint32_t VSMainFixed[4] = {};     // plain, instanced, skinned, card
     uint32_t VSDepthFixed[2] = {};    // position only, for depth-only draws: plain, instanced
     uint32_t PSMainFixed[2][2] = {};  // [overcast sky][soft shadows]
     uint32_t PSMainPlain[2][2] = {};  // the same without the procedural surfaces
@@ -450,6 +469,21 @@ struct Gfx {
     // mesh was chosen with its rows (cullBatchRows) and stays.
     int itemDetailMesh(const DrawItem& item, bool shadow, int cascade) const;
     void computeRowBounds();
+    // A card for a model drawn as parts, each part's mesh an instance batch with a row for
+    // every instance of the model, in the same order; inView 0 makes it only the model's caster
+    // in the far cascades. Its pictures are drawn at uploadInstances. The card's index, or -1
+    // (nothing changed) without a usable part.
+    int addCard(const std::vector<CardPart>& parts, bool inView = true);
+    // Draws every card's views into the atlas (a device only); a card that cannot be drawn
+    // stays unbaked and its model keeps its meshes.
+    void bakeCards();
+    void releaseCards();
+    // How much of an instance of mesh its card stands in for in a pass, where one metre of it
+    // covers pixelsPerMetre pixels: 0 its meshes alone, 1 the card alone, between the two fade.
+    float cardShare(int mesh, bool shadow, int cascade, float pixelsPerMetre) const;
+    // The copy of a pass's shading entry that draws cards (the generic entries draw them
+    // themselves); 0 for a pass that draws none.
+    uint32_t cardPixelShader(uint32_t passShader) const;
 
     // Shadow cascades and draw lists.
     void fitCascades();

@@ -156,12 +156,23 @@ void Gfx::cullBatchRows(const std::vector<DrawItem>& batchItems, bool shadow, in
     const float focal = focalPixels(*this);
     const float texel = (shadow && cascade >= 0 && cascade <= 3) ? cascades[cascade].texelSize : 0.0f;
     // The batches of one model (its ground cells) draw alike: their rows go out as one draw
-    // per mesh of the chain, which software GL pays for per call.
+    // per mesh of the chain, which software GL pays for per call. Where the model's card stands
+    // in, a row goes to the card instead (or, for a part that does not carry it, nowhere);
+    // passing between the two it goes to both, apart from the others, its share in its colour's
+    // alpha. The cards' rows go out as one draw per card.
     struct Kept {
         int group, level, row, mesh;
-        float distance;  // from the eye, in the view: nearer instances go first
+        float distance;    // from the eye, in the view: nearer instances go first
+        float share = -1;  // < 0: the row's own colour
+    };
+    struct KeptCard {
+        int card, fading, row;
+        size_t item;
+        float share, distance;
     };
     std::vector<Kept> kept;
+    std::vector<KeptCard> keptCards;
+    const uint8_t carrier = shadow ? kCarriesCardShadow : kCarriesCard;
     std::vector<size_t> groupItem;                  // the first batch item of each group
     std::vector<int> nextGroup;                     // the next group of the same mesh
     std::vector<int> firstGroup(meshes.size(), -1);  // by the item's mesh
@@ -192,7 +203,13 @@ void Gfx::cullBatchRows(const std::vector<DrawItem>& batchItems, bool shadow, in
             int mesh = perMetre > 0 ? meshForDetail(item.mesh, perMetre, shadow) : item.mesh;
             int level = 0;
             for (int m = item.mesh; m != mesh && level < kMaxChain; m = meshes[size_t(m)].coarser) ++level;
-            kept.push_back({group, level, r, mesh, shadow ? 0.0f : (ib.centre - eye).length()});
+            const float distance = shadow ? 0.0f : (ib.centre - eye).length();
+            const float share = cardShare(item.mesh, shadow, cascade, perMetre);
+            if (share > 0 && (meshes[size_t(item.mesh)].cardCarrier & carrier))
+                keptCards.push_back({meshes[size_t(item.mesh)].card, share < 1 ? 1 : 0, r, i, share, distance});
+            if (share >= 1) continue;
+            if (share > 0) kept.push_back({group, level + kMaxChain + 1, r, mesh, distance, 1 - share});
+            else kept.push_back({group, level, r, mesh, distance});
         }
     }
     // One item per group and mesh of its chain, finest first, rows near to far in the view
@@ -206,9 +223,37 @@ void Gfx::cullBatchRows(const std::vector<DrawItem>& batchItems, bool shadow, in
         while (end < kept.size() && kept[end].group == kept[k].group && kept[end].level == kept[k].level) ++end;
         DrawItem part = batchItems[groupItem[size_t(kept[k].group)]];
         part.mesh = kept[k].mesh;
+        if (kept[k].share >= 0) part.material.flags |= F_FADE;
         part.frameRow = int(frameRows.size());
         part.frameRowCount = int(end - k);
-        for (size_t j = k; j < end; ++j) frameRows.push_back(instRows[size_t(kept[j].row)]);
+        for (size_t j = k; j < end; ++j) {
+            frameRows.push_back(instRows[size_t(kept[j].row)]);
+            if (kept[j].share >= 0) frameRows.back().color.w = kept[j].share;
+        }
+        out.push_back(part);
+        k = end;
+    }
+    // Then one item per card, the whole ones first, near to far as above.
+    std::stable_sort(keptCards.begin(), keptCards.end(), [](const KeptCard& a, const KeptCard& b) {
+        if (a.card != b.card) return a.card < b.card;
+        return a.fading != b.fading ? a.fading < b.fading : a.distance < b.distance;
+    });
+    for (size_t k = 0; k < keptCards.size();) {
+        size_t end = k;
+        while (end < keptCards.size() && keptCards[end].card == keptCards[k].card &&
+               keptCards[end].fading == keptCards[k].fading)
+            ++end;
+        DrawItem part = batchItems[keptCards[k].item];
+        part.mesh = cardQuad;
+        part.card = keptCards[k].card;
+        part.material = Material{};
+        part.material.flags = F_CARD | (keptCards[k].fading ? F_FADE : 0u);
+        part.frameRow = int(frameRows.size());
+        part.frameRowCount = int(end - k);
+        for (size_t j = k; j < end; ++j) {
+            frameRows.push_back(instRows[size_t(keptCards[j].row)]);
+            if (keptCards[j].fading) frameRows.back().color.w = keptCards[j].share;
+        }
         out.push_back(part);
         k = end;
     }

@@ -50,10 +50,10 @@ void clearDepth(uint32_t fbo, float d) {
     glClearNamedFramebufferfv(fbo, GL_DEPTH, 0, &d);
 }
 
-void setPass(const Gfx& g, const Mat4& viewProj) {
+void setPass(const Gfx& g, const Mat4& viewProj, bool shadowSlice) {
     PassConstants p;
     p.passVP = viewProj;
-    p.passInfo = {float(g.shadowSize), 0, 0, 0};
+    p.passInfo = {float(g.shadowSize), shadowSlice ? 1.0f : 0.0f, 0, 0};
     glInvalidateBufferData(g.PassCB);
     glNamedBufferSubData(g.PassCB, 0, sizeof p, &p);
 }
@@ -93,6 +93,7 @@ uint32_t either(uint32_t fixed, uint32_t generic) { return fixed ? fixed : gener
 uint32_t Gfx::mainVertexShader(uint32_t drawFlags) const {
     bool inst = (drawFlags & F_INST) != 0, skin = (drawFlags & F_SKIN) != 0;
     if (inst && skin) return VSMain;
+    if (drawFlags & F_CARD) return either(inst && !skin ? VSMainFixed[3] : 0, VSMain);
     return either(VSMainFixed[inst ? 1 : skin ? 2 : 0], VSMain);
 }
 
@@ -102,6 +103,13 @@ uint32_t Gfx::depthVertexShader(uint32_t drawFlags) const {
 }
 
 uint32_t Gfx::mainPixelShader() const { return either(PSMainFixed[seasonMode() == 2][settings.soft != 0], PSMain); }
+uint32_t Gfx::cardPixelShader(uint32_t passShader) const {
+    for (int o = 0; o < 2; ++o)
+        for (int s = 0; s < 2; ++s)
+            if (passShader && passShader == PSMainFixed[o][s]) return PSMainCard[o][s];
+    // The generic entries test for cards as they draw.
+    return passShader && (passShader == PSMain || passShader == PSPre) ? passShader : 0;
+}
 uint32_t Gfx::plainPixelShader() const { return PSMainPlain[seasonMode() == 2][settings.soft != 0]; }
 uint32_t Gfx::skyPixelShader() const { return either(PSSkyFixed[seasonMode() == 2], PSSky); }
 uint32_t Gfx::cloudPixelShader() const { return either(PSCloudFixed[seasonMode() == 2], PSCloud); }

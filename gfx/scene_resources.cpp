@@ -207,6 +207,7 @@ void Gfx::uploadInstances() {
     instBuffer = 0;
     instCapacity = 0;
     computeRowBounds();
+    if (context) bakeCards();
     if (instRows.empty() || !context) return;
     instBuffer = immutableBuffer(instRows.data(), instRows.size() * sizeof(Inst));
     if (instBuffer) instCapacity = instRows.size();
@@ -221,6 +222,8 @@ bool Gfx::adoptLevel(Gfx& built) {
     for (size_t i = meshes.size(); i < built.meshes.size(); ++i) {
         addMesh(built.cpuVertices[i], built.cpuIndices[i]);
         meshes[i].coarser = built.meshes[i].coarser;
+        meshes[i].card = built.meshes[i].card;
+        meshes[i].cardCarrier = built.meshes[i].cardCarrier;
         meshes[i].casterOnly = built.meshes[i].casterOnly;
     }
     for (size_t i = textures.size(); i < built.textures.size(); ++i) {
@@ -229,6 +232,7 @@ bool Gfx::adoptLevel(Gfx& built) {
     }
     staticItems = std::move(built.staticItems);
     batches = std::move(built.batches);
+    cards = std::move(built.cards);
     instRows = std::move(built.instRows);
     staticLamps = std::move(built.staticLamps);
     std::copy(std::begin(built.gapA), std::end(built.gapA), gapA);
@@ -282,6 +286,9 @@ CpuTexture Gfx::readTexture(size_t t) const {
 void Gfx::resetLevel() {
     size_t keepMeshes = std::min<size_t>(size_t(baseMeshCount), meshes.size());
     size_t keepTextures = std::min<size_t>(size_t(baseTextureCount), textures.size());
+    releaseCards();
+    cards.clear();
+    cardQuad = -1;
     if (context) {
         glFlush();
         for (size_t i = keepMeshes; i < meshes.size(); ++i) releaseMesh(meshes[i]);

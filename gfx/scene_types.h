@@ -20,6 +20,11 @@ struct GpuMesh {
     // cover less than a pixel (Gfx::setCoarserMesh). triangleSize is set by Gfx::addMesh.
     int coarser = -1;
     float triangleSize = 0;
+    // The card of the model this mesh is a part of (Gfx::addCard, -1: none), and in which passes
+    // the mesh's instances draw it (kCarriesCard, kCarriesCardShadow) or, where it stands in,
+    // nothing.
+    int card = -1;
+    uint8_t cardCarrier = 0;
     // Drawn only into shadow slices: a copy whose shape is fine for a shadow texel but too
     // rough to look at where the view would pick it.
     uint8_t casterOnly = 0;
@@ -65,6 +70,7 @@ struct DrawItem {
     // (Gfx::frameRows) and their count; -1 draws every row of the batch.
     int frameRow = -1;
     int frameRowCount = 0;
+    int card = -1;  // set only by the renderer: the card drawn (Gfx::cards)
     uint8_t castsShadow = 1;
     Vec3 centre;
     float radius = 1e9f;
@@ -91,6 +97,32 @@ struct InstanceBatch {
     float farDistance = 0;
     Vec3 reference;
     uint8_t tracedBeyondBand = 0;
+};
+
+// One part of a model that a card stands in for: its mesh and material as its instances are
+// drawn, and whether they cast shadows.
+struct CardPart {
+    int mesh = -1;
+    Material material;
+    uint8_t castsShadow = 0;
+};
+
+// A far stand-in for a model drawn in parts that share their placement: pictures of the parts
+// from a ring of views round the model's vertical axis, drawn into the card atlas at level
+// build, and one upright quad per instance turned to the eye showing the nearest view. The
+// card is drawn where the coarsest part's typical triangle (detail, metres) covers a pixel or
+// less, and as the model's caster in the far cascades, a quad facing the sun that shows the
+// casters from the nearest of the views from above round the sphere about them. Its instances
+// are the rows of the first tinted part (the tint is the instance colour of the parts that take
+// it) and, in the shadow slices, of the first part that casts.
+struct Card {
+    std::vector<CardPart> parts;
+    float detail = 0;
+    float halfWidth = 0, bottom = 0, top = 0;  // the quad, in the model's metres
+    uint8_t inView = 1;                        // 0: only ever a caster in the far cascades
+    float casterRadius = 0, casterHeight = 0;  // the casters' sphere, centred on the axis
+    int firstLayer = -1;                       // -1 until drawn into the atlas
+    int casterLayer = -1;                      // -1: no caster views
 };
 
 struct Lamp {

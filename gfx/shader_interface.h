@@ -35,6 +35,8 @@ enum : uint32_t {
     F_PIT = 8388608u,
     F_LAKE = 16777216u,
     F_MOVING = 33554432u,
+    F_CARD = 67108864u,   // a far card in place of a model (Gfx::addCard)
+    F_FADE = 134217728u,  // passing between mesh and card: the instance colour's alpha is its share
 };
 
 // The surfaces that the pixel shading works out in code of their own (noise, patterns, cuts).
@@ -81,9 +83,12 @@ struct DrawConstants {
     Vec4 base;
     Vec4 pbr;
     Vec4 emis;
-    UVec4 flags;
+    UVec4 flags;  // w: a card's number of views round its model
+    // A card's quad: half width, bottom, top, first layer; in a shadow slice the casters' sphere
+    // (radius, centre height), the number of its elevations and their first layer.
+    Vec4 card;
 };
-static_assert(sizeof(DrawConstants) == 128);
+static_assert(sizeof(DrawConstants) == 144);
 
 // Uniform block 2, per geometry pass.
 struct PassConstants {

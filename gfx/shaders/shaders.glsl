@@ -40,6 +40,9 @@ layout(std140, binding = 1) uniform Draw {
     vec4 pbr;
     vec4 emis;
     uvec4 flags;
+    // A card's quad: half width, bottom, top (model metres), first layer; in a shadow slice the
+    // casters' sphere (radius, centre height), the number of its elevations, their first layer.
+    vec4 card;
 };
 
 layout(std140, binding = 2) uniform PassCB {
@@ -80,6 +83,8 @@ layout(std140, binding = 3) uniform Post {
 #define F_PIT 8388608u
 #define F_LAKE 16777216u
 #define F_MOVING 33554432u
+#define F_CARD 67108864u
+#define F_FADE 134217728u
 
 // ---- Storage buffers (vertex stage) ----
 
@@ -131,6 +136,12 @@ layout(binding = 10) uniform sampler2D GSpec;
 layout(binding = 11) uniform sampler2D SceneMip;
 layout(binding = 12) uniform sampler2D DxrRefl;
 layout(binding = 13) uniform sampler2D CloudTex;
+// The far cards' pictures: colour and coverage one layer a view; the shape (normal, depth) and
+// the look (roughness, foliage) two layers a view. The coverage is raised in the far mip
+// levels for a cut at one half. The shadow slices read their casters' coverage (red) from unit
+// 14 instead.
+layout(binding = 14) uniform sampler2DArray CardColour;
+layout(binding = 15) uniform sampler2DArray CardData;
 #endif
 
 // ---- Shared helpers ----
@@ -185,6 +196,12 @@ bool overcastMode() { return misc.z >= 1.5; }
 bool softShadows() { return FIX_SOFT != 0; }
 #else
 bool softShadows() { return rtOpt.z > 0.5; }
+#endif
+// Whether the item is a far card (its placement and texture reads stay out of every other draw).
+#ifdef FIX_CARD
+bool cardItem() { return FIX_CARD != 0; }
+#else
+bool cardItem() { return (flags.x & F_CARD) != 0u; }
 #endif
 
 // The nine coefficients c of the sky's light at direction n, in the sky loader's basis order.
@@ -434,12 +451,14 @@ float sceneLin(vec2 uv) {
 
 // VSOut: VSMain -> PSMain, PSShadow, PSPre (the position-only copy of VSMain has none).
 #if (defined(ENTRY_VSMain) && !defined(FIX_DEPTH)) || defined(ENTRY_PSMain) || defined(ENTRY_PSShadow) || \
-    defined(ENTRY_PSPre)
+    defined(ENTRY_PSPre) || defined(ENTRY_PSCardBake)
 layout(location = 0) VARYING vec3 vsWp;
 layout(location = 1) VARYING vec3 vsN;
 layout(location = 2) VARYING vec2 vsUv;
 layout(location = 3) VARYING vec4 vsCol;
 layout(location = 4) VARYING float vsVz;
+// A card's colour (or casters') layer, first data layer and half width in the world.
+layout(location = 5) flat VARYING vec3 vsCard;
 #endif
 
 // FSOut: VSFull -> the full-screen passes and the sky.
@@ -489,6 +508,46 @@ mat4 rowsToMat(vec4 r0, vec4 r1, vec4 r2) {
     return transpose(mat4(r0, r1, r2, vec4(0.0, 0.0, 0.0, 1.0)));
 }
 
+// In a shadow slice a card faces the sun and shows the model's casters as seen from the
+// nearest of its views from above (card: the sphere's radius and centre height on the model's
+// axis, the number of elevations between the horizon and overhead, the first of those views'
+// layers): its shadow is the model's. The quad is placed in the model's own frame, so the
+// instance's scale stretches it as it does the model.
+vec4 cardCasterPoint(mat4 M, vec3 corner, out vec3 uvw) {
+    vec3 l = vec3(dot(sunDir.xyz, M[0].xyz) / max(length(M[0].xyz), 1e-6),
+                  dot(sunDir.xyz, M[1].xyz) / max(length(M[1].xyz), 1e-6),
+                  dot(sunDir.xyz, M[2].xyz) / max(length(M[2].xyz), 1e-6));
+    float views = float(max(flags.w, 1u));
+    float view = mod(floor(atan(l.x, l.z) / (2.0 * PI) * views + 0.5), views);
+    float heights = max(card.z, 1.0);
+    float height = clamp(floor(asin(clamp(l.y / max(length(l), 1e-6), -1.0, 1.0)) / (0.5 * PI) * heights), 0.0,
+                         heights - 1.0);
+    float a = 2.0 * PI * view / views, e = 0.5 * PI * (height + 0.5) / heights;
+    vec3 d = vec3(cos(e) * sin(a), sin(e), cos(e) * cos(a));
+    vec3 right = vec3(d.z, 0.0, -d.x) / max(length(d.xz), 1e-6);
+    vec3 up = cross(d, right);
+    float across = corner.x, along = 2.0 * corner.y - 1.0;
+    uvw = vec3(0.5 + 0.5 * across, 0.5 - 0.5 * along, card.w + height * views + view);
+    return M * vec4(vec3(0.0, card.y, 0.0) + (right * across + up * along) * card.x, 1.0);
+}
+
+// A card stands upright on its instance's origin, turned about the vertical to the eye, and
+// shows the view of the model taken nearest that direction. The quad's corners are (-1 or 1,
+// 0 or 1); uvw gets the picture's texture position and layer.
+vec4 cardPoint(mat4 M, vec3 corner, out vec3 facing, out vec3 uvw) {
+    vec3 o = M[3].xyz;
+    vec3 to = camPos.xyz - o;
+    facing = length(to.xz) > 1e-6 ? vec3(to.x, 0.0, to.z) / length(to.xz) : vec3(0.0, 0.0, 1.0);
+    if (passInfo.y > 0.5) return cardCasterPoint(M, corner, uvw);
+    vec3 right = vec3(facing.z, 0.0, -facing.x);
+    float sx = length(M[0].xyz), sy = length(M[1].xyz), sz = length(M[2].xyz);
+    float a = atan(dot(facing, M[0].xyz) / max(sx, 1e-6), dot(facing, M[2].xyz) / max(sz, 1e-6));
+    float views = float(max(flags.w, 1u));
+    float view = mod(floor(a / (2.0 * PI) * views + 0.5), views);
+    uvw = vec3(0.5 + 0.5 * corner.x, 1.0 - corner.y, card.w + view);
+    return vec4(o + right * (corner.x * card.x * sx) + vec3(0.0, mix(card.y, card.z, corner.y) * sy, 0.0), 1.0);
+}
+
 void VSMain() {
     float t = camPos.w;
     mat4 M = world;
@@ -524,6 +583,8 @@ void VSMain() {
     }
 #endif
     vec4 wp = M * pos;
+    vec3 cardFacing = vec3(0.0), cardUvw = vec3(0.0);
+    if (cardItem()) wp = cardPoint(M, p, cardFacing, cardUvw);
 #ifndef FIX_DEPTH
     if ((flags.x & F_PIGMENT) != 0u) col.rgb *= w.rgb;
 #endif
@@ -547,6 +608,12 @@ void VSMain() {
     vsUv = uv;
     vsCol = col;
     vsVz = (view * wp).z;
+    vsCard = vec3(0.0);
+    if (cardItem()) {
+        vsN = cardFacing;
+        vsUv = cardUvw.xy;
+        vsCard = vec3(cardUvw.z, 2.0 * cardUvw.z, card.x * length(M[0].xyz));
+    }
 #endif
     gl_Position = passVP * wp;
 }
@@ -648,19 +715,66 @@ layout(location = 1) out vec4 outS;  // SV_Target1 s
 #elif defined(ENTRY_PSRT)
 layout(location = 0) out vec2 outColor;
 #elif defined(ENTRY_PSShadow)
+#elif defined(ENTRY_PSCardBake)
+layout(location = 0) out vec4 outColour;  // albedo, coverage
+layout(location = 1) out vec4 outShape;   // normal in the view's frame, depth before the axis
+layout(location = 2) out vec4 outLook;    // roughness, foliage; alpha: a caster's coverage
 #else
 layout(location = 0) out vec4 outColor;
 #endif
 #endif
 
-#if defined(ENTRY_PSMain) || defined(ENTRY_PSShadow) || defined(ENTRY_PSPre)
+#if defined(ENTRY_PSMain) || defined(ENTRY_PSShadow) || defined(ENTRY_PSPre) || defined(ENTRY_PSCardBake)
+// wp is where the surface lies (a card's pixel stands before or behind the card's plane);
+// foliage weighs the light through the leaves.
 struct Surf {
     vec3 N;
     vec4 albedo;
     float rough;
     float metal;
     float em;
+    vec3 wp;
+    float foliage;
 };
+
+// Instances passing between their mesh and their card are drawn with a screen door: the mesh
+// keeps the pixels whose threshold lies under its share (the instance colour's alpha), the
+// card the others, so that together they fill each pixel once.
+bool fadedOut() {
+    if ((flags.x & F_FADE) == 0u) return false;
+    float h = ign(gl_FragCoord.xy);
+    return cardItem() ? h < 1.0 - vsCol.a : h >= vsCol.a;
+}
+
+// The coverage of a card's pixel, cut at one half: the model's from a finer level than the
+// colour (a mesh's far silhouette stays as ragged as the pixels that happen to hit it, not as
+// round as its average), in a shadow slice its casters' (unit 14 holds their views then).
+bool cardCovers() {
+    vec4 c = texture(CardColour, vec3(vsUv, vsCard.x), passInfo.y > 0.5 ? 0.0 : -1.0);
+    return (passInfo.y > 0.5 ? c.r : c.a) >= 0.5;
+}
+
+// A card's pixel: its view of the model as the level build drew it, the normal turned from
+// the view's frame to the card's, the surface moved off the card's plane by its depth, the
+// instance's tint on the parts it tints.
+Surf cardSurf() {
+    vec4 c = texture(CardColour, vec3(vsUv, vsCard.x));
+    vec4 shape = texture(CardData, vec3(vsUv, vsCard.y));
+    vec4 look = texture(CardData, vec3(vsUv, vsCard.y + 1.0));
+    if (!cardCovers() || fadedOut()) discard;
+    vec3 f = normalize(vsN);
+    vec3 r = vec3(f.z, 0.0, -f.x);
+    vec3 n = 2.0 * shape.xyz - 1.0;
+    Surf S;
+    S.N = normalize(n.x * r + vec3(0.0, n.y, 0.0) + n.z * f);
+    S.wp = vsWp + f * ((2.0 * shape.w - 1.0) * vsCard.z);
+    S.albedo = vec4(c.rgb * mix(vec3(1.0), vsCol.rgb, look.g), 1.0);
+    S.rough = look.r;
+    S.metal = 0.0;
+    S.em = 1.0;
+    S.foliage = look.g;
+    return S;
+}
 
 // Fir spray coverage: side twigs leave the midrib at a slant every 9 cm, alternating sides, each
 // a bottle-brush of needles; far away (fw, the footprint of 11 u) the cut fades into a solid spray.
@@ -708,6 +822,7 @@ vec3 oilFilm(float th, vec2 w) {
 }
 
 Surf getSurf() {
+    if (cardItem()) return cardSurf();
     vec3 wp = vsWp;
     vec2 uv = vsUv;
     float u = uv.x, v = uv.y;
@@ -717,7 +832,8 @@ Surf getSurf() {
 #endif
     float dc = distance(wp, camPos.xyz);
     // Every derivative is taken here, while the whole pixel quad is still alive.
-    float fwNeedle = fwidth(11.0 * (u - 100.0 * floor(u / 100.0)));
+    // (passInfo.w: the least footprint, that of the distances a card stands in at, when one is drawn.)
+    float fwNeedle = max(fwidth(11.0 * (u - 100.0 * floor(u / 100.0))), passInfo.w);
     vec3 gFace = cross(dFdy(wp), dFdx(wp));
     float turn = u + v / 1.15 + 0.012 * sin(3.7 * v) + 0.006 * sin(11.0 * v);
     float fwTurn = fwidth(3.0 * turn);
@@ -725,13 +841,16 @@ Surf getSurf() {
     vec2 tc = (fl & F_WORLDUV) != 0u ? wp.xz * emis.w : uv * (emis.w > 0.0 ? emis.w : 1.0);
     vec2 tdx = dFdx(tc), tdy = dFdy(tc);
 
-    if (cutAway(wp)) discard;
+    if (cutAway(wp) || fadedOut()) discard;
     Surf S;
     S.N = normalize(vsN) * (gl_FrontFacing ? 1.0 : -1.0);
     S.albedo = base * vsCol;
+    if ((fl & F_FADE) != 0u) S.albedo.a = base.a;  // the instance's alpha is its share in the fade
     S.rough = pbr.y;
     S.metal = pbr.x;
     S.em = 1.0;
+    S.wp = wp;
+    S.foliage = (fl & (F_SWAY | F_TREE)) != 0u ? 1.0 : 0.0;
 
     if ((fl & F_NEEDLE) != 0u) {
         float fine;
@@ -951,7 +1070,7 @@ vec3 sunLight() { return sunColor.rgb * sunDir.w; }
 
 void PSMain() {
     Surf S = getSurf();
-    vec3 wp = vsWp;
+    vec3 wp = S.wp;
     vec3 V = camPos.xyz - wp;
     float dist = length(V);
     V /= max(dist, 1e-6);
@@ -1050,10 +1169,10 @@ void PSMain() {
         col += vec3(0.2, 0.55, 1.0) * emis.rgb;
     }
 
-    if ((fl & (F_SWAY | F_TREE)) != 0u) {
+    if (S.foliage > 0.0) {
         // Light through the leaves.
         float wrap = 0.24 * saturate(dot(-N, L)) + 0.34 * pow(saturate(dot(-V, L)), 5.0);
-        col += dif * (wrap * sunLight() * sh / PI + 0.17 * shIrr(vec3(0.0, 1.0, 0.0)));
+        col += S.foliage * dif * (wrap * sunLight() * sh / PI + 0.17 * shIrr(vec3(0.0, 1.0, 0.0)));
     }
 
     if ((fl & F_PULSE) != 0u) {
@@ -1076,8 +1195,13 @@ void PSMain() {
 
 #ifdef ENTRY_PSShadow
 void PSShadow() {
-    float fw = fwidth(11.0 * (vsUv.x - 100.0 * floor(vsUv.x / 100.0)));
-    if (cutAway(vsWp)) discard;
+    if (cardItem()) {
+        if (!cardCovers() || fadedOut()) discard;
+        return;
+    }
+    // (passInfo.w as in the shading: the views of a card's casters cut as its pictures do.)
+    float fw = max(fwidth(11.0 * (vsUv.x - 100.0 * floor(vsUv.x / 100.0))), passInfo.w);
+    if (cutAway(vsWp) || fadedOut()) discard;
     if ((flags.x & F_NEEDLE) != 0u) {
         float fine;
         if (needleCov(vsUv, fw, fine) < 0.0) discard;
@@ -1424,13 +1548,13 @@ void PSPre() {
     outN = vec4(S.N, S.rough);
     outS = vec4(0.0, 0.0, 0.0, tag);
     if ((flags.x & F_UNLIT) != 0u || S.albedo.a < 0.99) return;
-    vec3 V = camPos.xyz - vsWp;
+    vec3 V = camPos.xyz - S.wp;
     float dist = length(V);
     V /= max(dist, 1e-6);
     vec3 f0 = mix(vec3(0.04), S.albedo.rgb, S.metal);
     float nv = max(dot(S.N, V), 1e-4);
     vec2 eb = envBRDF(nv, S.rough);
-    float sh = cloudShadow(vsWp);
+    float sh = cloudShadow(S.wp);
     float ao = mix(0.55, 1.0, saturate(0.5 * S.N.y + 0.5));
     vec3 W = (f0 * eb.x + eb.y) * ao * mix(0.35, 1.0, sh);
     float lr = S.rough;
@@ -1443,6 +1567,21 @@ void PSPre() {
     W *= exp(-dist * fog.x);
     outN = vec4(S.N, lr);
     outS = vec4(W, tagged ? 0.25 : 1.0);
+}
+#endif
+
+#ifdef ENTRY_PSCardBake
+// One view of a model's part drawn into its card: the surface as the shading would see it,
+// the normal and the depth in the view's frame (the view looks at the model's axis; PassCB's
+// passInfo.z is the card's half width) and the look; the views for the shadow slices keep only
+// the alpha of the look, the coverage of the parts that cast shadows.
+void PSCardBake() {
+    Surf S = getSurf();
+    vec3 n = mat3(view) * S.N;
+    float depth = (mat3(view) * S.wp).z;
+    outColour = vec4(S.albedo.rgb, 1.0);
+    outShape = vec4(0.5 + 0.5 * n, saturate(0.5 + 0.5 * depth / max(passInfo.z, 1e-3)));
+    outLook = vec4(S.rough, S.foliage, 0.0, 1.0);
 }
 #endif
 

@@ -118,8 +118,8 @@ TEST(GfxShaderInterface, BlockMembersSitWhereTheCppRecordsPutThem) {
     for (const Member& m : frame) EXPECT_EQ(uniformOffset(g.VSMain, m.name), GLint(m.offset)) << m.name;
     EXPECT_EQ(blockSize(g.VSMain, "Frame"), GLint(sizeof(FrameConstants)));
 
-    const Member draw[] = {MEMBER(DrawConstants, world), MEMBER(DrawConstants, base), MEMBER(DrawConstants, pbr),
-                           MEMBER(DrawConstants, emis), MEMBER(DrawConstants, flags)};
+    const Member draw[] = {MEMBER(DrawConstants, world), MEMBER(DrawConstants, base),  MEMBER(DrawConstants, pbr),
+                           MEMBER(DrawConstants, emis),  MEMBER(DrawConstants, flags), MEMBER(DrawConstants, card)};
     for (const Member& m : draw) EXPECT_EQ(uniformOffset(g.VSMain, m.name), GLint(m.offset)) << m.name;
     EXPECT_EQ(blockSize(g.VSMain, "Draw"), GLint(sizeof(DrawConstants)));
 

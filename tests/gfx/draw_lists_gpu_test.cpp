@@ -114,7 +114,7 @@ TEST(DrawListsGpu, AnInstancedBatchDrawsEachRowWhereItStands) {
     needle.material.flags = F_NEEDLE;
     g.pickShadowPS = 1;
     g.drawList({needle}, true, 2, 0, nullptr, 0);
-    EXPECT_EQ(g.boundPS, g.PSShadow);
+    EXPECT_EQ(g.boundPS, g.PSShadowFixed[0]);  // its copy without the cards' reads
     g.drawList({item}, true, 2, 0, nullptr, 0);
     EXPECT_EQ(g.boundPS, 0u);
     g.pickShadowPS = 0;

@@ -9,49 +9,11 @@
 #include "gfx/frame_stats.h"
 #include "gfx/gfx.h"
 #include "tests/gfx/box_scene.h"
+#include "tests/gfx/culling_scene.h"
 
 namespace {
 
 Inst placedAt(const Vec3& p, float scale = 1) { return scaledRow(scale, p); }
-
-// A mesh the culling can draw: one triangle of legs `leg` in the xy plane (its sphere about
-// the triangle's box), with its CPU copy.
-int addDrawable(Gfx& g, float leg) {
-    Vertex a, b, c;
-    b.position = {leg, 0, 0};
-    c.position = {0, leg, 0};
-    GpuMesh m;
-    m.indexCount = 3;
-    m.centre = {leg / 2, leg / 2, 0};
-    m.radius = leg * 0.7071068f;
-    m.triangleSize = meshTriangleSize({a, b, c}, {0, 1, 2});
-    g.meshes.push_back(m);
-    g.cpuVertices.push_back({a, b, c});
-    g.cpuIndices.push_back({0, 1, 2});
-    return int(g.meshes.size()) - 1;
-}
-
-// The camera 2 m up at the origin looking along -z, 360 pixels high.
-void lookDownMinusZ(Gfx& g) {
-    g.eye = {0, 2, 0};
-    g.fov = 1.0f;
-    g.aspect = 16.0f / 9.0f;
-    g.nearZ = 0.1f;
-    g.view = lookAt(g.eye, {0, 2, -1}, {0, 1, 0});
-    g.proj = reversedPerspective(g.fov, g.aspect, g.nearZ);
-    g.renderH = 360;
-}
-
-DrawItem itemOf(const Gfx& g, int batch) {
-    const InstanceBatch& b = g.batches[size_t(batch)];
-    DrawItem it;
-    it.mesh = b.mesh;
-    it.batch = batch;
-    it.castsShadow = b.castsShadow;
-    it.centre = b.centre;
-    it.radius = b.radius;
-    return it;
-}
 
 // The batch's casters in slice 0, made 200 m wide round the view with 0.1 m texels under a
 // sun straight overhead.

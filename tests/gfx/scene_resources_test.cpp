@@ -57,6 +57,7 @@ TEST(SceneResources, ALevelBuiltElsewhereIsAdoptedBehindTheSameBase) {
     int m = built.addMesh(tri, {0, 1, 2});
     int farther = built.addMesh(tri, {0, 1, 2});
     ASSERT_TRUE(built.setCoarserMesh(m, farther, true));
+    ASSERT_EQ(built.addCard({{m, Material{}, 1}}), 0);
     int t = built.addTexture(std::vector<uint8_t>(16, 200), 2, 2);
     DrawItem item;
     item.mesh = m;
@@ -82,6 +83,11 @@ TEST(SceneResources, ALevelBuiltElsewhereIsAdoptedBehindTheSameBase) {
     EXPECT_EQ(g.cpuIndices[size_t(m)], (std::vector<uint32_t>{0, 1, 2}));
     EXPECT_EQ(g.meshes[size_t(m)].coarser, farther);  // the far instances keep their mesh
     EXPECT_EQ(g.meshes[size_t(farther)].casterOnly, 1);  // and it still serves the shadows alone
+    EXPECT_EQ(g.meshes[size_t(m)].card, 0);  // the instances keep their card, drawn once a device has it
+    EXPECT_EQ(g.meshes[size_t(m)].cardCarrier, built.meshes[size_t(m)].cardCarrier);
+    ASSERT_EQ(g.cards.size(), 1u);
+    EXPECT_EQ(g.cards[0].parts[0].mesh, m);
+    EXPECT_LT(g.cards[0].firstLayer, 0);
     EXPECT_FLOAT_EQ(g.meshes[size_t(m)].triangleSize, built.meshes[size_t(m)].triangleSize);
     EXPECT_FLOAT_EQ(g.meshes[size_t(m)].radius, built.meshes[size_t(m)].radius);
     ASSERT_EQ(g.textures.size(), 1u);
@@ -175,6 +181,8 @@ TEST(SceneResources, ResetLevelKeepsTheBaseAndIsRepeatable) {
     g.staticItems.emplace_back();
     g.staticLamps.emplace_back();
     g.addInstances(0, Material{}, {scaledRow(1, {})}, 1);
+    g.cards.emplace_back();
+    g.cardQuad = 2;
     EXPECT_EQ(g.dynamicSlots.size(), 2u);
 
     uint32_t version = g.sceneVersion;
@@ -182,12 +190,13 @@ TEST(SceneResources, ResetLevelKeepsTheBaseAndIsRepeatable) {
     auto snapshot = [&] {
         return std::vector<size_t>{g.meshes.size(), g.cpuVertices.size(), g.cpuIndices.size(), g.textures.size(),
                                    g.cpuTextures.size(), g.dynamicSlots.size(), g.staticItems.size(),
-                                   g.batches.size(), g.instRows.size(), g.staticLamps.size()};
+                                   g.batches.size(), g.instRows.size(), g.staticLamps.size(), g.cards.size()};
     };
     std::vector<size_t> once = snapshot();
     g.resetLevel();
     EXPECT_EQ(snapshot(), once);
-    EXPECT_EQ(once, (std::vector<size_t>{2, 2, 2, 1, 1, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(once, (std::vector<size_t>{2, 2, 2, 1, 1, 1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(g.cardQuad, -1);
     ASSERT_EQ(g.dynamicSlots.size(), 1u);
     EXPECT_EQ(g.dynamicSlots[0].mesh, tyres);
     EXPECT_NE(levelDynamic, tyres);

@@ -70,6 +70,17 @@ inline bool filmSet(Gfx& g, int width, int height, bool dressed, std::string& er
     return true;
 }
 
+// The renderer's settings of a graphics preset, as the settings record has them, without the
+// swap wait.
+inline void usePreset(Gfx& g, int preset) {
+    Settings s;
+    s.applyPreset(preset);
+    GraphicsSettings gs;
+    copyGraphicsBlock(gs, s);
+    gs.vsync = 0;
+    g.applySettings(gs);
+}
+
 // The default race on the film set's track, held on its starting grid: the countdown started,
 // the camera settled behind the player over a few small steps, the scene submitted. Call
 // Gfx::render next.

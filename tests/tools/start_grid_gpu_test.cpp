@@ -16,17 +16,12 @@
 #include "platform/sdl/gl.h"
 #include "tests/gfx/gpu_fixture.h"
 #include "tests/tools/capture_scene.h"
+#include "tests/tools/frame_pictures.h"
 #include "tools/assetgen/image_writer.h"
 
 namespace {
 
 constexpr int kW = 256, kH = 144;
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-    int at(int x, int y, int c) const { return rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + size_t(c)]; }
-};
 
 std::string referencePath(int preset) {
     return std::string(KV_SOURCE_DIR) + "/tests/tools/start_grid_p" + std::to_string(preset) + ".png";
@@ -34,41 +29,11 @@ std::string referencePath(int preset) {
 
 // One frame of the grid at the preset with the renderer's own settings of it.
 Picture drawGrid(Gfx& g, int preset) {
-    Settings s;
-    s.applyPreset(preset);
-    GraphicsSettings gs;
-    copyGraphicsBlock(gs, s);
-    gs.vsync = 0;
-    g.applySettings(gs);
+    capture_scene::usePreset(g, preset);
     g.render();
-    Picture p;
-    p.width = g.swapChain.width;
-    p.height = g.swapChain.height;
-    p.rgba.resize(size_t(p.width) * size_t(p.height) * 4);
-    glGetTextureImage(g.swapChain.rgbaView, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(p.rgba.size()), p.rgba.data());
+    Picture p = renderedPicture(g);
     g.present();
     return p;
-}
-
-// Where the two pictures differ by more than a shading change would (any channel off by more
-// than 48): a pixel only counts when its whole 3 x 3 neighbourhood differs too, so a
-// silhouette or shadow edge moved by a pixel is let through and a missing object of three
-// pixels across is not.
-int missingBlocks(const Picture& a, const Picture& b) {
-    auto differs = [&](int x, int y) {
-        for (int c = 0; c < 3; ++c)
-            if (std::abs(a.at(x, y, c) - b.at(x, y, c)) > 48) return true;
-        return false;
-    };
-    int blocks = 0;
-    for (int y = 1; y + 1 < a.height; ++y)
-        for (int x = 1; x + 1 < a.width; ++x) {
-            bool all = true;
-            for (int dy = -1; dy <= 1 && all; ++dy)
-                for (int dx = -1; dx <= 1 && all; ++dx) all = differs(x + dx, y + dy);
-            blocks += all;
-        }
-    return blocks;
 }
 
 // The pixels of two pictures that differ at all.
@@ -89,14 +54,6 @@ std::vector<float> readDepth(uint32_t texture, int width, int height) {
     glGetTextureSubImage(texture, 0, 0, 0, 0, width, height, 1, GL_DEPTH_COMPONENT, GL_FLOAT,
                          GLsizei(d.size() * sizeof(float)), d.data());
     return d;
-}
-
-double meanAbsoluteDifference(const Picture& a, const Picture& b) {
-    double sum = 0;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x)
-            for (int c = 0; c < 3; ++c) sum += std::abs(a.at(x, y, c) - b.at(x, y, c));
-    return sum / (double(a.width) * double(a.height) * 3.0);
 }
 
 }  // namespace

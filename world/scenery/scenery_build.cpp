@@ -75,6 +75,7 @@ void buildScenery(Gfx& gfx, const GModel& summit, const GModel& winter) {
     buildLampPosts(b);
     buildWinterRoadside(b);
     flushModelBatches(b);
+    makeTreeCards(b);
     uploadSceneryTextures(gfx, painted.get(), b.textures);
     makePropMeshes(gfx);
 }

@@ -139,6 +139,12 @@ float loopForward(float t) { return 2.75f * t + 1.375f * std::sin(2 * t) + 14 * 
 float loopHeight(float t) { return 14 * (1 - std::cos(t)) + 2.75f * std::sin(t) * std::sin(t); }
 float loopSide(float t) { return 2.2281692f * t - 7; }
 
+bool bandedBatchCastsShadow(const std::string& name, const ModelBatch& batch) {
+    const uint32_t f = batch.material.flags;
+    return !(f & (F_ICE | F_TWINKLE)) && batch.lodNear < 300 && !startsWith(name, "Snowbank") &&
+           name != "CandyCaneHolly" && !endsWith(name, "L1Fronds");
+}
+
 void flushModelBatches(SceneryBuild& b) {
     size_t rowTotal = b.postGrid.rowCount() + b.partsGrid.rowCount() + b.rodGrid.rowCount();
     for (const auto& [name, batch] : b.batches) rowTotal += batch.grid.rowCount();
@@ -155,8 +161,7 @@ void flushModelBatches(SceneryBuild& b) {
             batch.grid.flush(b.gfx, batch.mesh, batch.material, (f & (F_SWAY | F_PULSE | F_LEAF | F_TWINKLE)) ? 0 : 1);
             continue;
         }
-        const bool shadow = !(f & (F_ICE | F_TWINKLE)) && batch.lodNear < 300 && !startsWith(name, "Snowbank") &&
-                            name != "CandyCaneHolly" && !endsWith(name, "L1Fronds");
+        const bool shadow = bandedBatchCastsShadow(name, batch);
         const float cell = batchCellSize(batch);
         for (const auto& [key, rows] : batch.grid.cells) {
             int index = b.gfx.addInstances(batch.mesh, batch.material, rows, shadow ? 1 : 0);

@@ -84,7 +84,10 @@ void buildAdBoards(SceneryBuild& b);
 void buildLampPosts(SceneryBuild& b);
 // The season's roadside and forest (random placement, in a fixed order of draws).
 void buildWinterRoadside(SceneryBuild& b);
-// Last: the grids and batches into instance batches; then the prop meshes and Materials and
-// the one upload of the instance rows.
+// Last: the grids and batches into instance batches; the trees' far cards; then the prop
+// meshes and Materials and the one upload of the instance rows.
 void flushModelBatches(SceneryBuild& b);
+// Whether the instances of a batch drawn in a distance band cast shadows.
+bool bandedBatchCastsShadow(const std::string& name, const ModelBatch& batch);
+void makeTreeCards(SceneryBuild& b);
 void makePropMeshes(Gfx& gfx);

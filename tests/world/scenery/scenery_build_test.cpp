@@ -287,6 +287,48 @@ TEST(SceneryBuild, RegisteredModelsCarryTheirFlagsAndRealExtent) {
     }
 }
 
+TEST(SceneryBuild, EveryTreeSpeciesHasACardForEachOfItsBands) {
+    auto gfx = dressed(0);
+    ASSERT_EQ(gfx->cards.size(), 3u * kTreeSpecies);
+    auto meshOf = [&](const std::string& name) { return gfx->meshes[size_t(modelRegistry.at(name).mesh)]; };
+    for (const char* species : kTrunks) {
+        const std::string S = species;
+        const GpuMesh trunk = meshOf(S), l1 = meshOf(S + "L1"), l2 = meshOf(S + "L2");
+        ASSERT_GE(trunk.card, 0) << S;
+        const Card& nearCard = gfx->cards[size_t(trunk.card)];
+        const Card& midCard = gfx->cards[size_t(l1.card)];
+        const Card& farCard = gfx->cards[size_t(l2.card)];
+        // The full model keeps its meshes in view; its card casts its far shadows from the trunk.
+        EXPECT_EQ(nearCard.inView, 0) << S;
+        EXPECT_EQ(midCard.inView, 1) << S;
+        EXPECT_EQ(farCard.inView, 1) << S;
+        EXPECT_TRUE(trunk.cardCarrier & kCarriesCardShadow) << S;
+        EXPECT_EQ(meshOf(S + "Ice").card, trunk.card) << S;
+        EXPECT_EQ(meshOf(S + "Snow").card, trunk.card) << S;
+        // The lights keep their meshes at every distance.
+        for (const char* lights : {"Lights", "L1Lights"}) {
+            if (modelRegistry.count(S + lights)) {
+                EXPECT_EQ(meshOf(S + lights).card, -1) << S << lights;
+            }
+        }
+        // The needles carry the middle card in view (their rows hold the tint), the bark casts it;
+        // the crown carries the far card and casts nothing, as it does not.
+        if (modelRegistry.count(S + "L1Fronds")) {
+            EXPECT_EQ(meshOf(S + "L1Fronds").cardCarrier, kCarriesCard) << S;
+            EXPECT_EQ(l1.cardCarrier, kCarriesCardShadow) << S;
+            EXPECT_EQ(midCard.parts.size(), 2u) << S;
+        } else {
+            EXPECT_EQ(l1.cardCarrier, kCarriesCard | kCarriesCardShadow) << S;
+        }
+        EXPECT_EQ(l2.cardCarrier, kCarriesCard) << S;
+        EXPECT_EQ(farCard.parts.size(), 1u) << S;
+        EXPECT_FALSE(farCard.parts[0].castsShadow) << S;
+        EXPECT_GT(midCard.detail, 0.1f) << S;
+        // Without a device nothing is drawn into the atlas: the meshes stand everywhere.
+        EXPECT_LT(midCard.firstLayer, 0) << S;
+    }
+}
+
 TEST(SceneryBuild, AMissingModelPlacesNothingAndIsLoggedOnce) {
     GModel lacking = winter();
     for (GNode& n : lacking.nodes)
