@@ -104,8 +104,8 @@ struct FrameCounters {
         state.counters["all_verts"] = verts;
         state.counters["all_draws"] = draws;
         float sum = 0;
-        for (int k = 0; k < 11; ++k) {
-            state.counters[std::string(kFrameSections[k]) + "_ms"] = g.gpuSectionMs[k];
+        for (int k = 0; k < kFrameSections; ++k) {
+            state.counters[std::string(kFrameSectionNames[k]) + "_ms"] = g.gpuSectionMs[k];
             sum += g.gpuSectionMs[k];
         }
         state.counters["gpu_sum_ms"] = sum;

@@ -55,20 +55,23 @@ void drawDepthOnly(Gfx& g, const FrameScene& s, bool cutItemsOnly);
 // their depth-only pass laid down. The frame's items are tagged F_MOVING when tagMoving is
 // set.
 void drawShaded(Gfx& g, const FrameScene& s, bool afterPrepass, uint32_t ps, uint32_t plainPs, bool tagMoving);
-// Shadow cascades due this frame; stamp 1.
+// Shadow cascades due this frame; ends the shadow section (kStampShadow).
 void shadowPass(Gfx& g, const FrameScene& s);
-// Pre-pass (depth, normals, reflection weights; stamp 2), its depth first in a depth-only
-// pass when prepass is set, and the screen-space occlusion and contact shadows at half
-// resolution with their blur. Only when the rt setting is on.
+// Pre-pass (depth, normals, reflection weights; ends the pre section, kStampPre), its depth
+// first in a depth-only pass when prepass is set, and the screen-space occlusion and contact
+// shadows at half resolution with their blur. Only when the rt setting is on.
 void screenSpaceLightingPasses(Gfx& g, const FrameScene& s, bool prepass);
 // Half-resolution clouds, after the shading, marched only where the depth leaves the sky
-// open; false when skipped (setting off, no volume or no target). Leaves the framebuffer unbound.
+// open, ending the cloud section; false when skipped (setting off, no volume or no target).
+// Leaves the framebuffer unbound.
 bool cloudPass(Gfx& g);
-// The sky where nothing was drawn, with the clouds over it when they ran.
+// The sky where nothing was drawn, with the clouds over it when they ran; ends the sky section.
 void skyPass(Gfx& g, bool cloudRan);
 // Camera-facing particle quads over the HDR scene, premultiplied.
 void particlePass(Gfx& g);
-// Screen-space reflections over the resolved scene; returns the new scene image.
+// Screen-space reflections over the resolved scene (ending the ssr section, kStampSsr);
+// returns the new scene image.
 uint32_t reflectionPass(Gfx& g, uint32_t sceneImage);
-// Bloom (stamp 10 when it ran), tone map into the FXAA target or the back buffer, FXAA.
+// Bloom (ending the bloom section, kStampBloom, when it ran), tone map into the FXAA target
+// or the back buffer, FXAA.
 void postProcessing(Gfx& g, uint32_t sceneImage);

@@ -1,7 +1,6 @@
 // The 3-D frame: timing ring, dynamic resolution, per-frame buffers and the passes in their
 // fixed order (shadow, pre, rt, zpre, shade, cloud, sky, trans, ssr, bloom, tone; the timing
 // sections keep their names and count each pass's own span).
-#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -21,8 +20,8 @@ struct FrameHistory {
     Clock::time_point prevCall;
     int prevShadowSize = 0;
     Clock::time_point frameStart;
-    double cpuStamps[12] = {};
-    float cpuSmoothed[11] = {};
+    double cpuStamps[kFrameStamps] = {};
+    float cpuSmoothed[kFrameSections] = {};
     float frameIndex = 0;
 };
 
@@ -42,15 +41,15 @@ void growStorage(uint32_t& buffer, size_t& capacity, size_t count, size_t slack,
     glNamedBufferStorage(buffer, GLsizeiptr(capacity * stride), nullptr, GL_DYNAMIC_STORAGE_BIT);
 }
 
-// GPU section times of the frame that last used the slot, eight frames back. Never waits:
+// GPU section times of the frame that last used the slot, a ring's length back. Never waits:
 // a stamp not yet available leaves the text and averages as they were. GL has no disjoint
 // query, so a slot counts as used once its mask is set.
 void readGpuTimes(Gfx& g, int slot) {
     uint32_t mask = g.sectionMasks[slot];
-    if (!g.disjointQueries[slot] || !(mask & 1u)) return;
-    uint64_t stamps[12] = {};
-    for (int k = 0; k < 12; ++k) {
-        if (!(mask & (1u << k))) continue;
+    if (!g.disjointQueries[slot] || !(mask & stampBit(kStampStart))) return;
+    uint64_t stamps[kFrameStamps] = {};
+    for (int k = 0; k < kFrameStamps; ++k) {
+        if (!(mask & stampBit(k))) continue;
         GLint avail = 0;
         glGetQueryObjectiv(g.timestampQueries[slot][k], GL_QUERY_RESULT_AVAILABLE, &avail);
         if (!avail) return;
@@ -128,7 +127,7 @@ void shadowPass(Gfx& g, const FrameScene& s) {
             g.drawList(*l, true, c, 0, nullptr, 0);
         g.pickShadowPS = 0;
     }
-    g.gpuStamp(1);
+    g.gpuStamp(kStampShadow);
 }
 
 void cullFrameBatches(Gfx& g, const std::vector<DrawItem>& banded, bool shadowPassRuns, FrameScene& s,
@@ -149,15 +148,15 @@ void Gfx::uploadFrameRows() {
     glNamedBufferSubData(frameRowBuffer, 0, GLsizeiptr(frameRows.size() * sizeof(Inst)), frameRows.data());
 }
 
-void Gfx::gpuStamp(int k) {
-    if (k < 0 || k > 11) return;
+void Gfx::gpuStamp(FrameStamp k) {
+    if (k < kStampStart || k >= kFrameStamps) return;
     FrameHistory& h = history();
     h.cpuStamps[k] = msSince(h.frameStart);
-    int s = int(frameCounter % 8);
+    int s = int(frameCounter % kTimingRing);
     uint32_t& q = timestampQueries[s][k];
     if (!q) glCreateQueries(GL_TIMESTAMP, 1, &q);
     glQueryCounter(q, GL_TIMESTAMP);
-    sectionMasks[s] |= 1u << k;
+    sectionMasks[s] |= stampBit(k);
 }
 
 void Gfx::fullscreen(uint32_t ps, uint32_t target, int w, int h) {
@@ -169,210 +168,289 @@ void Gfx::fullscreen(uint32_t ps, uint32_t target, int w, int h) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
-void Gfx::render() {
-    if (!context) return;
-    FrameHistory& h = history();
-    Clock::time_point start = Clock::now();
-    int slot = int(frameCounter % 8);
-    ensureStandIns(*this);
+namespace {
 
-    readGpuTimes(*this, slot);
-    disjointQueries[slot] = 1;
-    sectionMasks[slot] = 0;
+// Lists the frame makes again on every call, kept to spare their allocations.
+struct FrameLists {
+    std::vector<DrawItem> bandedBatches;  // one item for each batch in its band
+    std::vector<DrawItem> nearFirst;      // the static items nearest first, without a full pre-pass
+    std::vector<DrawItem> viewBatches;    // the banded batches cut to the instances in view
+    std::vector<DrawItem> translucent;
+    std::vector<Row3> boneRows;
+};
+
+FrameLists& frameLists() {
+    static FrameLists l;
+    return l;
+}
+
+// Takes over this frame's ring slot: the times its last frame left there read back, its
+// stamps emptied, and the start stamped.
+void startFrameTiming(Gfx& g, Clock::time_point start) {
+    FrameHistory& h = history();
+    int slot = int(g.frameCounter % kTimingRing);
+    readGpuTimes(g, slot);
+    g.disjointQueries[slot] = 1;
+    g.sectionMasks[slot] = 0;
     h.frameStart = start;
     for (double& t : h.cpuStamps) t = -1;
-    gpuStamp(0);
+    g.gpuStamp(kStampStart);
+}
 
-    trisText = trisStatsText(trisMain, trisShadow, trisLeaf, trisSway, trisTree, trisFan, trisOther);
-    trisMain = trisShadow = trisLeaf = trisSway = trisTree = trisFan = trisOther = 0;
-    passText = passStatsText(passCounts);
-    lastShadedVertices = passCounts[kPassShade].vertices;
-    for (PassCounts& pc : passCounts) pc = {};
+// The last frame's triangle and pass lines; the counters start again for this one.
+void takeLastFrameCounts(Gfx& g) {
+    g.trisText = trisStatsText(g.trisMain, g.trisShadow, g.trisLeaf, g.trisSway, g.trisTree, g.trisFan, g.trisOther);
+    g.trisMain = g.trisShadow = g.trisLeaf = g.trisSway = g.trisTree = g.trisFan = g.trisOther = 0;
+    g.passText = passStatsText(g.passCounts);
+    g.lastShadedVertices = g.passCounts[kPassShade].vertices;
+    for (PassCounts& pc : g.passCounts) pc = {};
+}
 
-    // Asked for only while wanted; while the options are off the tracer is left alone.
-    hwRtActive = (!showcase && settings.rt && settings.hwrt && ensureRayTracing()) ? 1 : 0;
+// Asked for only while wanted; while the options are off the tracer is left alone.
+void chooseHardwareTracing(Gfx& g) {
+    g.hwRtActive = (!g.showcase && g.settings.rt && g.settings.hwrt && g.ensureRayTracing()) ? 1 : 0;
+}
 
+// The dynamic-resolution scale from the smoothed GPU time, and the part of the targets drawn.
+void chooseRenderSize(Gfx& g) {
     float gpuSum = 0;
-    for (float v : gpuSectionMs) gpuSum += v;
-    dynScale = (settings.dynfps > 0 && !hwRtActive && !showcase && gpuSum > 0)
-                   ? nextDynScale(dynScale, settings.dynfps, gpuSum)
-                   : 1.0f;
-    renderW = renderedSize(allocW, dynScale);
-    renderH = renderedSize(allocH, dynScale);
+    for (float v : g.gpuSectionMs) gpuSum += v;
+    g.dynScale = (g.settings.dynfps > 0 && !g.hwRtActive && !g.showcase && gpuSum > 0)
+                     ? nextDynScale(g.dynScale, g.settings.dynfps, gpuSum)
+                     : 1.0f;
+    g.renderW = renderedSize(g.allocW, g.dynScale);
+    g.renderH = renderedSize(g.allocH, g.dynScale);
+}
 
-    // The batches in their bands (none in the menu scene, which shows only the frame's items).
-    static std::vector<DrawItem> batchItems;
-    batchItems.clear();
-    if (!showcase) {
-        for (size_t b = 0; b < batches.size(); ++b) {
-            const InstanceBatch& ib = batches[b];
-            if (!batchInBand(ib)) continue;
-            DrawItem it;
-            it.mesh = ib.mesh;
-            it.material = ib.material;
-            it.boneOffset = -1;
-            it.batch = int(b);
-            it.castsShadow = ib.castsShadow;
-            it.centre = ib.centre;
-            it.radius = ib.radius;
-            batchItems.push_back(it);
-        }
+// The batches in their bands (none in the menu scene, which shows only the frame's items).
+void gatherBandedBatches(const Gfx& g, std::vector<DrawItem>& out) {
+    out.clear();
+    if (g.showcase) return;
+    for (size_t b = 0; b < g.batches.size(); ++b) {
+        const InstanceBatch& ib = g.batches[b];
+        if (!g.batchInBand(ib)) continue;
+        DrawItem it;
+        it.mesh = ib.mesh;
+        it.material = ib.material;
+        it.boneOffset = -1;
+        it.batch = int(b);
+        it.castsShadow = ib.castsShadow;
+        it.centre = ib.centre;
+        it.radius = ib.radius;
+        out.push_back(it);
     }
+}
 
-    // Slices of the shadow map beyond everything in view are left as they are (the menu
-    // scene's room ends within the first).
-    Mat4 viewProj = proj.mul(view);
-    Vec4 planes[5];
-    frustumPlanes(viewProj, planes);
-    std::vector<const std::vector<DrawItem>*> shown{&frameItems};
-    if (!showcase) shown.insert(shown.end(), {&staticItems, &batchItems});
-    fitCascades();
-    decideCascadeRedraws(shadowSize != h.prevShadowSize, viewReach(shown, planes, splits[2] + 1.0f));
-    h.prevShadowSize = shadowSize;
+// The camera's view-projection and frustum planes; the lists come once they are made.
+FrameScene cameraScene(const Gfx& g) {
+    FrameScene s;
+    s.viewProj = g.proj.mul(g.view);
+    frustumPlanes(s.viewProj, s.planes);
+    return s;
+}
 
-    // Motion-blur history.
+// The cascades fitted to the view and those due this frame. Slices of the shadow map beyond
+// everything in view are left as they are (the menu scene's room ends within the first).
+void planShadowCascades(Gfx& g, const FrameScene& s, const std::vector<DrawItem>& bandedBatches) {
+    FrameHistory& h = history();
+    std::vector<const std::vector<DrawItem>*> shown{&g.frameItems};
+    if (!g.showcase) shown.insert(shown.end(), {&g.staticItems, &bandedBatches});
+    g.fitCascades();
+    g.decideCascadeRedraws(g.shadowSize != h.prevShadowSize, g.viewReach(shown, s.planes, g.splits[2] + 1.0f));
+    h.prevShadowSize = g.shadowSize;
+}
+
+// Motion-blur history: this frame's blur strength, and the view-projection the blur reaches
+// back to (this frame's own after a cut).
+Mat4 advanceMotionHistory(Gfx& g, const Mat4& viewProj, Clock::time_point start) {
+    FrameHistory& h = history();
     if (!h.started) {
         h.prevViewProj = viewProj;
-        h.prevEye = eye;
+        h.prevEye = g.eye;
         h.prevCall = start;
         h.started = true;
     }
     double dt = std::chrono::duration<double>(start - h.prevCall).count();
     h.prevCall = start;
-    bool reset = motionBlurReset((eye - h.prevEye).lengthSq(), dt, showcase != 0);
+    bool reset = motionBlurReset((g.eye - h.prevEye).lengthSq(), dt, g.showcase != 0);
     Mat4 prevVP = reset ? viewProj : h.prevViewProj;
-    motionBlur = motionBlurStrength(settings.mblur && settings.rt, reset, dt);
+    g.motionBlur = motionBlurStrength(g.settings.mblur && g.settings.rt, reset, dt);
     h.prevViewProj = viewProj;
-    h.prevEye = eye;
+    h.prevEye = g.eye;
+    return prevVP;
+}
 
+void uploadFrameBlock(Gfx& g, const Mat4& viewProj, const Mat4& prevViewProj) {
+    FrameHistory& h = history();
     h.frameIndex += 1.0f;
     FrameConstants fc;
-    fillFrame(fc, viewProj, prevVP, h.frameIndex);
-    glInvalidateBufferData(Frame);
-    glNamedBufferSubData(Frame, 0, sizeof fc, &fc);
+    g.fillFrame(fc, viewProj, prevViewProj, h.frameIndex);
+    glInvalidateBufferData(g.Frame);
+    glNamedBufferSubData(g.Frame, 0, sizeof fc, &fc);
+}
 
-    if (!bones.empty()) {
-        growStorage(boneBuffer, boneCapacity, bones.size(), 256, sizeof(Row3));
-        static std::vector<Row3> rows;
-        rows.resize(bones.size());
-        for (size_t i = 0; i < bones.size(); ++i) rows[i] = boneRows(bones[i]);
-        glInvalidateBufferData(boneBuffer);
-        glNamedBufferSubData(boneBuffer, 0, GLsizeiptr(rows.size() * sizeof(Row3)), rows.data());
+void uploadBones(Gfx& g, std::vector<Row3>& rows) {
+    if (g.bones.empty()) return;
+    growStorage(g.boneBuffer, g.boneCapacity, g.bones.size(), 256, sizeof(Row3));
+    rows.resize(g.bones.size());
+    for (size_t i = 0; i < g.bones.size(); ++i) rows[i] = boneRows(g.bones[i]);
+    glInvalidateBufferData(g.boneBuffer);
+    glNamedBufferSubData(g.boneBuffer, 0, GLsizeiptr(rows.size() * sizeof(Row3)), rows.data());
+}
+
+// Sorted far to near first, for the blend.
+void uploadParticles(Gfx& g) {
+    if (g.particles.empty()) return;
+    sortParticlesFarToNear(g.particles, g.eye);
+    growStorage(g.partBuffer, g.partCapacity, g.particles.size(), 1024, sizeof(Part));
+    glInvalidateBufferData(g.partBuffer);
+    glNamedBufferSubData(g.partBuffer, 0, GLsizeiptr(g.particles.size() * sizeof(Part)), g.particles.data());
+}
+
+bool shadowPassRuns(const Gfx& g) { return g.settings.shadows && !g.hwRtActive && g.shadowMap; }
+
+// The three lists the geometry passes draw, and the batches cut to what each pass sees.
+// Without a depth pre-pass the nearer static items go first, so that what they hide is
+// tested away before it is shaded.
+void listScene(Gfx& g, bool prepass, FrameLists& l, FrameScene& s) {
+    if (!prepass) {
+        l.nearFirst = g.staticItems;
+        sortItemsNearToFar(l.nearFirst, g.eye);
     }
-    if (!particles.empty()) {
-        sortParticlesFarToNear(particles, eye);
-        growStorage(partBuffer, partCapacity, particles.size(), 1024, sizeof(Part));
-        glInvalidateBufferData(partBuffer);
-        glNamedBufferSubData(partBuffer, 0, GLsizeiptr(particles.size() * sizeof(Part)), particles.data());
+    s.staticItems = prepass ? &g.staticItems : &l.nearFirst;
+    s.batchItems = &l.bandedBatches;
+    s.frameItems = &g.frameItems;
+    cullFrameBatches(g, l.bandedBatches, shadowPassRuns(g), s, l.viewBatches);
+}
+
+// The blocks, samplers and buffers every pass reads, and the geometry stages.
+void bindFrameResources(Gfx& g) {
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, g.Frame);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 1, g.Draw);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 2, g.PassCB);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 3, g.Post);
+    bindFrameSamplers(g);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, g.boneBuffer);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, g.instBuffer);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 6, g.partBuffer);
+    glDisable(GL_FRAMEBUFFER_SRGB);
+    geometryStages(g);
+    clearUnits(0, 13);
+}
+
+// zpre: depth first, so that shading runs once per pixel at equal depth; without the full
+// pre-pass only the alpha-cut items' depth, and the others lay theirs down as they shade.
+// True when the depth came whole from the screen-space lighting's pre-pass instead.
+bool laySceneDepth(Gfx& g, const FrameScene& s, bool prepass) {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.sceneFbo);
+    clearColour(g.sceneFbo, 0, 0, 0, 0, 0);
+    clearDepth(g.sceneFbo, 0.0f);
+    glViewport(0, 0, g.renderW, g.renderH);
+    glDepthRangef(0.0f, 1.0f);
+    bindSceneViews(g);
+    if (g.settings.rt) bindTex(7, g.rtFull.texture);
+    setPass(g, s.viewProj);
+    geometryStages(g);
+    // With one sample the screen-space lighting's pre-pass has laid the whole depth down in a
+    // target like the scene's own already.
+    const bool copied = g.settings.rt && g.settings.msaa <= 1 && g.gDepth.texture && g.sceneDepth;
+    if (copied) {
+        glCopyImageSubData(g.gDepth.texture, GL_TEXTURE_2D, 0, 0, 0, 0, g.sceneDepth, GL_TEXTURE_2D, 0, 0, 0, 0,
+                           g.renderW, g.renderH, 1);
+    } else {
+        g.drawingPass = kPassZpre;
+        drawDepthOnly(g, s, !prepass);
     }
+    return copied;
+}
+
+// cloud, after the shading: by then the depth says where the sky shows.
+void cloudsAndSky(Gfx& g) {
+    bool cloudRan = cloudPass(g);
+    if (cloudRan) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.sceneFbo);
+        glViewport(0, 0, g.renderW, g.renderH);
+    }
+    skyPass(g, cloudRan);
+}
+
+// trans: the translucent static and frame items far to near; batches are never translucent.
+void translucentPass(Gfx& g, const FrameScene& s, std::vector<DrawItem>& translucent) {
+    translucent.clear();
+    for (const std::vector<DrawItem>* l : {&g.staticItems, &g.frameItems})
+        for (const DrawItem& it : *l)
+            if (it.material.translucent) translucent.push_back(it);
+    sortItemsFarToNear(translucent, g.eye);
+    geometryStages(g);
+    glUseProgramStages(g.pipeline, GL_FRAGMENT_SHADER_BIT, g.mainPixelShader());
+    g.boundPS = g.shadePS = g.mainPixelShader();
+    g.plainPS = g.plainPixelShader();
+    applyBlend(g.bsAlpha);
+    applyDepth(g.dsReadBlend);
+    g.drawingPass = kPassTrans;
+    g.drawList(translucent, false, -1, 1, s.planes, 5);
+    g.shadePS = g.plainPS = 0;
+}
+
+// The scene's colour resolved to one sample: the image the passes after the scene read.
+uint32_t resolveScene(Gfx& g) {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    clearUnits(0, 8);
+    if (g.settings.msaa > 1 && g.msaaView && g.hdrView)
+        glBlitNamedFramebuffer(g.msaaView, g.hdrView, 0, 0, g.renderW, g.renderH, 0, 0, g.renderW, g.renderH,
+                               GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    return g.hdrSrv;
+}
+
+// The ring moves on; the CPU line from this frame's stamps.
+void endFrameTiming(Gfx& g) {
+    FrameHistory& h = history();
+    ++g.frameCounter;
+    g.cpuText = cpuStatsText(h.cpuSmoothed, h.cpuStamps);
+}
+
+}  // namespace
+
+void Gfx::render() {
+    if (!context) return;
+    const Clock::time_point start = Clock::now();
+    FrameLists& lists = frameLists();
+    ensureStandIns(*this);
+    startFrameTiming(*this, start);
+    takeLastFrameCounts(*this);
+    chooseHardwareTracing(*this);
+    chooseRenderSize(*this);
+    gatherBandedBatches(*this, lists.bandedBatches);
+    FrameScene scene = cameraScene(*this);
+    planShadowCascades(*this, scene, lists.bandedBatches);
+    uploadFrameBlock(*this, scene.viewProj, advanceMotionHistory(*this, scene.viewProj, start));
+    uploadBones(*this, lists.boneRows);
+    uploadParticles(*this);
 
     // The menu scene shows only the frame's items.
     std::vector<DrawItem> asideStatic;
     if (showcase) std::swap(asideStatic, staticItems);
-
-    // Without a depth pre-pass the nearer static items go first, so that what they hide is
-    // tested away before it is shaded.
     const bool prepass = usesDepthPrepass();
-    static std::vector<DrawItem> nearFirst;
-    if (!prepass) {
-        nearFirst = staticItems;
-        sortItemsNearToFar(nearFirst, eye);
-    }
-    FrameScene scene;
-    scene.staticItems = prepass ? &staticItems : &nearFirst;
-    scene.batchItems = &batchItems;
-    scene.frameItems = &frameItems;
-    scene.viewProj = viewProj;
-    std::copy(planes, planes + 5, scene.planes);
-    static std::vector<DrawItem> viewBatchItems;
-    cullFrameBatches(*this, batchItems, settings.shadows && !hwRtActive && shadowMap, scene, viewBatchItems);
+    listScene(*this, prepass, lists, scene);
+    bindFrameResources(*this);
 
-    // Shared bindings.
-    glBindBufferBase(GL_UNIFORM_BUFFER, 0, Frame);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 1, Draw);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 2, PassCB);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 3, Post);
-    bindFrameSamplers(*this);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, boneBuffer);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, instBuffer);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 6, partBuffer);
-    glDisable(GL_FRAMEBUFFER_SRGB);
-    geometryStages(*this);
-    clearUnits(0, 13);
-
-    if (settings.shadows && !hwRtActive && shadowMap) shadowPass(*this, scene);
+    if (shadowPassRuns(*this)) shadowPass(*this, scene);
     if (settings.rt) screenSpaceLightingPasses(*this, scene, prepass);
-    gpuStamp(3);
-
-    // zpre: depth first, so that shading runs once per pixel at equal depth; without the full
-    // pre-pass only the alpha-cut items' depth, and the others lay theirs down as they shade.
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFbo);
-    clearColour(sceneFbo, 0, 0, 0, 0, 0);
-    clearDepth(sceneFbo, 0.0f);
-    glViewport(0, 0, renderW, renderH);
-    glDepthRangef(0.0f, 1.0f);
-    bindSceneViews(*this);
-    if (settings.rt) bindTex(7, rtFull.texture);
-    setPass(*this, viewProj);
-    geometryStages(*this);
-    // With one sample the screen-space lighting's pre-pass has laid the whole depth down in a
-    // target like the scene's own already.
-    const bool preDepth = settings.rt && settings.msaa <= 1 && gDepth.texture && sceneDepth;
-    if (preDepth) {
-        glCopyImageSubData(gDepth.texture, GL_TEXTURE_2D, 0, 0, 0, 0, sceneDepth, GL_TEXTURE_2D, 0, 0, 0, 0, renderW,
-                           renderH, 1);
-    } else {
-        drawingPass = kPassZpre;
-        drawDepthOnly(*this, scene, !prepass);
-    }
-    gpuStamp(5);
-
-    // shade
+    gpuStamp(kStampRt);
+    const bool depthCopied = laySceneDepth(*this, scene, prepass);
+    gpuStamp(kStampZpre);
     drawingPass = kPassShade;
-    drawShaded(*this, scene, prepass || preDepth, mainPixelShader(), plainPixelShader(), false);
-    gpuStamp(6);
-
-    // cloud, after the shading: by then the depth says where the sky shows.
-    bool cloudRan = cloudPass(*this);
-    if (cloudRan) {
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFbo);
-        glViewport(0, 0, renderW, renderH);
-    }
-    skyPass(*this, cloudRan);
-
-    // trans: batches are never translucent.
-    static std::vector<DrawItem> translucent;
-    translucent.clear();
-    for (const std::vector<DrawItem>* l : {&staticItems, &frameItems})
-        for (const DrawItem& it : *l)
-            if (it.material.translucent) translucent.push_back(it);
-    sortItemsFarToNear(translucent, eye);
-    geometryStages(*this);
-    glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, mainPixelShader());
-    boundPS = shadePS = mainPixelShader();
-    plainPS = plainPixelShader();
-    applyBlend(bsAlpha);
-    applyDepth(dsReadBlend);
-    drawingPass = kPassTrans;
-    drawList(translucent, false, -1, 1, scene.planes, 5);
-    shadePS = plainPS = 0;
+    drawShaded(*this, scene, prepass || depthCopied, mainPixelShader(), plainPixelShader(), false);
+    gpuStamp(kStampShade);
+    cloudsAndSky(*this);
+    translucentPass(*this, scene, lists.translucent);
     particlePass(*this);
-
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    clearUnits(0, 8);
-    if (settings.msaa > 1 && msaaView && hdrView)
-        glBlitNamedFramebuffer(msaaView, hdrView, 0, 0, renderW, renderH, 0, 0, renderW, renderH, GL_COLOR_BUFFER_BIT,
-                               GL_NEAREST);
-    uint32_t sceneImage = hdrSrv;
-    gpuStamp(8);
-
+    uint32_t sceneImage = resolveScene(*this);
+    gpuStamp(kStampTrans);
     if (settings.rt) sceneImage = reflectionPass(*this, sceneImage);
     postProcessing(*this, sceneImage);
-    gpuStamp(11);
-
-    ++frameCounter;
-
-    cpuText = cpuStatsText(h.cpuSmoothed, h.cpuStamps);
+    gpuStamp(kStampTone);
+    endFrameTiming(*this);
 
     if (showcase) std::swap(asideStatic, staticItems);
     cpuFrameMs = float(msSince(start));

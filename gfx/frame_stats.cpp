@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-const char* const kFrameSections[11] = {"shadow", "pre",   "rt",  "cloud", "zpre", "shade",
-                                        "sky",    "trans", "ssr", "bloom", "tone"};
+const char* const kFrameSectionNames[kFrameSections] = {"shadow", "pre",   "rt",  "cloud", "zpre", "shade",
+                                                        "sky",    "trans", "ssr", "bloom", "tone"};
 const char* const kPassNames[kPassCount] = {"shadow", "pre", "zpre", "shade", "trans"};
 
 float nextDynScale(float dynScale, int dynfps, float gpuSumMs) {
@@ -83,37 +83,38 @@ namespace {
 // latest time not after its own (an equal time before it when its index is lower), so a
 // pass moved out of the sections' order still measures itself alone. Sections not issued,
 // and a counter that ran backwards past the frame start, are empty.
-void sectionSpans(const double stamps[12], uint32_t mask, double spans[11]) {
-    for (int k = 1; k <= 11; ++k) {
-        spans[k - 1] = 0;
-        if (!(mask & (1u << k))) continue;
+void sectionSpans(const double stamps[kFrameStamps], uint32_t mask, double spans[kFrameSections]) {
+    for (int k = kStampStart + 1; k < kFrameStamps; ++k) {
+        double& span = spans[sectionEndedBy(k)];
+        span = 0;
+        if (!(mask & stampBit(k))) continue;
         double before = -1;
         bool found = false;
-        for (int j = 0; j < 12; ++j) {
-            if (j == k || !(mask & (1u << j))) continue;
+        for (int j = 0; j < kFrameStamps; ++j) {
+            if (j == k || !(mask & stampBit(j))) continue;
             bool earlier = stamps[j] < stamps[k] || (stamps[j] == stamps[k] && j < k);
             if (earlier && (!found || stamps[j] > before)) {
                 before = stamps[j];
                 found = true;
             }
         }
-        if (found) spans[k - 1] = stamps[k] - before;
+        if (found) span = stamps[k] - before;
     }
 }
 
 }  // namespace
 
-std::string gpuStatsText(float smoothed[11], const uint64_t stamps[12], uint32_t mask, int renderW, int renderH,
-                         float dynScale) {
-    double ns[12], spans[11];
-    for (int k = 0; k < 12; ++k) ns[k] = double(stamps[k]);
-    sectionSpans(ns, mask | 1u, spans);
+std::string gpuStatsText(float smoothed[kFrameSections], const uint64_t stamps[kFrameStamps], uint32_t mask,
+                         int renderW, int renderH, float dynScale) {
+    double ns[kFrameStamps], spans[kFrameSections];
+    for (int k = 0; k < kFrameStamps; ++k) ns[k] = double(stamps[k]);
+    sectionSpans(ns, mask | stampBit(kStampStart), spans);
     std::string out = "gpu";
     float sum = 0;
-    for (int k = 1; k <= 11; ++k) {
-        smoothed[k - 1] = float(smoothed[k - 1] * 0.9 + spans[k - 1] * 1e-6 * 0.1);
-        sum += smoothed[k - 1];
-        append(out, 255, " %s %.1f", kFrameSections[k - 1], smoothed[k - 1]);
+    for (int s = 0; s < kFrameSections; ++s) {
+        smoothed[s] = float(smoothed[s] * 0.9 + spans[s] * 1e-6 * 0.1);
+        sum += smoothed[s];
+        append(out, 255, " %s %.1f", kFrameSectionNames[s], smoothed[s]);
     }
     char tail[96];
     std::snprintf(tail, sizeof tail, " = %.1f ms (%dx%d, dyn %.2f)", double(sum), renderW, renderH, double(dynScale));
@@ -122,16 +123,16 @@ std::string gpuStatsText(float smoothed[11], const uint64_t stamps[12], uint32_t
     return out;
 }
 
-std::string cpuStatsText(float smoothed[11], const double stamps[12]) {
-    uint32_t mask = 1;
-    for (int k = 1; k < 12; ++k)
-        if (stamps[k] >= 0) mask |= 1u << k;
-    double spans[11];
+std::string cpuStatsText(float smoothed[kFrameSections], const double stamps[kFrameStamps]) {
+    uint32_t mask = stampBit(kStampStart);
+    for (int k = kStampStart + 1; k < kFrameStamps; ++k)
+        if (stamps[k] >= 0) mask |= stampBit(k);
+    double spans[kFrameSections];
     sectionSpans(stamps, mask, spans);
     std::string out = "cpu";
-    for (int k = 1; k <= 11; ++k) {
-        smoothed[k - 1] = float(spans[k - 1] * 0.1 + smoothed[k - 1] * 0.9);
-        append(out, 199, " %s %.1f", kFrameSections[k - 1], smoothed[k - 1]);
+    for (int s = 0; s < kFrameSections; ++s) {
+        smoothed[s] = float(spans[s] * 0.1 + smoothed[s] * 0.9);
+        append(out, 199, " %s %.1f", kFrameSectionNames[s], smoothed[s]);
     }
     return out;
 }

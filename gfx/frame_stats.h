@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "app/math.h"
+#include "gfx/frame_timing.h"
 #include "gfx/scene_types.h"
 
-// Names of the frame's eleven GPU-timed sections, in drawing order (the timing lines'
-// labels).
-extern const char* const kFrameSections[11];
 // Names of the geometry passes (FramePass), as the sections of the same passes are named.
 extern const char* const kPassNames[kPassCount];
 
@@ -38,15 +36,15 @@ int selectLamps(const std::vector<Lamp>& lamps, size_t first, float lampScale, c
 // normalised by the length of its xyz.
 void frustumPlanes(const Mat4& viewProj, Vec4 out[5]);
 
-// GPU timing line from one slot's 12 timestamps (ns) and the mask of those issued; folds
-// each section into the smoothed values (0.9 old + 0.1 new). A section spans from the stamp
-// issued just before its own in time, so a pass drawn out of the sections' order counts
-// alone; a section not issued is empty.
-std::string gpuStatsText(float smoothed[11], const uint64_t stamps[12], uint32_t mask, int renderW, int renderH,
-                         float dynScale);
-// CPU timing line from the 12 CPU stamps (ms since the frame start, negative for a stamp not
+// GPU timing line from one slot's timestamps (ns, by FrameStamp) and the mask of those issued
+// (stampBit); folds each section into the smoothed values (0.9 old + 0.1 new). A section spans
+// from the stamp issued just before its own in time, so a pass drawn out of the sections'
+// order counts alone; a section not issued is empty.
+std::string gpuStatsText(float smoothed[kFrameSections], const uint64_t stamps[kFrameStamps], uint32_t mask,
+                         int renderW, int renderH, float dynScale);
+// CPU timing line from the CPU stamps (ms since the frame start, negative for a stamp not
 // issued this frame); sections as the GPU line's, smoothed likewise.
-std::string cpuStatsText(float smoothed[11], const double stamps[12]);
+std::string cpuStatsText(float smoothed[kFrameSections], const double stamps[kFrameStamps]);
 // Triangle line from the seven counters of the last frame.
 std::string trisStatsText(uint64_t main, uint64_t shadow, uint64_t leaf, uint64_t sway, uint64_t tree, uint64_t fan,
                           uint64_t other);

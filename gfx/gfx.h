@@ -1,5 +1,22 @@
 // The renderer: one record holding the OpenGL device state, the scene lists, the targets,
 // the shaders and the 2-D layer. The program has one global instance.
+//
+// Gfx's fields come in sections, in this order:
+// - settings and per-frame switches: the graphics settings and what the world sets each frame;
+// - device: the context, the window, the swap chain and its pacing;
+// - shaders and fixed state: entry points and their fixed copies, layouts, blocks, samplers,
+//   states;
+// - pass state: the pixel stages and filters drawList draws with;
+// - targets: the drawn size, the render targets and framebuffers, the shadow map;
+// - camera;
+// - sky, clouds and lamps;
+// - scene resources: meshes, textures, their CPU copies, the far cards;
+// - scene lists: the track's items and batches, this frame's items, bones, particles and rows;
+// - shadow cascades;
+// - timing and statistics: the query ring and the timing, triangle and pass lines;
+// - 2-D: images, batches, vertices and the glyph atlas;
+// - ray tracing: the tracer and what it shares with the renderer.
+// The member functions follow the fields, under headings of their own.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -8,6 +25,7 @@
 #include "app/graphics_settings.h"
 #include "app/math.h"
 #include "app/settings.h"
+#include "gfx/frame_timing.h"
 #include "gfx/gl_states.h"
 #include "gfx/shader_interface.h"
 #include "gfx/scene_types.h"
@@ -164,145 +182,47 @@ int pickSampleCount(int want, const std::vector<int>& supported);
 //   bones (world identity: the bones carry it to world space); a batch item is made by render.
 // - then render(), the 2-D drawing, and present() to end the frame.
 struct Gfx {
+    // -- Settings and per-frame switches --------------------------------------------------
+    // The graphics settings mirror; msaa always holds a count the device supports.
+    GraphicsSettings settings;
     // Per-frame switches of world building.
     uint8_t showcase = 0;
     float vegDistance = 1.0f;
     float exposureGrade = 1.0f;
     uint8_t winter = 0, daySky = 0;
-    // Ravine cut-aways and the depth-only pixel-shader choice.
-    Vec4 gapA[8], gapB[8];
-    int gapCount = 0;
-    uint8_t pickShadowPS = 0;
-    uint32_t boundPS = 0;
-    // While shadePS is set (the shading passes), an item draws with shadePS, or with plainPS
-    // when its material has none of kProceduralSurfaces and plainPS is there.
-    uint32_t shadePS = 0, plainPS = 0;
-    // Which items drawList draws by whether they can discard (shadowPixelShader, the alpha
-    // cuts): 0 all, 1 only those, 2 only the others.
-    uint8_t cutFilter = 0;
+    // Wet look and lamp level.
+    uint8_t wetOverride = 0;
+    float lampScale = 0;
+    // Frame extras.
+    uint32_t extraFlags = 0;
+    float motionBlur = 0;
     // Whether every opaque item's depth is laid down by a depth-only pass before the shading
     // and before the screen-space lighting's normals, or only the alpha-cut items' (-1 the
     // renderer's own choice, usesDepthPrepass; 0 the cut items only; 1 every item).
     int depthPrepassChoice = -1;
-    // Dynamic resolution: the part of the targets drawn this frame.
-    float dynScale = 1.0f;
-    int renderW = 1, renderH = 1;
-    std::vector<Lamp> frameLamps;
-    // The graphics settings mirror; msaa always holds a count the device supports.
-    GraphicsSettings settings;
-    // Client size in pixels.
-    int clientW = 0, clientH = 0;
-    // Scene built with the track.
-    std::vector<DrawItem> staticItems;
-    std::vector<InstanceBatch> batches;
-    // Camera.
-    Vec3 eye;
-    Mat4 view, proj;
-    float fov = 1.0f, aspect = 1.0f, nearZ = 0.05f;
-    // This frame's lists.
-    std::vector<DrawItem> frameItems;
-    std::vector<Mat4> bones;
-    std::vector<Part> particles;
-    // Sky lighting.
-    Vec3 sunDir{0, 1, 0};
-    Vec3 sunColor{1, 1, 1};
-    float sunIntensity = 3, time = 0, exposure = 1, envIntensity = 1, hdriYaw = 0;
-    float cloudCoverage = 0.62f, fogDensity = 1.0f / 9000.0f;
-    Vec3 sh[9];
-    // Lamps built with the track, wet look, lamp level, scene version.
-    std::vector<Lamp> staticLamps;
-    uint8_t wetOverride = 0;
-    float lampScale = 0;
-    uint32_t sceneVersion = 0;
-    // 2-D.
-    std::vector<UiImage> uiImages;
-    std::vector<int> freeUiImages;  // released entries of uiImages, for addUiImage to reuse
-    std::vector<UiBatch> uiBatches;
-    uint32_t PSUIImg = 0;
-    // Frame extras.
-    uint32_t extraFlags = 0;
-    float cpuFrameMs = 0;
-    float motionBlur = 0;
-    std::string cloudStats;
-    // Timing.
-    uint32_t disjointQueries[8] = {};
-    uint32_t timestampQueries[8][12] = {};
-    uint32_t frameCounter = 0;
-    uint32_t sectionMasks[8] = {};
-    float gpuSectionMs[11] = {};
-    std::string gpuText, cpuText, trisText;
-    uint64_t trisMain = 0, trisShadow = 0, trisLeaf = 0, trisSway = 0, trisTree = 0, trisFan = 0, trisOther = 0;
-    // This frame's counts per geometry pass, into the pass drawList draws for (set by each
-    // pass before it draws); passText holds the last frame's.
-    PassCounts passCounts[kPassCount];
-    int drawingPass = kPassShade;
-    std::string passText;
-    uint64_t lastShadedVertices = 0;  // passCounts[kPassShade].vertices of the last frame
-    uint8_t occluded = 0;
-    void* latencyWait = nullptr;  // the fence of the last presented frame, until waited on
-    // CPU copies of the scene resources, kept only by a renderer without a device, where they
-    // are all there is of a level (adoptLevel uploads them); with a device the lists keep
-    // their lengths, empty, and readMesh / readTexture read the device's own.
-    std::vector<std::vector<Vertex>> cpuVertices;
-    std::vector<std::vector<uint32_t>> cpuIndices;
-    std::vector<CpuTexture> cpuTextures;
-    // Ray tracing status.
-    uint8_t hwRtActive = 0, dxrDebug = 0;
-    std::string rtStatus;
-    // Device: the OpenGL context is device and immediate context in one.
+
+    // -- Device ------------------------------------------------------------------------------
+    // The OpenGL context is device and immediate context in one.
     void* context = nullptr;
-    std::vector<DynamicMeshSlot> dynamicSlots;
-    std::vector<GpuMesh> meshes;
-    std::vector<SceneTexture> textures;
-    uint64_t baseMeshCount = 0, baseTextureCount = 0;
-    uint8_t tearingAllowed = 1;  // the driver swaps without vertical sync: at once or adaptive
-    int tearInterval = 0;         // the swap interval with vsync off: 0 at once, -1 adaptive
-    uint8_t softwareGL = 0;  // the renderer is Mesa's llvmpipe, softpipe or swrast
+    plat::Window* hwnd = nullptr;  // the window the context presents into
     SwapChain swapChain;
     uint32_t backBufferView = 0;  // framebuffer drawing into swapChain.srgb, encoding on write
-    plat::Window* hwnd = nullptr;  // the window the context presents into
-    // Size-dependent targets.
-    int allocW = 0, allocH = 0;
-    // The scene's textures: multisampled colour (msaa > 1 only), depth, resolved HDR colour.
-    // The views are framebuffers: msaaView and hdrView over the colour (the depth passes draw
-    // into sceneFbo with colour writes off); hdrSrv is hdrColor again, as the passes after
-    // the scene sample it.
-    uint32_t msaaColor = 0, sceneDepth = 0, hdrColor = 0;
-    uint32_t msaaView = 0, hdrView = 0, hdrSrv = 0;
-    std::vector<Target> bloomChain;
-    Target gDepth;
-    Target gNorm, gSpec, rtHalf, rtFull, ssrTarget, cloudTarget, fxaaTarget;
-    Target sceneMip;
-    // The passes' framebuffers over several targets: scene colour (multisampled or not) with
-    // the scene depth; the pre-pass's normals, weights and depth.
-    uint32_t sceneFbo = 0, preFbo = 0;
-    uint32_t shadowMap = 0;
-    uint32_t shadowSlices[4] = {};
-    int shadowSize = 0;
-    uint32_t PSCloud = 0, PSFxaa = 0;
-    // Far cards: the records, the atlas (colour array, data array; read through sClamp), the
-    // quad they are drawn with, the entry that draws their views, and the copies that draw them.
-    std::vector<Card> cards;
-    uint32_t cardColour = 0, cardData = 0, cardCasters = 0;
-    int cardQuad = -1;
-    uint32_t PSCardBake = 0;
-    uint32_t PSMainCard[2][2] = {};  // as PSMainFixed, for cards
-    uint32_t PSShadowFixed[2] = {};  // [card]
-    // Shadow cascades.
-    ShadowCascade cascades[4];
-    uint32_t cascadeFrame = 0;
-    // The lowest point a shadow can fall on (the scene's lowest static surface or instance);
-    // -1e30 when unknown, and then shadows are taken to fall without end.
-    float shadowFloor = -1e30f;
-    uint64_t shadowFloorKey[3] = {};
-    float splits[4] = {14, 52, 200, 800};
-    // Sky and clouds.
-    uint32_t skyTexture = 0, skyView = 0;
-    int skyMips = 1;
-    uint32_t cloudVolume = 0, cloudView = 0;
-    // Shaders (separable programs), layouts, buffers, samplers, states, text.
+    uint8_t tearingAllowed = 1;  // the driver swaps without vertical sync: at once or adaptive
+    int tearInterval = 0;         // the swap interval with vsync off: 0 at once, -1 adaptive
+    int swapInterval = 2;    // last interval handed to the window; 2 before the first present
+    uint8_t softwareGL = 0;  // the renderer is Mesa's llvmpipe, softpipe or swrast
+    uint8_t occluded = 0;
+    void* latencyWait = nullptr;  // the fence of the last presented frame, until waited on
+    // Client size in pixels.
+    int clientW = 0, clientH = 0;
+
+    // -- Shaders and fixed state -------------------------------------------------------------
+    // Shaders (separable programs), layouts, buffers, samplers, states.
     uint32_t VSMain = 0, VSFull = 0, VSPart = 0, VSUI = 0, PSMain = 0, PSShadow = 0, PSSky = 0, PSPart = 0,
              PSDown = 0, PSUp = 0, PSTone = 0, PSUI = 0, PSPre = 0, PSRT = 0, PSRTBlur = 0, PSSSR = 0;
+    uint32_t PSUIImg = 0;
+    uint32_t PSCloud = 0, PSFxaa = 0;
+    uint32_t PSCopyZ = 0;
     // Copies of entry points compiled with a switch fixed, for software GL (see the FIX_
     // switches of the shader source); a slot left 0 falls back to the generic entry.
     uint32_t VSMainFixed[4] = {};     // plain, instanced, skinned, card
@@ -315,28 +235,155 @@ struct Gfx {
     uint32_t meshLayout = 0, uiLayout = 0, emptyLayout = 0;  // vertex arrays
     uint32_t depthLayout = 0;  // meshLayout's position alone
     uint32_t Frame = 0, Draw = 0, PassCB = 0, Post = 0;     // uniform buffers 0..3
-    uint32_t boneBuffer = 0, instBuffer = 0, partBuffer = 0;
-    size_t boneCapacity = 0, instCapacity = 0, partCapacity = 0;
-    uint32_t uiVertexBuffer = 0;
-    std::vector<Inst> instRows;
-    std::vector<InstanceBound> rowBounds;  // per row of instRows, made by uploadInstances
-    // This frame's culled rows: what each pass draws of the batches, copied in pass order.
-    std::vector<Inst> frameRows;
-    uint32_t frameRowBuffer = 0;
-    size_t frameRowCapacity = 0;
     uint32_t sLin = 0, sShadow = 0, sClamp = 0;
     uint32_t sLinLod = 0;  // sLin without anisotropy: units 3 and 5, read at explicit levels
     RasterState rsSolid, rsTwoSided, rsShadow, rsFullscreen;
     DepthState dsWrite, dsRead, dsReadBlend, dsShadow, dsOff, dsEqual;
     BlendState bsOpaque, bsAlpha, bsPremul, bsAdd;
     uint32_t noTexture = 0;  // 1 x 1, all zero: what "no texture" samples
-    uint32_t atlasView = 0;  // the glyph atlas texture (R8)
+
+    // -- Pass state: what drawList draws with -----------------------------------------------
+    // The depth-only pixel-shader choice, and the pixel stage bound.
+    uint8_t pickShadowPS = 0;
+    uint32_t boundPS = 0;
+    // While shadePS is set (the shading passes), an item draws with shadePS, or with plainPS
+    // when its material has none of kProceduralSurfaces and plainPS is there.
+    uint32_t shadePS = 0, plainPS = 0;
+    // Which items drawList draws by whether they can discard (shadowPixelShader, the alpha
+    // cuts): 0 all, 1 only those, 2 only the others.
+    uint8_t cutFilter = 0;
+
+    // -- Targets -----------------------------------------------------------------------------
+    // Size-dependent targets.
+    int allocW = 0, allocH = 0;
+    // Dynamic resolution: the part of the targets drawn this frame.
+    float dynScale = 1.0f;
+    int renderW = 1, renderH = 1;
+    // The scene's textures: multisampled colour (msaa > 1 only), depth, resolved HDR colour.
+    // The views are framebuffers: msaaView and hdrView over the colour (the depth passes draw
+    // into sceneFbo with colour writes off); hdrSrv is hdrColor again, as the passes after
+    // the scene sample it.
+    uint32_t msaaColor = 0, sceneDepth = 0, hdrColor = 0;
+    uint32_t msaaView = 0, hdrView = 0, hdrSrv = 0;
+    std::vector<Target> bloomChain;
+    Target gDepth;
+    Target gNorm, gSpec, rtHalf, rtFull, ssrTarget, cloudTarget, fxaaTarget;
+    Target sceneMip;
+    Target reflMip;
+    // The passes' framebuffers over several targets: scene colour (multisampled or not) with
+    // the scene depth; the pre-pass's normals, weights and depth.
+    uint32_t sceneFbo = 0, preFbo = 0;
+    uint32_t shadowMap = 0;
+    uint32_t shadowSlices[4] = {};
+    int shadowSize = 0;
+
+    // -- Camera ------------------------------------------------------------------------------
+    Vec3 eye;
+    Mat4 view, proj;
+    float fov = 1.0f, aspect = 1.0f, nearZ = 0.05f;
+
+    // -- Sky, clouds and lamps ---------------------------------------------------------------
+    // Sky lighting.
+    Vec3 sunDir{0, 1, 0};
+    Vec3 sunColor{1, 1, 1};
+    float sunIntensity = 3, time = 0, exposure = 1, envIntensity = 1, hdriYaw = 0;
+    float cloudCoverage = 0.62f, fogDensity = 1.0f / 9000.0f;
+    Vec3 sh[9];
+    // Sky and clouds.
+    uint32_t skyTexture = 0, skyView = 0;
+    int skyMips = 1;
+    uint32_t cloudVolume = 0, cloudView = 0;
+    std::string cloudStats;
+    // Lamps built with the track, and this frame's.
+    std::vector<Lamp> staticLamps;
+    std::vector<Lamp> frameLamps;
+
+    // -- Scene resources ---------------------------------------------------------------------
+    std::vector<DynamicMeshSlot> dynamicSlots;
+    std::vector<GpuMesh> meshes;
+    std::vector<SceneTexture> textures;
+    uint64_t baseMeshCount = 0, baseTextureCount = 0;
+    // CPU copies of the scene resources, kept only by a renderer without a device, where they
+    // are all there is of a level (adoptLevel uploads them); with a device the lists keep
+    // their lengths, empty, and readMesh / readTexture read the device's own.
+    std::vector<std::vector<Vertex>> cpuVertices;
+    std::vector<std::vector<uint32_t>> cpuIndices;
+    std::vector<CpuTexture> cpuTextures;
+    // Moves on with every level reset, so that what is kept of the last scene is made again.
+    uint32_t sceneVersion = 0;
+    // Far cards: the records, the atlas (colour array, data array; read through sClamp), the
+    // quad they are drawn with, the entry that draws their views, and the copies that draw them.
+    std::vector<Card> cards;
+    uint32_t cardColour = 0, cardData = 0, cardCasters = 0;
+    int cardQuad = -1;
+    uint32_t PSCardBake = 0;
+    uint32_t PSMainCard[2][2] = {};  // as PSMainFixed, for cards
+    uint32_t PSShadowFixed[2] = {};  // [card]
+
+    // -- Scene lists -------------------------------------------------------------------------
+    // Scene built with the track.
+    std::vector<DrawItem> staticItems;
+    std::vector<InstanceBatch> batches;
+    std::vector<Inst> instRows;
+    std::vector<InstanceBound> rowBounds;  // per row of instRows, made by uploadInstances
+    // Ravine cut-aways.
+    Vec4 gapA[8], gapB[8];
+    int gapCount = 0;
+    // This frame's lists.
+    std::vector<DrawItem> frameItems;
+    std::vector<Mat4> bones;
+    std::vector<Part> particles;
+    // This frame's culled rows: what each pass draws of the batches, copied in pass order.
+    std::vector<Inst> frameRows;
+    // Their buffers, which grow with slack and never shrink.
+    uint32_t boneBuffer = 0, instBuffer = 0, partBuffer = 0;
+    size_t boneCapacity = 0, instCapacity = 0, partCapacity = 0;
+    uint32_t frameRowBuffer = 0;
+    size_t frameRowCapacity = 0;
+
+    // -- Shadow cascades ---------------------------------------------------------------------
+    ShadowCascade cascades[4];
+    uint32_t cascadeFrame = 0;
+    // The lowest point a shadow can fall on (the scene's lowest static surface or instance);
+    // -1e30 when unknown, and then shadows are taken to fall without end.
+    float shadowFloor = -1e30f;
+    uint64_t shadowFloorKey[3] = {};
+    float splits[4] = {14, 52, 200, 800};
+
+    // -- Timing and statistics ---------------------------------------------------------------
+    // Timing: per ring slot (frameCounter % kTimingRing) the stamps' queries and the mask of
+    // those issued; the smoothed section times.
+    uint32_t disjointQueries[kTimingRing] = {};
+    uint32_t timestampQueries[kTimingRing][kFrameStamps] = {};
+    uint32_t frameCounter = 0;
+    uint32_t sectionMasks[kTimingRing] = {};
+    float gpuSectionMs[kFrameSections] = {};
+    std::string gpuText, cpuText, trisText;
+    uint64_t trisMain = 0, trisShadow = 0, trisLeaf = 0, trisSway = 0, trisTree = 0, trisFan = 0, trisOther = 0;
+    // This frame's counts per geometry pass, into the pass drawList draws for (set by each
+    // pass before it draws); passText holds the last frame's.
+    PassCounts passCounts[kPassCount];
+    int drawingPass = kPassShade;
+    std::string passText;
+    uint64_t lastShadedVertices = 0;  // passCounts[kPassShade].vertices of the last frame
+    float cpuFrameMs = 0;
+
+    // -- 2-D ---------------------------------------------------------------------------------
+    std::vector<UiImage> uiImages;
+    std::vector<int> freeUiImages;  // released entries of uiImages, for addUiImage to reuse
+    std::vector<UiBatch> uiBatches;
     std::vector<UiVertex> uiVerts;
+    uint32_t uiVertexBuffer = 0;
+    uint32_t atlasView = 0;  // the glyph atlas texture (R8)
     Glyph glyphs[4][128];
     float fontPx[4] = {230, 120, 56, 28};
     float whiteUv[2] = {0, 0};
     std::string fontFamily;  // the face the atlas was painted with
-    int swapInterval = 2;    // last interval handed to the window; 2 before the first present
+
+    // -- Ray tracing -------------------------------------------------------------------------
+    // Ray tracing status.
+    uint8_t hwRtActive = 0, dxrDebug = 0;
+    std::string rtStatus;
     // Ray tracer bridge: the tracer, and the view of its fence the renderer signals. The shared
     // textures are plain textures of this context: rtDepthTarget is a framebuffer over
     // rtShared[0], rtAoView an RGBA8 texture view of rtShared[2].
@@ -347,8 +394,6 @@ struct Gfx {
     uint32_t rtShared[4] = {};
     uint32_t rtDepthTarget = 0, rtAoView = 0;
     int rtSharedSize[2] = {0, 0};
-    Target reflMip;
-    uint32_t PSCopyZ = 0;
 
     // Device start-up: context, back buffer, shaders, buffers, samplers, states, atlas and
     // targets. False with error set: why there is no OpenGL 4.5 core context, "swap chain
@@ -542,8 +587,8 @@ struct Gfx {
     // Fills the Frame block of this frame (zeroed first): camera, sky, cascades, settings
     // switches, the nearest lamps and the dynamic-resolution rectangle.
     void fillFrame(FrameConstants& f, const Mat4& viewProj, const Mat4& prevViewProj, float frameIndex) const;
-    // Ends timestamp query k (0 to 11) of the current ring slot and notes the CPU time.
-    void gpuStamp(int k);
+    // Issues the timestamp query of stamp k in the current ring slot and notes the CPU time.
+    void gpuStamp(FrameStamp k);
     // Hardware ray tracing for this frame: starts the tracer on first use and makes the shared
     // textures for the render size; false once anything failed (given up for the run, the
     // reason in rtStatus).

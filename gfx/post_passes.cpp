@@ -44,7 +44,7 @@ bool bloomPasses(Gfx& g, uint32_t sceneImage) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         bindNone(0);
     }
-    g.gpuStamp(10);
+    g.gpuStamp(kStampBloom);
     return true;
 }
 

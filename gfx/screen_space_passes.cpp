@@ -20,7 +20,7 @@ void screenSpaceLightingPasses(Gfx& g, const FrameScene& s, bool prepass) {
     // Normals and weights at the nearest depths, which every pass that reads the pre-pass
     // depth takes from here whichever way they were laid down; riders and bikes are tagged.
     drawShaded(g, s, prepass, g.PSPre, 0, true);
-    g.gpuStamp(2);
+    g.gpuStamp(kStampPre);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     applyRaster(g.rsFullscreen);
     applyDepth(g.dsOff);
@@ -61,6 +61,6 @@ uint32_t reflectionPass(Gfx& g, uint32_t sceneImage) {
     g.fullscreen(g.PSSSR, g.ssrTarget.view, g.renderW, g.renderH);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     clearUnits(0, 12);
-    g.gpuStamp(9);
+    g.gpuStamp(kStampSsr);
     return g.ssrTarget.texture;
 }

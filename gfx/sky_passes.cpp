@@ -17,7 +17,7 @@ bool cloudPass(Gfx& g) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     bindNone(8);
     geometryStages(g);
-    g.gpuStamp(4);
+    g.gpuStamp(kStampCloud);
     return true;
 }
 
@@ -30,5 +30,5 @@ void skyPass(Gfx& g, bool cloudRan) {
     if (cloudRan) bindTex(13, g.cloudTarget.texture);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     bindNone(13);
-    g.gpuStamp(7);
+    g.gpuStamp(kStampSky);
 }

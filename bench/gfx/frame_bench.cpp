@@ -109,8 +109,8 @@ void BM_Frame(benchmark::State& state) {
     double n = double(state.iterations());
     state.counters["render_cpu_ms"] = cpuMs / n;
     float sum = 0;
-    for (int k = 0; k < 11; ++k) {
-        state.counters[kFrameSections[k]] = g->gpuSectionMs[k];
+    for (int k = 0; k < kFrameSections; ++k) {
+        state.counters[kFrameSectionNames[k]] = g->gpuSectionMs[k];
         sum += g->gpuSectionMs[k];
     }
     state.counters["gpu_sum"] = sum;

@@ -101,37 +101,38 @@ TEST(FrameStats, FrustumPlanesKeepWhatIsInFrontAndInsideTheView) {
 }
 
 TEST(FrameStats, TimingLinesNameEverySectionAndSmooth) {
-    float smoothed[11] = {};
-    uint64_t stamps[12] = {};
-    for (int k = 0; k < 12; ++k) stamps[k] = uint64_t(k) * 2000000;  // 2 ms each
-    uint32_t mask = 0xFFFu & ~(1u << 2);                              // no pre-pass stamp
+    float smoothed[kFrameSections] = {};
+    uint64_t stamps[kFrameStamps] = {};
+    for (int k = 0; k < kFrameStamps; ++k) stamps[k] = uint64_t(k) * 2000000;  // 2 ms each
+    const uint32_t all = (1u << kFrameStamps) - 1;
+    uint32_t mask = all & ~stampBit(kStampPre);  // no pre-pass stamp
     std::string gpu = gpuStatsText(smoothed, stamps, mask, 640, 360, 0.9f);
     EXPECT_EQ(gpu, "gpu shadow 0.2 pre 0.0 rt 0.4 cloud 0.2 zpre 0.2 shade 0.2 sky 0.2 trans 0.2 ssr 0.2 bloom 0.2 "
                    "tone 0.2 = 2.2 ms (640x360, dyn 0.90)");
     // A counter that runs backwards gives an empty section, not a wrapped one.
-    stamps[5] = 0;
-    float fresh[11] = {};
-    gpuStatsText(fresh, stamps, 0xFFFu, 640, 360, 1.0f);
-    EXPECT_FLOAT_EQ(fresh[4], 0.0f);
+    stamps[kStampZpre] = 0;
+    float fresh[kFrameSections] = {};
+    gpuStatsText(fresh, stamps, all, 640, 360, 1.0f);
+    EXPECT_FLOAT_EQ(fresh[sectionEndedBy(kStampZpre)], 0.0f);
 
-    double cpu[12];
-    for (int k = 0; k < 12; ++k) cpu[k] = double(k);
-    float cs[11] = {};
+    double cpu[kFrameStamps];
+    for (int k = 0; k < kFrameStamps; ++k) cpu[k] = double(k);
+    float cs[kFrameSections] = {};
     EXPECT_EQ(cpuStatsText(cs, cpu), "cpu shadow 0.1 pre 0.1 rt 0.1 cloud 0.1 zpre 0.1 shade 0.1 sky 0.1 trans 0.1 ssr "
                                      "0.1 bloom 0.1 tone 0.1");
 
     // The clouds drawn after the shading, no pre-pass: each section still spans its own pass
     // from the stamp issued just before it.
-    const double moved[12] = {0, 1, -1, 3, 12, 6, 10, 17, 20, 20, 20, 20};
-    float ms[11] = {};
+    const double moved[kFrameStamps] = {0, 1, -1, 3, 12, 6, 10, 17, 20, 20, 20, 20};
+    float ms[kFrameSections] = {};
     cpuStatsText(ms, moved);
-    const float expected[11] = {0.1f, 0, 0.2f, 0.2f, 0.3f, 0.4f, 0.5f, 0.3f, 0, 0, 0};
-    for (int k = 0; k < 11; ++k) EXPECT_FLOAT_EQ(ms[k], expected[k]) << kFrameSections[k];
-    uint64_t ns[12];
-    for (int k = 0; k < 12; ++k) ns[k] = uint64_t(std::max(moved[k], 0.0) * 1e6);
-    float gs[11] = {};
-    gpuStatsText(gs, ns, 0xFFFu & ~(1u << 2), 640, 360, 1.0f);
-    for (int k = 0; k < 11; ++k) EXPECT_NEAR(gs[k], expected[k], 1e-6f) << kFrameSections[k];
+    const float expected[kFrameSections] = {0.1f, 0, 0.2f, 0.2f, 0.3f, 0.4f, 0.5f, 0.3f, 0, 0, 0};
+    for (int k = 0; k < kFrameSections; ++k) EXPECT_FLOAT_EQ(ms[k], expected[k]) << kFrameSectionNames[k];
+    uint64_t ns[kFrameStamps];
+    for (int k = 0; k < kFrameStamps; ++k) ns[k] = uint64_t(std::max(moved[k], 0.0) * 1e6);
+    float gs[kFrameSections] = {};
+    gpuStatsText(gs, ns, mask, 640, 360, 1.0f);
+    for (int k = 0; k < kFrameSections; ++k) EXPECT_NEAR(gs[k], expected[k], 1e-6f) << kFrameSectionNames[k];
     EXPECT_EQ(trisStatsText(1500000, 250000, 10000, 0, 0, 0, 2000000),
               "tris main 1.50M shadow 0.25M | leaf 0.01 sway 0.00 tree 0.00 fan 0.00 other 2.00");
     PassCounts passes[kPassCount];
