@@ -8,7 +8,7 @@
 
 #include "app/math.h"
 #include "gfx/frame_timing.h"
-#include "gfx/scene_types.h"
+#include "gfx/records/scene_types.h"
 
 // Names of the geometry passes (FramePass), as the sections of the same passes are named.
 extern const char* const kPassNames[kPassCount];

@@ -27,8 +27,8 @@
 #include "app/settings.h"
 #include "gfx/frame_timing.h"
 #include "gfx/gl_states.h"
-#include "gfx/shader_interface.h"
-#include "gfx/scene_types.h"
+#include "gfx/records/shader_interface.h"
+#include "gfx/records/scene_types.h"
 
 namespace plat {
 struct Window;

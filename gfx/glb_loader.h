@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/json.h"
-#include "gfx/glb_model.h"
+#include "gfx/records/glb_model.h"
 
 inline constexpr const char* kNotGlbError = "not a GLB file";
 inline constexpr const char* kGlbJsonPastEndError = "GLB JSON chunk runs past the end of the file";

@@ -1,6 +1,6 @@
 // The three models start-up loads once; they live until the process ends.
 #pragma once
-#include "gfx/glb_model.h"
+#include "gfx/records/glb_model.h"
 
 extern GModel bikeModel;    // the bike with its rider
 extern GModel summitModel;  // the mountain scenery

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/math.h"
-#include "gfx/shader_interface.h"  // the particle record Part
+#include "gfx/records/shader_interface.h"  // the particle record Part
 
 struct Rider;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/math.h"
-#include "gfx/scene_types.h"
+#include "gfx/records/scene_types.h"
 
 struct JumpRing {
     int32_t jump = 0;     // index into the track's jump list

@@ -8,7 +8,7 @@
 #pragma once
 #include <string>
 
-#include "gfx/glb_model.h"
+#include "gfx/records/glb_model.h"
 
 // Begins the worker for the track buildTrack(trackId) builds.
 void startEarlyTrack(int trackId);

@@ -1,7 +1,7 @@
 // The scenery build places parts of the summit model by node name; a model without one of
 // them cannot be used.
 #pragma once
-#include "gfx/glb_model.h"
+#include "gfx/records/glb_model.h"
 
 inline constexpr int kSummitNodeCount = 26;
 extern const char* const kSummitNodes[kSummitNodeCount];

@@ -14,7 +14,7 @@
 #include "gfx/dxr/dxr_input.h"
 #include "gfx/dxr/dxr_slots.h"
 #include "gfx/rq/rq_device.h"
-#include "gfx/scene_types.h"
+#include "gfx/records/scene_types.h"
 
 // One committed buffer.
 struct DxrBuffer {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "gfx/dxr/dxr.h"
-#include "gfx/shader_interface.h"
+#include "gfx/records/shader_interface.h"
 
 uint64_t dxrBufferSize(uint64_t size) { return std::max<uint64_t>(256, (size + 255) & ~uint64_t(255)); }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/math.h"
-#include "gfx/shader_interface.h"
+#include "gfx/records/shader_interface.h"
 
 uint32_t flakeHash(uint32_t w);  // a 24-bit value
 // Appends this frame's flakes (light snow for weather 0, a blizzard otherwise) to parts.

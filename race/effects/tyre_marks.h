@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/math.h"
-#include "gfx/vertex.h"
+#include "gfx/records/vertex.h"
 
 struct TyreMark {
     Vec3 position;  // the wheel's contact with the snow

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/math.h"
-#include "gfx/glb_model.h"
-#include "gfx/scene_types.h"
-#include "gfx/vertex.h"
+#include "gfx/records/glb_model.h"
+#include "gfx/records/scene_types.h"
+#include "gfx/records/vertex.h"
 
 struct Gfx;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gfx/shader_interface.h"
+#include "gfx/records/shader_interface.h"
 #include "race/rig/rig.h"
 
 const PaintFinish paintFinishes[kPaintFinishCount] = {

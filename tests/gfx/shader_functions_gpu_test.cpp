@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gfx/gfx.h"
-#include "gfx/shader_interface.h"
+#include "gfx/records/shader_interface.h"
 #include "gpu_fixture.h"
 #include "platform/sdl/gl.h"
 

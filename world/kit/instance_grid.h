@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/math.h"
-#include "gfx/scene_types.h"
-#include "gfx/shader_interface.h"
+#include "gfx/records/scene_types.h"
+#include "gfx/records/shader_interface.h"
 
 struct Gfx;
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/math.h"
-#include "gfx/scene_types.h"
+#include "gfx/records/scene_types.h"
 
 struct Gfx;
 

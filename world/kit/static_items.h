@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/math.h"
-#include "gfx/scene_types.h"
+#include "gfx/records/scene_types.h"
 
 struct Gfx;
 struct Mesh;

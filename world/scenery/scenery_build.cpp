@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "gfx/gfx.h"
-#include "gfx/glb_model.h"
-#include "gfx/shader_interface.h"
+#include "gfx/records/glb_model.h"
+#include "gfx/records/shader_interface.h"
 #include "race/models.h"
 #include "race/scenery_results.h"
 #include "race/track.h"

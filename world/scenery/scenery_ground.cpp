@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "gfx/gfx.h"
-#include "gfx/shader_interface.h"
+#include "gfx/records/shader_interface.h"
 #include "race/track_query.h"
 #include "world/kit/mesh_kit.h"
 #include "world/kit/static_items.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/math.h"
-#include "gfx/scene_types.h"
+#include "gfx/records/scene_types.h"
 #include "world/scenery/scenery_stages.h"
 
 inline constexpr int kTreeSpecies = 8;

@@ -1,7 +1,7 @@
 // The last step of the build: the ring and oil-slick meshes and Materials the scene draws
 // every frame, then the one upload of every instance row of the new level.
 #include "gfx/gfx.h"
-#include "gfx/shader_interface.h"
+#include "gfx/records/shader_interface.h"
 #include "race/scenery_results.h"
 #include "world/kit/mesh_kit.h"
 #include "world/kit/static_items.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/scene_types.h"
+#include "gfx/records/scene_types.h"
 #include "race/track.h"
 #include "world/kit/instance_grid.h"
 #include "world/kit/texture_kit.h"

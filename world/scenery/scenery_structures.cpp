@@ -6,7 +6,7 @@
 
 #include "app/random.h"
 #include "gfx/gfx.h"
-#include "gfx/shader_interface.h"
+#include "gfx/records/shader_interface.h"
 #include "race/scenery_results.h"
 #include "race/track_query.h"
 #include "world/kit/mesh_kit.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/glb_model.h"
+#include "gfx/records/glb_model.h"
 
 namespace rigfix {
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "gfx/gfx.h"
-#include "gfx/shader_interface.h"
+#include "gfx/records/shader_interface.h"
 #include "world/kit/instance_grid.h"
 #include "world/kit/mesh_kit.h"
 #include "world/kit/model_registry.h"

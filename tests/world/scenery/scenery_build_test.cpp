@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-#include "gfx/shader_interface.h"
+#include "gfx/records/shader_interface.h"
 #include "race/track_query.h"
 #include "tests/without_threads.h"
 #include "tests/world/scenery/scenery_fixture.h"

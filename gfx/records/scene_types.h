@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/math.h"
-#include "gfx/vertex.h"
+#include "gfx/records/vertex.h"
 
 struct GpuMesh {
     uint32_t vertexBuffer = 0;

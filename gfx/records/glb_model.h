@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/math.h"
-#include "gfx/vertex.h"
+#include "gfx/records/vertex.h"
 
 struct GNode {
     std::string name;            // '.', '/', ':', '[' and ']' removed, blanks turned into '_'

@@ -1,0 +1,70 @@
+cmake_minimum_required(VERSION 3.25)
+# cmake -DMANIFEST=<file> -DSOURCE_DIR=<dir> -P check_readme_layout.cmake: the README's Layout
+# table against the layering manifest (cmake/layering.cmake), both ways.
+# 1. Every folder a library records is a row naming that library, and every row's folder is one
+#    the named library records.
+# 2. The rows run upwards: a library links only libraries of rows above its own, so the table's
+#    order is the order the includes may run.
+include(${MANIFEST})
+
+# The table's rows: "| `folder/` | `library` | what it owns |", between "## Layout" and the
+# next heading.
+file(STRINGS ${SOURCE_DIR}/README.md readme)
+set(in_layout FALSE)
+set(rows "")
+foreach(line IN LISTS readme)
+  if(line MATCHES "^## ")
+    if(line STREQUAL "## Layout")
+      set(in_layout TRUE)
+    else()
+      set(in_layout FALSE)
+    endif()
+  elseif(in_layout AND line MATCHES "^\\| `([^`]+)/` \\| `([^`]+)` \\|")
+    list(APPEND rows "${CMAKE_MATCH_1}=${CMAKE_MATCH_2}")
+  endif()
+endforeach()
+
+set(problems "")
+if(NOT rows)
+  string(APPEND problems "the README has no Layout table\n")
+endif()
+
+set(seen "")
+foreach(row IN LISTS rows)
+  string(REPLACE "=" ";" pair "${row}")
+  list(GET pair 0 folder)
+  list(GET pair 1 target)
+  if(NOT target IN_LIST KV_TARGETS OR KV_${target}_TYPE STREQUAL "EXECUTABLE")
+    string(APPEND problems "the README names ${target} for ${folder}/, which is no library\n")
+    continue()
+  endif()
+  if(NOT folder IN_LIST KV_${target}_FOLDERS)
+    string(APPEND problems "the README puts ${folder}/ in ${target}, which does not own it\n")
+  endif()
+  foreach(dep IN LISTS KV_${target}_DEPS)
+    if(NOT dep IN_LIST seen AND NOT dep STREQUAL target)
+      string(APPEND problems "${target} (${folder}/) links ${dep}, which is not in a row above it\n")
+    endif()
+  endforeach()
+  list(APPEND seen ${target})
+endforeach()
+
+foreach(t IN LISTS KV_TARGETS)
+  if(KV_${t}_TYPE STREQUAL "EXECUTABLE")
+    continue()
+  endif()
+  if(NOT KV_${t}_FOLDERS)
+    string(APPEND problems "${t} owns no folder of its own\n")
+  endif()
+  foreach(folder IN LISTS KV_${t}_FOLDERS)
+    if(NOT "${folder}=${t}" IN_LIST rows)
+      string(APPEND problems "${folder}/ of ${t} has no row in the README's Layout table\n")
+    endif()
+  endforeach()
+endforeach()
+
+if(problems)
+  message(FATAL_ERROR "README layout:\n${problems}")
+endif()
+list(LENGTH rows count)
+message(STATUS "${count} folders: the README's Layout table matches the libraries")
