@@ -153,6 +153,186 @@ std::vector<uint8_t> readCoverage(GLuint depth, int tile, int row, int w, int h)
     return px;
 }
 
+// The views are drawn at twice the card's size into tiles of this size.
+constexpr int kTileWidth = kCardWidth * kBakeScale, kTileHeight = kCardHeight * kBakeScale;
+
+// Without every copy that draws them, the models keep their meshes.
+bool cardCopiesReady(const Gfx& g) {
+    bool copies = g.PSCardBake && g.PSShadowFixed[1] && g.VSMainFixed[3] && g.meshLayout;
+    for (const auto& row : g.PSMainCard)
+        for (uint32_t ps : row) copies = copies && ps;
+    return copies;
+}
+
+// The unit quad every card is drawn on, made once.
+void ensureCardQuad(Gfx& g) {
+    if (g.cardQuad >= 0 && size_t(g.cardQuad) < g.meshes.size() && g.meshes[size_t(g.cardQuad)].indexCount != 0) return;
+    std::vector<Vertex> quad(4);
+    const float corners[4][2] = {{-1, 0}, {1, 0}, {1, 1}, {-1, 1}};
+    for (int i = 0; i < 4; ++i) quad[size_t(i)].position = {corners[i][0], corners[i][1], 0};
+    g.cardQuad = g.addMesh(quad, {0, 1, 2, 0, 2, 3});
+}
+
+// A card's views are drawn side by side into one target each (its ring round the axis; its
+// views from above, a row an elevation) and read back once: software GL then shades them
+// together over all its threads instead of waiting for one small picture at a time.
+bool makeAtlas(Gfx& g, BakeTargets& ring, BakeTargets& above) {
+    const int layers = int(g.cards.size()) * kCardViews, casterLayers = layers * kCardHeights;
+    GLint maxLayers = 0;
+    glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &maxLayers);
+    if (std::max(2 * layers, casterLayers) > maxLayers || !ring.make(kTileWidth * kCardViews, kTileHeight, false) ||
+        !above.make(kTileWidth * kCardViews, kTileHeight * kCardHeights, true))
+        return false;
+    g.cardColour = arrayTexture(GL_SRGB8_ALPHA8, layers);
+    g.cardData = arrayTexture(GL_RGBA8, 2 * layers);
+    g.cardCasters = arrayTexture(GL_R8, casterLayers);
+    return true;
+}
+
+// The draws go through the draw lists, whose counters and eye belong to the frames.
+struct FrameCounters {
+    uint64_t tris[7];
+    Vec3 eye;
+};
+FrameCounters saveCounters(const Gfx& g) {
+    return {{g.trisMain, g.trisShadow, g.trisLeaf, g.trisSway, g.trisTree, g.trisFan, g.trisOther}, g.eye};
+}
+void restoreCounters(Gfx& g, const FrameCounters& c) {
+    g.eye = c.eye;
+    g.trisMain = c.tris[0], g.trisShadow = c.tris[1], g.trisLeaf = c.tris[2], g.trisSway = c.tris[3];
+    g.trisTree = c.tris[4], g.trisFan = c.tris[5], g.trisOther = c.tris[6];
+}
+
+void beginBake(Gfx& g) {
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, g.Frame);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 1, g.Draw);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 2, g.PassCB);
+    bindFrameSamplers(g);
+    glDepthRangef(0.0f, 1.0f);
+    glEnable(GL_FRAMEBUFFER_SRGB);
+    applyBlend(g.bsOpaque);
+    glBindVertexArray(g.meshLayout);
+    g.bindStages(g.VSMain, g.PSCardBake);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+void endBake() {
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_FRAMEBUFFER_SRGB);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+}
+
+void clearTargets(const Gfx& g, const BakeTargets& t) {
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.fbo);
+    const float zero[4] = {0, 0, 0, 0};
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (t.colour)
+        for (int i = 0; i < 3; ++i) glClearNamedFramebufferfv(t.fbo, GL_COLOR, i, zero);
+    clearDepth(t.fbo, 0.0f);
+    applyDepth(g.dsWrite);
+    glEnable(GL_SCISSOR_TEST);
+}
+
+// Draws the items seen from b into one tile of the bound target.
+void drawView(Gfx& g, const BakeView& b, float halfWidth, int tile, int row, const std::vector<DrawItem>& items) {
+    g.eye = b.eye;
+    FrameConstants fc;
+    fc.view = b.view;
+    fc.viewProj = b.viewProj;
+    fc.camPos = {g.eye.x, g.eye.y, g.eye.z, 0};
+    fc.misc = {0, 0, g.winter ? 1.0f : 0.0f, 0};
+    fc.screen = {float(kTileWidth), float(kTileHeight), 0, 0};
+    glNamedBufferSubData(g.Frame, 0, sizeof fc, &fc);
+    PassConstants pc;
+    pc.passVP = b.viewProj;
+    pc.passInfo = {float(g.shadowSize), 0, halfWidth, kFarNeedleFootprint};
+    glNamedBufferSubData(g.PassCB, 0, sizeof pc, &pc);
+    glViewport(tile * kTileWidth, row * kTileHeight, kTileWidth, kTileHeight);
+    glScissor(tile * kTileWidth, row * kTileHeight, kTileWidth, kTileHeight);
+    g.drawList(items, false, -1, 0, nullptr, 0);
+}
+
+// The card's parts as draw items: all of them, and those that cast shadows.
+void partItems(const Card& card, std::vector<DrawItem>& all, std::vector<DrawItem>& casters) {
+    for (const CardPart& p : card.parts) {
+        DrawItem it;
+        it.mesh = p.mesh;
+        it.material = p.material;
+        it.castsShadow = p.castsShadow;
+        all.push_back(it);
+        if (p.castsShadow) casters.push_back(it);
+    }
+}
+
+// The ring of views round the axis, read back and stored with their mips from layer first on.
+void bakeRing(Gfx& g, const Card& card, int first, const BakeTargets& ring, const std::vector<DrawItem>& all) {
+    const int bw = kTileWidth, bh = kTileHeight;
+    clearTargets(g, ring);
+    for (int v = 0; v < kCardViews; ++v)
+        drawView(g, bakeView(aroundAxis(v), {}, card.halfWidth, card.bottom, card.top, card.halfWidth), card.halfWidth,
+                 v, 0, all);
+    for (int v = 0; v < kCardViews; ++v) {
+        CardPicture pic = cardPicture(readBack(ring.colour, v, 0, bw, bh), readBack(ring.shape, v, 0, bw, bh),
+                                      readBack(ring.look, v, 0, bw, bh), bw, bh, kBakeScale);
+        for (size_t lv = 0; lv < pic.levels.size(); ++lv) {
+            const CardLevel& l = pic.levels[lv];
+            glTextureSubImage3D(g.cardColour, GLint(lv), 0, 0, first + v, l.width, l.height, 1, GL_RGBA,
+                                GL_UNSIGNED_BYTE, l.colour.data());
+            glTextureSubImage3D(g.cardData, GLint(lv), 0, 0, 2 * (first + v), l.width, l.height, 1, GL_RGBA,
+                                GL_UNSIGNED_BYTE, l.shape.data());
+            glTextureSubImage3D(g.cardData, GLint(lv), 0, 0, 2 * (first + v) + 1, l.width, l.height, 1, GL_RGBA,
+                                GL_UNSIGNED_BYTE, l.look.data());
+        }
+    }
+}
+
+// The casters alone from above, for the shadow slices: only where they cover counts, so they
+// lay down their depth as in the shadow slices (cut where those cut them).
+void drawCasters(Gfx& g, const Card& card, const BakeTargets& above, const std::vector<DrawItem>& casters) {
+    const Vec3 centre{0, card.casterHeight, 0};
+    const float r = card.casterRadius;
+    clearTargets(g, above);
+    glUseProgramStages(g.pipeline, GL_FRAGMENT_SHADER_BIT, 0);
+    g.boundPS = 0;
+    g.pickShadowPS = 1;
+    for (int k = 0; k < kCardHeights; ++k)
+        for (int v = 0; v < kCardViews; ++v)
+            drawView(g, bakeView(fromAbove(v, k), centre, r, -r, r, r), r, v, k, casters);
+    g.pickShadowPS = 0;
+    g.bindStages(g.VSMain, g.PSCardBake);
+}
+
+// The casters' coverage, read back and stored with its mips from the card's caster layers on.
+void storeCasters(Gfx& g, int first, const BakeTargets& above) {
+    const int bw = kTileWidth, bh = kTileHeight;
+    for (int k = 0; k < kCardHeights; ++k)
+        for (int v = 0; v < kCardViews; ++v) {
+            std::vector<CoverageLevel> levels =
+                coveragePicture(readCoverage(above.depth, v, k, bw, bh), 3, bw, bh, kBakeScale);
+            const int layer = first * kCardHeights + k * kCardViews + v;
+            for (size_t lv = 0; lv < levels.size(); ++lv)
+                glTextureSubImage3D(g.cardCasters, GLint(lv), 0, 0, layer, levels[lv].width, levels[lv].height, 1,
+                                    GL_RED, GL_UNSIGNED_BYTE, levels[lv].cover.data());
+        }
+}
+
+void bakeCard(Gfx& g, Card& card, int first, const BakeTargets& ring, const BakeTargets& above) {
+    if (!cardExtent(g, card)) return;
+    std::vector<DrawItem> all, casters;
+    partItems(card, all, casters);
+    // A card that only casts shadows is never seen: its ring stays empty.
+    if (card.inView) bakeRing(g, card, first, ring, all);
+    card.firstLayer = first;
+    if (casters.empty() || !(card.casterRadius > 0)) return;
+    drawCasters(g, card, above, casters);
+    storeCasters(g, first, above);
+    card.casterLayer = first * kCardHeights;
+}
+
 }  // namespace
 
 int Gfx::addCard(const std::vector<CardPart>& parts, bool inView) {
@@ -199,139 +379,13 @@ void Gfx::releaseCards() {
 
 void Gfx::bakeCards() {
     releaseCards();
-    // Without every copy that draws them, the models keep their meshes.
-    bool copies = PSCardBake && PSShadowFixed[1] && VSMainFixed[3] && meshLayout;
-    for (const auto& row : PSMainCard)
-        for (uint32_t ps : row) copies = copies && ps;
-    if (!context || cards.empty() || !copies) return;
-    if (cardQuad < 0 || size_t(cardQuad) >= meshes.size() || meshes[size_t(cardQuad)].indexCount == 0) {
-        std::vector<Vertex> quad(4);
-        const float corners[4][2] = {{-1, 0}, {1, 0}, {1, 1}, {-1, 1}};
-        for (int i = 0; i < 4; ++i) quad[size_t(i)].position = {corners[i][0], corners[i][1], 0};
-        cardQuad = addMesh(quad, {0, 1, 2, 0, 2, 3});
-    }
-    const int layers = int(cards.size()) * kCardViews, casterLayers = layers * kCardHeights;
-    GLint maxLayers = 0;
-    glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &maxLayers);
-    // A card's views are drawn side by side into one target each (its ring round the axis; its
-    // views from above, a row an elevation) and read back once: software GL then shades them
-    // together over all its threads instead of waiting for one small picture at a time.
-    const int bw = kCardWidth * kBakeScale, bh = kCardHeight * kBakeScale;
+    if (!context || cards.empty() || !cardCopiesReady(*this)) return;
+    ensureCardQuad(*this);
     BakeTargets ring, above;
-    if (std::max(2 * layers, casterLayers) > maxLayers || !ring.make(bw * kCardViews, bh, false) ||
-        !above.make(bw * kCardViews, bh * kCardHeights, true))
-        return;
-    cardColour = arrayTexture(GL_SRGB8_ALPHA8, layers);
-    cardData = arrayTexture(GL_RGBA8, 2 * layers);
-    cardCasters = arrayTexture(GL_R8, casterLayers);
-
-    // The draws below go through the draw lists, whose counters belong to the frames.
-    const uint64_t counters[7] = {trisMain, trisShadow, trisLeaf, trisSway, trisTree, trisFan, trisOther};
-    const Vec3 savedEye = eye;
-    glBindBufferBase(GL_UNIFORM_BUFFER, 0, Frame);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 1, Draw);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 2, PassCB);
-    bindFrameSamplers(*this);
-    glDepthRangef(0.0f, 1.0f);
-    glEnable(GL_FRAMEBUFFER_SRGB);
-    applyBlend(bsOpaque);
-    glBindVertexArray(meshLayout);
-    bindStages(VSMain, PSCardBake);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    auto clear = [&](const BakeTargets& t) {
-        glDisable(GL_SCISSOR_TEST);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.fbo);
-        const float zero[4] = {0, 0, 0, 0};
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        if (t.colour)
-            for (int i = 0; i < 3; ++i) glClearNamedFramebufferfv(t.fbo, GL_COLOR, i, zero);
-        clearDepth(t.fbo, 0.0f);
-        applyDepth(dsWrite);
-        glEnable(GL_SCISSOR_TEST);
-    };
-    auto draw = [&](const BakeView& b, float halfWidth, int tile, int row, const std::vector<DrawItem>& items) {
-        eye = b.eye;
-        FrameConstants fc;
-        fc.view = b.view;
-        fc.viewProj = b.viewProj;
-        fc.camPos = {eye.x, eye.y, eye.z, 0};
-        fc.misc = {0, 0, winter ? 1.0f : 0.0f, 0};
-        fc.screen = {float(bw), float(bh), 0, 0};
-        glNamedBufferSubData(Frame, 0, sizeof fc, &fc);
-        PassConstants pc;
-        pc.passVP = b.viewProj;
-        pc.passInfo = {float(shadowSize), 0, halfWidth, kFarNeedleFootprint};
-        glNamedBufferSubData(PassCB, 0, sizeof pc, &pc);
-        glViewport(tile * bw, row * bh, bw, bh);
-        glScissor(tile * bw, row * bh, bw, bh);
-        drawList(items, false, -1, 0, nullptr, 0);
-    };
-
-    for (size_t c = 0; c < cards.size(); ++c) {
-        Card& card = cards[c];
-        if (!cardExtent(*this, card)) continue;
-        std::vector<DrawItem> all, casters;
-        for (const CardPart& p : card.parts) {
-            DrawItem it;
-            it.mesh = p.mesh;
-            it.material = p.material;
-            it.castsShadow = p.castsShadow;
-            all.push_back(it);
-            if (p.castsShadow) casters.push_back(it);
-        }
-        const int first = int(c) * kCardViews;
-        // A card that only casts shadows is never seen: its ring stays empty.
-        if (card.inView) {
-            clear(ring);
-            for (int v = 0; v < kCardViews; ++v)
-                draw(bakeView(aroundAxis(v), {}, card.halfWidth, card.bottom, card.top, card.halfWidth), card.halfWidth,
-                     v, 0, all);
-            for (int v = 0; v < kCardViews; ++v) {
-                CardPicture pic = cardPicture(readBack(ring.colour, v, 0, bw, bh), readBack(ring.shape, v, 0, bw, bh),
-                                              readBack(ring.look, v, 0, bw, bh), bw, bh, kBakeScale);
-                for (size_t lv = 0; lv < pic.levels.size(); ++lv) {
-                    const CardLevel& l = pic.levels[lv];
-                    glTextureSubImage3D(cardColour, GLint(lv), 0, 0, first + v, l.width, l.height, 1, GL_RGBA,
-                                        GL_UNSIGNED_BYTE, l.colour.data());
-                    glTextureSubImage3D(cardData, GLint(lv), 0, 0, 2 * (first + v), l.width, l.height, 1, GL_RGBA,
-                                        GL_UNSIGNED_BYTE, l.shape.data());
-                    glTextureSubImage3D(cardData, GLint(lv), 0, 0, 2 * (first + v) + 1, l.width, l.height, 1, GL_RGBA,
-                                        GL_UNSIGNED_BYTE, l.look.data());
-                }
-            }
-        }
-        card.firstLayer = first;
-        if (casters.empty() || !(card.casterRadius > 0)) continue;
-        // The casters alone from above, for the shadow slices: only where they cover counts, so
-        // they lay down their depth as in the shadow slices (cut where those cut them).
-        const Vec3 centre{0, card.casterHeight, 0};
-        const float r = card.casterRadius;
-        clear(above);
-        glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, 0);
-        boundPS = 0;
-        pickShadowPS = 1;
-        for (int k = 0; k < kCardHeights; ++k)
-            for (int v = 0; v < kCardViews; ++v) draw(bakeView(fromAbove(v, k), centre, r, -r, r, r), r, v, k, casters);
-        pickShadowPS = 0;
-        bindStages(VSMain, PSCardBake);
-        for (int k = 0; k < kCardHeights; ++k)
-            for (int v = 0; v < kCardViews; ++v) {
-                std::vector<CoverageLevel> levels =
-                    coveragePicture(readCoverage(above.depth, v, k, bw, bh), 3, bw, bh, kBakeScale);
-                const int layer = first * kCardHeights + k * kCardViews + v;
-                for (size_t lv = 0; lv < levels.size(); ++lv)
-                    glTextureSubImage3D(cardCasters, GLint(lv), 0, 0, layer, levels[lv].width, levels[lv].height, 1,
-                                        GL_RED, GL_UNSIGNED_BYTE, levels[lv].cover.data());
-            }
-        card.casterLayer = first * kCardHeights;
-    }
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDisable(GL_FRAMEBUFFER_SRGB);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    eye = savedEye;
-    trisMain = counters[0], trisShadow = counters[1], trisLeaf = counters[2], trisSway = counters[3];
-    trisTree = counters[4], trisFan = counters[5], trisOther = counters[6];
+    if (!makeAtlas(*this, ring, above)) return;
+    const FrameCounters saved = saveCounters(*this);
+    beginBake(*this);
+    for (size_t c = 0; c < cards.size(); ++c) bakeCard(*this, cards[c], int(c) * kCardViews, ring, above);
+    endBake();
+    restoreCounters(*this, saved);
 }
