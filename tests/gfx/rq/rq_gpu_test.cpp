@@ -112,6 +112,15 @@ struct LayerFixture {
         queue.execute(list);
         return dst;
     }
+    // A soup's triangles as one geometry (its vertices writable by shaders when uav is set).
+    RqGeometryDesc soupGeometry(const Soup& soup, bool uav) {
+        RqGeometryDesc geo;
+        geo.vertexBuffer = filled(soup.positions.data(), soup.positions.size() * sizeof(Vec3), uav);
+        geo.vertexCount = uint32_t(soup.positions.size());
+        geo.indexBuffer = filled(soup.indices.data(), soup.indices.size() * 4, false);
+        geo.indexCount = uint32_t(soup.indices.size());
+        return geo;
+    }
     // A structure from inputs: its buffer and scratch sized by the prebuild query.
     RqResource* build(const RqBuildInputs& in, RqResource** scratchOut = nullptr) {
         RqPrebuildInfo info = dev.prebuildInfo(in);
@@ -221,11 +230,7 @@ TEST(RqGpu, TopAndBottomLevelsTraceAsOnTheCpu) {
     RqResource* blas[2];
     RqBox bounds[2];
     for (int i = 0; i < 2; ++i) {
-        RqGeometryDesc geo;
-        geo.vertexBuffer = f.filled(soups[i].positions.data(), soups[i].positions.size() * sizeof(Vec3), false);
-        geo.vertexCount = uint32_t(soups[i].positions.size());
-        geo.indexBuffer = f.filled(soups[i].indices.data(), soups[i].indices.size() * 4, false);
-        geo.indexCount = uint32_t(soups[i].indices.size());
+        RqGeometryDesc geo = f.soupGeometry(soups[i], false);
         RqBuildInputs in;
         in.geometries = &geo;
         in.geometryCount = 1;
@@ -292,11 +297,7 @@ TEST(RqGpu, ARefittedStructureAnswersLikeAFreshBuildOfTheMovedGeometry) {
     Rand r(9);
     Soup soup = randomSoup(r, 1500, 2);
     // Vertices that shaders may write: the build reads them back from the GPU.
-    RqGeometryDesc geo;
-    geo.vertexBuffer = f.filled(soup.positions.data(), soup.positions.size() * sizeof(Vec3), true);
-    geo.vertexCount = uint32_t(soup.positions.size());
-    geo.indexBuffer = f.filled(soup.indices.data(), soup.indices.size() * 4, false);
-    geo.indexCount = uint32_t(soup.indices.size());
+    RqGeometryDesc geo = f.soupGeometry(soup, true);
     RqBuildInputs in;
     in.geometries = &geo;
     in.geometryCount = 1;
@@ -683,11 +684,7 @@ TEST(RqGpu, ATopLevelBuiltAgainOverTheSameBottomLevelsIsRefitted) {
     Soup soups[2] = {randomSoup(r, 600, 2), randomSoup(r, 200, 1)};
     RqResource* blas[2];
     for (int i = 0; i < 2; ++i) {
-        RqGeometryDesc geo;
-        geo.vertexBuffer = f.filled(soups[i].positions.data(), soups[i].positions.size() * sizeof(Vec3), false);
-        geo.vertexCount = uint32_t(soups[i].positions.size());
-        geo.indexBuffer = f.filled(soups[i].indices.data(), soups[i].indices.size() * 4, false);
-        geo.indexCount = uint32_t(soups[i].indices.size());
+        RqGeometryDesc geo = f.soupGeometry(soups[i], false);
         RqBuildInputs in;
         in.geometries = &geo;
         in.geometryCount = 1;
